@@ -1,0 +1,51 @@
+#include "engine/core/Component.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+Node& Component::GetNode() const { return object->GetNode(); }
+
+bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && object->ActiveInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+    if (destroyed || enabled == on) return;
+    enabled = on;
+    OnEnabledChanged();
+}
+
+std::string Component::TypeName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : mangled;
+    std::free(demangled);
+    size_t colon = name.rfind("::");
+    if (colon != std::string::npos) name = name.substr(colon + 2);
+    return name;
+}
+
+std::string Component::ToString() const { return object->Name() + " (" + TypeName() + ")"; }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (destroyed) return {};
+    return World::StartRoutine(object, std::move(routine));
+}
+
+void Component::StopRoutine(RoutineHandle handle) { World::StopRoutine(handle); }
+
+void Component::WatchTransform() {
+    if (watchesTransform || destroyed) return;
+    watchesTransform = true;
+    ++object->transformWatchers;
+}
+
+Handle HandleOfTarget(const Component* target) { return target->GetHandle(); }
+
+} // namespace engine

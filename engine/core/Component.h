@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Object;
+class Node;
+
+// Base of every component. The engine calls the hooks below; a component overrides the ones it needs,
+// and declares them public. Hooks a class does not override cost nothing per frame.
+//
+// Lifecycle: OnCreate (once, inside Instantiate or the scene build) -> OnActivate (each time the object
+// becomes active in the hierarchy) -> OnStart (once, before the first OnUpdate, only while active) ->
+// OnUpdate -> OnLateUpdate -> OnGui, every frame while active; OnDeactivate; OnDestroy.
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    virtual void OnCreate() {}
+    virtual void OnActivate() {}
+    virtual void OnStart() {}
+    virtual void OnUpdate() {}
+    virtual void OnLateUpdate() {}
+    virtual void OnGui() {}
+    virtual void OnDeactivate() {}
+    virtual void OnDestroy() {}
+    // Engine components with state outside the object (colliders) hear about pose changes, batched
+    // and delivered before the next query that needs them. Opt in with WatchTransform().
+    virtual void OnTransformChanged() {}
+    // Engine components react to their `enabled` flag here.
+    virtual void OnEnabledChanged() {}
+
+    Object& GetObject() const { return *object; }
+    Node& GetNode() const;
+    bool IsDestroyed() const { return destroyed; }
+    bool IsActiveAndEnabled() const;
+
+    // Engine components (colliders, renderers, sources, widgets...) can be switched off one by one;
+    // a disabled one is still found by lookups.
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool on);
+
+    // The class name without namespaces, for log lines: "<object name> (<class>)".
+    std::string TypeName() const;
+    std::string ToString() const;
+
+    // Routines owned by this component's object.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+
+    template <class T>
+    T* GetComponent() const;
+
+    Handle GetHandle() const { return handle; }
+    uint64_t Serial() const { return serial; }
+
+    enum Hook : uint8_t {
+        kHookStart = 1,
+        kHookUpdate = 2,
+        kHookLate = 4,
+        kHookGui = 8,
+    };
+
+protected:
+    void WatchTransform();
+
+private:
+    friend class Object;
+    friend class World;
+    Object* object = nullptr;
+    Handle handle;
+    uint64_t serial = 0;
+    uint64_t activationStamp = 0;
+    uint8_t hooks = 0;
+    bool enabled = true;
+    bool created = false;
+    bool started = false;
+    bool destroyed = false;
+    bool watchesTransform = false;
+};
+
+namespace detail {
+template <class T>
+uint8_t HookMask() {
+    uint8_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::OnStart), void (Component::*)()>) m |= Component::kHookStart;
+    if constexpr (!std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>) m |= Component::kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>) m |= Component::kHookLate;
+    if constexpr (!std::is_same_v<decltype(&T::OnGui), void (Component::*)()>) m |= Component::kHookGui;
+    return m;
+}
+} // namespace detail
+
+} // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+// A generation-checked slot table. Objects and components take a slot when they are made and give
+// it back the moment they are destroyed, so every handle to them reads absent at once even though
+// their memory lives on until the end of the frame.
+struct Handle {
+    uint32_t index = 0;
+    uint32_t generation = 0; // 0 is never live
+    bool operator==(const Handle&) const = default;
+};
+
+class HandleTable {
+public:
+    static Handle Acquire(void* target);
+    static void Release(Handle h);
+    static void* Resolve(Handle h) {
+        if (h.index >= slots.size()) return nullptr;
+        const Slot& s = slots[h.index];
+        return s.generation == h.generation ? s.target : nullptr;
+    }
+    static size_t LiveCount() { return slots.size() - freeList.size(); }
+
+private:
+    struct Slot {
+        void* target = nullptr;
+        uint32_t generation = 1;
+    };
+    static inline std::vector<Slot> slots;
+    static inline std::vector<uint32_t> freeList;
+};
+
+} // namespace engine

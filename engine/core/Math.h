@@ -1,0 +1,52 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+// The world is +Y up, +Z forward, +X right; a positive turn about +Y takes +Z to +X. The maths
+// library's own rotation senses already agree with that, so nothing here flips a sign.
+namespace engine::math {
+
+constexpr float kEpsilon = 1e-5f;
+
+glm::quat Identity();
+
+// Euler angles in degrees: turn about Z, then X, then Y, all about world axes (q = qY * qX * qZ), so
+// the angles read as pitch, yaw and roll with yaw outermost.
+glm::quat Euler(glm::vec3 degrees);
+glm::quat Euler(float x, float y, float z);
+// Degrees in [0, 360).
+glm::vec3 EulerAngles(const glm::quat& q);
+
+glm::quat AngleAxis(float degrees, glm::vec3 axis);
+
+// Forward = +Z of the result. A near-zero forward gives the identity; a forward parallel to up gives
+// the shortest arc from +Z, so forward stays exact when aiming straight up or down.
+glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0.f, 1.f, 0.f});
+// Zero vectors give the identity; antiparallel vectors turn 180 degrees about an axis square to a.
+glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
+// Reaches `to` once the angle between them is at most maxDegrees.
+glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees);
+// Turns current's direction towards target's by at most maxRadians, keeping current's length.
+glm::vec3 RotateTowards(glm::vec3 current, glm::vec3 target, float maxRadians, float maxLengthDelta = 0.f);
+// Degrees between two rotations.
+float Angle(const glm::quat& a, const glm::quat& b);
+// Degrees between two vectors, 0 to 180; 0 when either is zero.
+float Angle(glm::vec3 a, glm::vec3 b);
+
+// Shorter than 1e-5 gives zero.
+glm::vec3 Normalize(glm::vec3 v);
+bool Approximately(glm::vec3 a, glm::vec3 b);
+bool Approximately(glm::vec4 a, glm::vec4 b);
+
+float Clamp(float v, float lo, float hi);
+float Clamp01(float v);
+float Lerp(float a, float b, float t);
+glm::vec3 Lerp(glm::vec3 a, glm::vec3 b, float t);
+glm::vec4 Lerp(glm::vec4 a, glm::vec4 b, float t);
+float MoveTowards(float current, float target, float maxDelta);
+// Correct for negative t as well.
+float PingPong(float t, float length);
+float Repeat(float t, float length);
+
+} // namespace engine::math

@@ -1,0 +1,253 @@
+#include "engine/core/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
+    glm::mat4 m = glm::mat4_cast(q);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = glm::vec4(p, 1.f);
+    return m;
+}
+
+// A zero scale axis is legal (a ring flattened to a disc); its inverse maps that axis to zero instead
+// of dividing by it.
+glm::vec3 SafeInverse(glm::vec3 s) {
+    return {s.x != 0.f ? 1.f / s.x : 0.f, s.y != 0.f ? 1.f / s.y : 0.f, s.z != 0.f ? 1.f / s.z : 0.f};
+}
+} // namespace
+
+void Node::MarkDirty() {
+    ++version;
+    dirty = true;
+    if (owner->transformWatchers > 0) World::QueueTransformChanged(owner);
+    for (Node* c : children) c->MarkDirty();
+}
+
+void Node::UpdateWorld() const {
+    if (!dirty) return;
+    if (parent) {
+        parent->UpdateWorld();
+        world = parent->world * Trs(localPosition, localRotation, localScale);
+        worldRotation = glm::normalize(parent->worldRotation * localRotation);
+        worldScale = parent->worldScale * localScale;
+        worldPosition = glm::vec3(world[3]);
+    } else {
+        worldRotation = localRotation;
+        worldScale = localScale;
+        worldPosition = localPosition;
+        world = Trs(worldPosition, worldRotation, worldScale);
+    }
+    dirty = false;
+}
+
+glm::vec3 Node::Position() const {
+    UpdateWorld();
+    return worldPosition;
+}
+
+glm::quat Node::Rotation() const {
+    UpdateWorld();
+    return worldRotation;
+}
+
+glm::vec3 Node::LossyScale() const {
+    UpdateWorld();
+    return worldScale;
+}
+
+const glm::mat4& Node::LocalToWorld() const {
+    UpdateWorld();
+    return world;
+}
+
+glm::mat4 Node::WorldToLocal() const {
+    UpdateWorld();
+    glm::mat4 inv = glm::mat4_cast(glm::conjugate(worldRotation));
+    glm::vec3 is = SafeInverse(worldScale);
+    glm::mat4 s(1.f);
+    s[0][0] = is.x;
+    s[1][1] = is.y;
+    s[2][2] = is.z;
+    glm::mat4 t = glm::translate(glm::mat4(1.f), -worldPosition);
+    return s * inv * t;
+}
+
+void Node::SetPosition(glm::vec3 p) {
+    if (parent) localPosition = parent->InverseTransformPoint(p);
+    else localPosition = p;
+    MarkDirty();
+}
+
+void Node::SetRotation(const glm::quat& q) {
+    if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+    else localRotation = glm::normalize(q);
+    MarkDirty();
+}
+
+void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
+    if (parent) {
+        localPosition = parent->InverseTransformPoint(p);
+        localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+    } else {
+        localPosition = p;
+        localRotation = glm::normalize(q);
+    }
+    MarkDirty();
+}
+
+glm::vec3 Node::EulerAngles() const { return math::EulerAngles(Rotation()); }
+void Node::SetEulerAngles(glm::vec3 d) { SetRotation(math::Euler(d)); }
+glm::vec3 Node::LocalEulerAngles() const { return math::EulerAngles(localRotation); }
+void Node::SetLocalEulerAngles(glm::vec3 d) { SetLocalRotation(math::Euler(d)); }
+
+void Node::SetLocalPosition(glm::vec3 p) {
+    localPosition = p;
+    MarkDirty();
+}
+
+void Node::SetLocalRotation(const glm::quat& q) {
+    localRotation = glm::normalize(q);
+    MarkDirty();
+}
+
+void Node::SetLocalScale(glm::vec3 s) {
+    localScale = s;
+    MarkDirty();
+}
+
+glm::vec3 Node::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Node::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Node::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+void Node::SetForward(glm::vec3 f) { SetRotation(math::LookRotation(f)); }
+
+void Node::DetachFromParent() {
+    if (!parent) return;
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent = nullptr;
+}
+
+void Node::SetParent(Node* newParent, bool keepWorldPose) {
+    if (newParent == parent) return;
+    if (owner->IsDestroyed() || (newParent && newParent->owner->IsDestroyed())) return;
+    // Refuse cycles: a node cannot go under its own descendant.
+    for (Node* n = newParent; n; n = n->parent)
+        if (n == this) return;
+    glm::vec3 p = Position();
+    glm::quat q = Rotation();
+    glm::vec3 s = LossyScale();
+    DetachFromParent();
+    parent = newParent;
+    if (parent) parent->children.push_back(this);
+    if (keepWorldPose) {
+        if (parent) {
+            localPosition = parent->InverseTransformPoint(p);
+            localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+            localScale = s * SafeInverse(parent->LossyScale());
+        } else {
+            localPosition = p;
+            localRotation = q;
+            localScale = s;
+        }
+    }
+    MarkDirty();
+    World::ActivationChanged(owner);
+}
+
+Node* Node::Root() {
+    Node* n = this;
+    while (n->parent) n = n->parent;
+    return n;
+}
+
+bool Node::IsChildOf(const Node* ancestor) const {
+    for (const Node* n = this; n; n = n->parent)
+        if (n == ancestor) return true;
+    return false;
+}
+
+int Node::SiblingIndex() const {
+    if (!parent) return 0;
+    auto it = std::find(parent->children.begin(), parent->children.end(), this);
+    return static_cast<int>(it - parent->children.begin());
+}
+
+void Node::SetSiblingIndex(int index) {
+    if (!parent) return;
+    auto& c = parent->children;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    index = std::clamp(index, 0, static_cast<int>(c.size()));
+    c.insert(c.begin() + index, this);
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* current = this;
+    while (!path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const Node* next = nullptr;
+        for (Node* c : current->children)
+            if (c->owner->Name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        current = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Node*>(current);
+}
+
+void Node::Translate(glm::vec3 delta, bool worldSpace) {
+    SetPosition(Position() + (worldSpace ? delta : Rotation() * delta));
+}
+
+void Node::Rotate(glm::vec3 eulerDegrees, bool worldSpace) {
+    glm::quat r = math::Euler(eulerDegrees);
+    if (worldSpace) SetRotation(r * Rotation());
+    else SetLocalRotation(localRotation * r);
+}
+
+void Node::Rotate(glm::vec3 axis, float degrees, bool worldSpace) {
+    glm::quat r = math::AngleAxis(degrees, axis);
+    if (worldSpace) SetRotation(r * Rotation());
+    else SetLocalRotation(localRotation * r);
+}
+
+void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+    glm::quat r = math::AngleAxis(degrees, axis);
+    glm::vec3 p = point + r * (Position() - point);
+    SetPositionAndRotation(p, r * Rotation());
+}
+
+void Node::LookAt(glm::vec3 point, glm::vec3 worldUp) {
+    glm::vec3 dir = point - Position();
+    if (glm::length(dir) < math::kEpsilon) return;
+    SetRotation(math::LookRotation(dir, worldUp));
+}
+
+glm::vec3 Node::TransformPoint(glm::vec3 p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.f)); }
+
+glm::vec3 Node::InverseTransformPoint(glm::vec3 p) const {
+    UpdateWorld();
+    return SafeInverse(worldScale) * (glm::conjugate(worldRotation) * (p - worldPosition));
+}
+
+glm::vec3 Node::TransformDirection(glm::vec3 d) const { return Rotation() * d; }
+glm::vec3 Node::InverseTransformDirection(glm::vec3 d) const { return glm::conjugate(Rotation()) * d; }
+glm::vec3 Node::TransformVector(glm::vec3 v) const { return glm::vec3(LocalToWorld() * glm::vec4(v, 0.f)); }
+
+} // namespace engine

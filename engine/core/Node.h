@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+class Object;
+
+// The pose of an object: local position, rotation and scale under an optional parent, with the
+// world forms derived on demand and cached until something above them moves.
+class Node {
+public:
+    explicit Node(Object& owner) : owner(&owner) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    Object& GetObject() const { return *owner; }
+
+    // World pose.
+    glm::vec3 Position() const;
+    void SetPosition(glm::vec3 p);
+    glm::quat Rotation() const;
+    void SetRotation(const glm::quat& q);
+    glm::vec3 EulerAngles() const;
+    void SetEulerAngles(glm::vec3 degrees);
+    // Product of the scales up the chain; ignores any shear from rotated, unevenly scaled parents.
+    glm::vec3 LossyScale() const;
+    void SetPositionAndRotation(glm::vec3 p, const glm::quat& q);
+
+    // Local pose.
+    glm::vec3 LocalPosition() const { return localPosition; }
+    void SetLocalPosition(glm::vec3 p);
+    glm::quat LocalRotation() const { return localRotation; }
+    void SetLocalRotation(const glm::quat& q);
+    glm::vec3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(glm::vec3 degrees);
+    glm::vec3 LocalScale() const { return localScale; }
+    void SetLocalScale(glm::vec3 s);
+
+    // Axes of the world rotation.
+    glm::vec3 Forward() const;
+    glm::vec3 Right() const;
+    glm::vec3 Up() const;
+    void SetForward(glm::vec3 forward);
+
+    const glm::mat4& LocalToWorld() const;
+    glm::mat4 WorldToLocal() const;
+
+    // Hierarchy.
+    Node* Parent() const { return parent; }
+    // Keeps the world pose and recomputes the local one; nullptr detaches.
+    void SetParent(Node* newParent, bool keepWorldPose = true);
+    size_t ChildCount() const { return children.size(); }
+    Node* GetChild(size_t i) const { return i < children.size() ? children[i] : nullptr; }
+    const std::vector<Node*>& Children() const { return children; }
+    Node* Root();
+    bool IsChildOf(const Node* ancestor) const;
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
+    Node* Find(std::string_view path) const;
+
+    // Operations.
+    void Translate(glm::vec3 delta, bool worldSpace = false);
+    // Turns about the node's own axes, or about world axes.
+    void Rotate(glm::vec3 eulerDegrees, bool worldSpace = false);
+    void Rotate(glm::vec3 axis, float degrees, bool worldSpace = false);
+    void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
+    // A target at the node's own position leaves the rotation unchanged.
+    void LookAt(glm::vec3 point, glm::vec3 worldUp = {0.f, 1.f, 0.f});
+
+    glm::vec3 TransformPoint(glm::vec3 p) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 p) const;
+    glm::vec3 TransformDirection(glm::vec3 d) const;
+    glm::vec3 InverseTransformDirection(glm::vec3 d) const;
+    glm::vec3 TransformVector(glm::vec3 v) const;
+
+    // Bumped on every change to this node's world pose; renderers and colliders compare it.
+    uint64_t Version() const { return version; }
+
+private:
+    friend class World;
+    friend class Object;
+    void MarkDirty();
+    void UpdateWorld() const;
+    void DetachFromParent();
+
+    Object* owner;
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    glm::vec3 localPosition{0.f};
+    glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 localScale{1.f};
+
+    mutable bool dirty = true;
+    mutable glm::mat4 world{1.f};
+    mutable glm::vec3 worldPosition{0.f};
+    mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
+    mutable glm::vec3 worldScale{1.f};
+    uint64_t version = 1;
+};
+
+} // namespace engine

@@ -1,0 +1,72 @@
+#include "engine/core/Object.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+Object::Object(std::string n) : name(std::move(n)), node(*this) {}
+
+Object::~Object() = default;
+
+void Object::SetLayer(int l) {
+    if (layer == l) return;
+    layer = l;
+    // Colliders take their object's layer; let them hear it like a pose change.
+    if (transformWatchers > 0) World::QueueTransformChanged(this);
+}
+
+void Object::SetActive(bool active) {
+    if (destroyed || activeSelf == active) return;
+    activeSelf = active;
+    World::ActivationChanged(this);
+}
+
+void Object::SetActiveRecursive(bool active) {
+    if (destroyed) return;
+    std::vector<Object*> subtree;
+    std::vector<Node*> stack{&node};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        subtree.push_back(&n->GetObject());
+        for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) stack.push_back(*it);
+    }
+    for (Object* o : subtree) o->activeSelf = active;
+    World::ActivationChanged(this);
+}
+
+bool Object::IsKept() const {
+    const Node* n = &node;
+    while (n->Parent()) n = n->Parent();
+    return n->GetObject().kept;
+}
+
+Component* Object::AddComponent(std::unique_ptr<Component> component, uint8_t hooks) {
+    Component* raw = component.get();
+    if (!Attach(std::move(component), hooks)) return nullptr;
+    return raw;
+}
+
+bool Object::Attach(std::unique_ptr<Component> component, uint8_t hooks) {
+    if (destroyed || !component) return false;
+    Component* c = component.get();
+    c->object = this;
+    c->hooks = hooks;
+    c->handle = HandleTable::Acquire(c);
+    owned.push_back(std::move(component));
+    componentList.push_back(c);
+    World::ComponentAttached(this, c);
+    return true;
+}
+
+void Object::DetachComponent(Component* c) {
+    componentList.erase(std::remove(componentList.begin(), componentList.end(), c), componentList.end());
+}
+
+Handle HandleOfTarget(const Object* target) { return target->GetHandle(); }
+Handle HandleOfTarget(const Node* target) { return target->GetObject().GetHandle(); }
+Node* NodeOfObject(void* object) { return &static_cast<Object*>(object)->GetNode(); }
+
+} // namespace engine

@@ -1,0 +1,121 @@
+#include "engine/core/Routine.h"
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineEntry.h"
+
+namespace engine {
+
+namespace {
+// Coroutine frames are recycled by size class: routines are started all the time (every spawn, every
+// shot), and the steady state must not touch the heap.
+constexpr std::size_t kGranule = 64;
+constexpr std::size_t kClasses = 32; // up to 2 KiB
+
+struct FrameAllocator {
+    std::vector<void*> free[kClasses];
+    ~FrameAllocator() {
+        for (auto& list : free)
+            for (void* p : list) ::operator delete(p);
+    }
+};
+FrameAllocator& Frames() {
+    static FrameAllocator allocator;
+    return allocator;
+}
+std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+} // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    std::size_t c = ClassOf(size);
+    if (c >= kClasses) return ::operator new(size);
+    auto& list = Frames().free[c];
+    if (!list.empty()) {
+        void* p = list.back();
+        list.pop_back();
+        return p;
+    }
+    return ::operator new(c * kGranule);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    std::size_t c = ClassOf(size);
+    if (c >= kClasses) {
+        ::operator delete(p);
+        return;
+    }
+    Frames().free[c].push_back(p);
+}
+
+void Routine::promise_type::unhandled_exception() {
+    Log::Write("engine: a routine threw an exception");
+    throw;
+}
+
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
+    promise_type& p = h.promise();
+    if (p.continuation) {
+        if (p.entry) p.entry->current = p.continuation;
+        return p.continuation;
+    }
+    if (p.entry) p.entry->done = true;
+    return std::noop_coroutine();
+}
+
+Routine& Routine::operator=(Routine&& other) noexcept {
+    if (this != &other) {
+        if (handle) handle.destroy();
+        handle = other.handle;
+        other.handle = {};
+    }
+    return *this;
+}
+
+Routine::~Routine() {
+    if (handle) handle.destroy();
+}
+
+std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {
+    promise_type& child = handle.promise();
+    child.entry = parent.promise().entry;
+    child.continuation = parent;
+    if (child.entry) child.entry->current = handle;
+    return handle;
+}
+
+namespace {
+void SetWait(Routine::Handle h, RoutineEntry::Kind kind, double target) {
+    RoutineEntry* e = h.promise().entry;
+    if (!e) return;
+    e->kind = kind;
+    e->target = target;
+    e->frame = Clock::FrameCount();
+    e->waitPhase = RoutineEntry::currentPhase;
+}
+} // namespace
+
+void Seconds::await_suspend(Routine::Handle h) const noexcept {
+    SetWait(h, RoutineEntry::Kind::GameTime, Clock::Time() + static_cast<double>(seconds));
+}
+
+void RealSeconds::await_suspend(Routine::Handle h) const noexcept {
+    SetWait(h, RoutineEntry::Kind::RealTime, Clock::RealTimeSinceStartup() + static_cast<double>(seconds));
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept { SetWait(h, RoutineEntry::Kind::Frame, 0.0); }
+
+void EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
+    SetWait(h, RoutineEntry::Kind::EndOfFrame, 0.0);
+}
+
+void Until::await_suspend(Routine::Handle h) noexcept {
+    SetWait(h, RoutineEntry::Kind::Predicate, 0.0);
+    if (RoutineEntry* e = h.promise().entry) e->predicate = &predicate;
+}
+
+} // namespace engine

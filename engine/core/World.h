@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+struct RoutineEntry;
+
+// The running scene and the objects kept across loads, stepped one frame at a time in a fixed order:
+// input, clock, UI events, first-frame hooks, per-frame steps, due routines, animation, late steps,
+// render, end-of-frame routines, end of frame (free what was destroyed, switch scene if due).
+class World {
+public:
+    // Engine modules above core plug their work into the frame here.
+    enum class Phase { Input, UiEvents, Animation, Render, AfterFrame, Count };
+    using PhaseCallback = std::function<void()>;
+    static void AddPhaseCallback(Phase phase, PhaseCallback callback);
+
+    // ---- Objects ----
+    // Outside a batch the object is complete at once; components added to it get their creation and
+    // activation hooks inside AddComponent.
+    static Object* CreateObject(std::string name, Node* parent = nullptr, bool active = true);
+    // Inside a batch, creation hooks wait for EndBatch, which runs every creation hook of the batch
+    // (pre-order, components in declaration order) and then every activation hook.
+    static void BeginBatch();
+    static void EndBatch();
+
+    // Takes effect at once: refs read absent, routines end, the object leaves every list. The memory
+    // is freed at the end of the frame, so code that is still running on it carries on safely.
+    static void Destroy(Object* object);
+    static void Destroy(Component* component);
+    template <class T>
+    static void Destroy(const Ref<T>& ref) {
+        if (T* t = ref.Get()) Destroy(t);
+    }
+
+    // Marks the object's whole root hierarchy as surviving scene switches.
+    static void Keep(Object* object);
+
+    // ---- Search ----
+    static std::vector<Object*> FindObjectsWithTag(std::string_view tag);
+    static Object* FindWithTag(std::string_view tag);
+    static Object* FindByName(std::string_view name);
+    template <class T>
+    static T* FindComponent() {
+        for (Object* o : AllObjects())
+            if (o->ActiveInHierarchy())
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    // Root objects in creation order.
+    static std::vector<Object*> Roots();
+    static size_t ObjectCount();
+    // Every live object in creation order.
+    static const std::vector<Object*>& AllObjects();
+
+    // ---- Frame ----
+    static void Step(double realDelta = 0.0);
+    static void RunFrames(int count);
+    // Steps until the predicate holds, at most maxFrames; true when it held.
+    static bool RunUntil(const std::function<bool()>& predicate, int maxFrames);
+
+    // ---- Routines ----
+    static RoutineHandle StartRoutine(Object* owner, Routine routine);
+    static void StopRoutine(RoutineHandle handle);
+    static size_t LiveRoutineCount();
+
+    // ---- Scenes ----
+    // Builds the named scene into the world; false when it does not exist or its data is bad.
+    using SceneBuilder = std::function<bool(const std::string& name)>;
+    static void SetSceneBuilder(SceneBuilder builder);
+    static const std::string& SceneName();
+    // Builds a scene now, as the first one (start-up and tests): no switch, nothing is destroyed.
+    static bool BuildScene(const std::string& name);
+    // A direct switch, performed at the end of the current frame.
+    static void LoadScene(const std::string& name);
+    // A switch performed at the end of the first frame at which minDisplaySeconds of real time have
+    // passed since the request (at least one frame) and the hold flag is clear.
+    static void LoadSceneInBackground(const std::string& name, float minDisplaySeconds = 0.35f);
+    static bool IsSceneSwitchPending();
+    static void SetLoadHold(bool hold);
+    static bool IsLoadHeld();
+    // Fires after the old scene's objects are destroyed and before the new scene is built, so only
+    // kept objects hear it. Dropped when the subscriber is destroyed.
+    static void SubscribeAfterLoad(Component* subscriber, std::function<void()> callback);
+
+    // Asks the main loop to end after the current frame.
+    static void Quit();
+    static bool IsQuitRequested();
+
+    // Destroys everything, frees it and clears every list: the start-up state.
+    static void Reset();
+
+    // ---- Internals used by Object, Component and engine modules ----
+    static void QueueTransformChanged(Object* object);
+    // Delivers pending pose changes to the components that watch them (colliders before a query).
+    static void FlushTransformChanges();
+    static void ActivationChanged(Object* root);
+    static void ComponentAttached(Object* object, Component* component);
+    static void KillRoutines(Object* owner);
+    static bool InBatch();
+
+private:
+    struct State;
+    static State& Instance();
+    static void RunRoutinePhase(bool endOfFrame);
+    static void EndFrame();
+    static void PerformSwitch(const std::string& name);
+    static void FreeDestroyed();
+    static void UnlinkFromOwner(RoutineEntry* entry);
+};
+
+} // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Key-value store behind the player's progress. The whole file is parsed once, on first use, and every
+// read is served from memory; every save or delete rewrites the file through a temporary file and a
+// rename, so a crash mid-write leaves either the old file or the new one, never half of each.
+//
+// The file sits outside the game's control (players can edit it), so the parser trusts nothing: on the
+// first damaged record it keeps what it has read so far, logs one line and ignores the rest.
+//
+// Keys may be given bare ("CurReachedLevel") or as the address the game code uses
+// ("save.txt?tag=CurReachedLevel"). A key stored with another type than the one asked for reads as absent.
+class SaveFile {
+public:
+    enum class ValueType : std::uint8_t { Int, Float, Bool };
+
+    static constexpr std::string_view FileName = "save.txt";
+    static constexpr std::string_view AddressPrefix = "save.txt?tag=";
+
+    // The file is <directory>/save.txt; nothing is read until the first call that needs it.
+    explicit SaveFile(std::filesystem::path directory);
+
+    // Process-wide instance. The returned reference stays valid for the life of the process, also across
+    // ResetDefault() and SetDirectoryForTests().
+    static SaveFile& Default();
+    // Points the process-wide instance at `directory` and drops its in-memory state. An empty path goes
+    // back to the user data directory.
+    static void SetDirectoryForTests(std::filesystem::path directory);
+    // Drops the in-memory state of the process-wide instance; the next call re-reads the file from the
+    // directory currently configured (the test directory, if one was set).
+    static void ResetDefault();
+    // $XDG_DATA_HOME/ironhull, or $HOME/.local/share/ironhull when that is unset or not absolute.
+    static std::filesystem::path UserDataDirectory();
+
+    bool Exists(std::string_view key);
+
+    bool LoadBool(std::string_view key);
+    int LoadInt(std::string_view key);
+    float LoadFloat(std::string_view key);
+
+    std::optional<bool> TryLoadBool(std::string_view key);
+    std::optional<int> TryLoadInt(std::string_view key);
+    std::optional<float> TryLoadFloat(std::string_view key);
+
+    void SaveBool(std::string_view key, bool value);
+    void SaveInt(std::string_view key, int value);
+    void SaveFloat(std::string_view key, float value);
+
+    void Delete(std::string_view key);
+
+    const std::filesystem::path& FilePath() const { return filePath; }
+
+    // The byte layout of a single record, exactly as it is written to disk.
+    static std::vector<std::uint8_t> EncodeInt(std::string_view key, int value);
+    static std::vector<std::uint8_t> EncodeFloat(std::string_view key, float value);
+    static std::vector<std::uint8_t> EncodeBool(std::string_view key, bool value);
+
+private:
+    struct Record {
+        std::string key;
+        ValueType type;
+        // The raw 32-bit payload: int bits, float bits, or 0/1.
+        std::uint32_t bits;
+    };
+
+    void EnsureLoaded();
+    void Reload(std::filesystem::path directory);
+    void Parse(const std::vector<std::uint8_t>& bytes);
+    const Record* Find(std::string_view key, ValueType type);
+    void Store(std::string_view key, ValueType type, std::uint32_t bits);
+    void WriteAll();
+
+    static void AppendRecord(std::vector<std::uint8_t>& out, std::string_view key, ValueType type,
+                             std::uint32_t bits);
+
+    std::filesystem::path directory;
+    std::filesystem::path filePath;
+    std::vector<Record> records;
+    bool isLoaded = false;
+};
+
+} // namespace engine

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+#include "tests/support/WorldFixture.h"
+
+using engine::Object;
+using engine::World;
+namespace math = engine::math;
+
+namespace {
+
+void ExpectVec(glm::vec3 actual, glm::vec3 expected, float tol = 1e-5f) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.z, expected.z, tol);
+}
+
+class NodeTest : public test::WorldFixture {};
+
+TEST_F(NodeTest, RotationSensesOfTheWorldAxes) {
+    ExpectVec(math::AngleAxis(90, {0, 1, 0}) * glm::vec3(0, 0, 1), {1, 0, 0});
+    ExpectVec(math::AngleAxis(90, {1, 0, 0}) * glm::vec3(0, 0, 1), {0, -1, 0});
+    ExpectVec(math::Euler(90, 0, 0) * glm::vec3(0, 0, 1), {0, -1, 0});
+    // Yaw is outermost: pitch then yaw reads back as the same angles.
+    glm::vec3 e = math::EulerAngles(math::Euler(30, 150, 10));
+    ExpectVec(e, {30, 150, 10}, 1e-3f);
+}
+
+TEST_F(NodeTest, LookRotationFallbacks) {
+    // Straight up and down keep forward exact.
+    for (glm::vec3 f : {glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), glm::vec3(0, -5, 0)}) {
+        glm::quat q = math::LookRotation(f);
+        ExpectVec(q * glm::vec3(0, 0, 1), glm::normalize(f));
+        EXPECT_NEAR(glm::length(q), 1.f, 1e-5f);
+    }
+    glm::quat id = math::LookRotation(glm::vec3(0));
+    ExpectVec(id * glm::vec3(0, 0, 1), {0, 0, 1});
+    glm::quat q = math::LookRotation({1, 0, 0});
+    ExpectVec(q * glm::vec3(1, 0, 0), {0, 0, -1});
+}
+
+TEST_F(NodeTest, LookAtOwnPositionKeepsRotation) {
+    Object* o = World::CreateObject("Eye");
+    o->GetNode().SetPosition({1, 2, 3});
+    o->GetNode().SetEulerAngles({0, 45, 0});
+    glm::quat before = o->GetNode().Rotation();
+    o->GetNode().LookAt({1, 2, 3});
+    EXPECT_NEAR(math::Angle(before, o->GetNode().Rotation()), 0.f, 1e-3f);
+    o->GetNode().LookAt({1, 10, 3});
+    ExpectVec(o->GetNode().Forward(), {0, 1, 0});
+}
+
+TEST_F(NodeTest, ParentingKeepsWorldPoseAndChildrenFollow) {
+    Object* parent = World::CreateObject("Parent");
+    Object* child = World::CreateObject("Child");
+    parent->GetNode().SetPosition({10, 0, 0});
+    parent->GetNode().SetEulerAngles({0, 90, 0});
+    parent->GetNode().SetLocalScale({2, 2, 2});
+    child->GetNode().SetPosition({10, 0, 4});
+    child->GetNode().SetParent(&parent->GetNode());
+    ExpectVec(child->GetNode().Position(), {10, 0, 4});
+    ExpectVec(child->GetNode().LocalPosition(), {-2, 0, 0});
+    parent->GetNode().SetPosition({0, 0, 0});
+    ExpectVec(child->GetNode().Position(), {0, 0, 4});
+    ExpectVec(parent->GetNode().TransformPoint({0, 0, 1}), {2, 0, 0});
+    ExpectVec(parent->GetNode().InverseTransformPoint({2, 0, 0}), {0, 0, 1});
+    child->GetNode().SetParent(nullptr);
+    ExpectVec(child->GetNode().Position(), {0, 0, 4});
+    // A node cannot go under its own descendant.
+    parent->GetNode().SetParent(&child->GetNode());
+    child->GetNode().SetParent(&parent->GetNode());
+    EXPECT_EQ(child->GetNode().Parent(), nullptr);
+}
+
+TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
+    Object* o = World::CreateObject("Orbiter");
+    o->GetNode().SetPosition({0, 0, 5});
+    o->GetNode().RotateAround({0, 0, 0}, {0, 1, 0}, 90);
+    ExpectVec(o->GetNode().Position(), {5, 0, 0});
+    ExpectVec(o->GetNode().Forward(), {1, 0, 0});
+}
+
+TEST_F(NodeTest, ZeroScaleAxisGivesNoNaN) {
+    Object* ring = World::CreateObject("Ring");
+    ring->GetNode().SetLocalScale({3, 0, 3});
+    Object* child = World::CreateObject("Child", &ring->GetNode());
+    child->GetNode().SetPosition({1, 1, 1});
+    glm::vec3 p = child->GetNode().Position();
+    EXPECT_FALSE(std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z));
+    glm::vec3 local = ring->GetNode().InverseTransformPoint({3, 3, 3});
+    EXPECT_FALSE(std::isnan(local.y));
+}
+
+TEST(MathTest, DegenerateCases) {
+    ExpectVec(math::Normalize({1e-6f, 0, 0}), {0, 0, 0});
+    EXPECT_EQ(math::Angle(glm::vec3(0), glm::vec3(1, 0, 0)), 0.f);
+    ExpectVec(math::FromToRotation({0, 0, 0}, {1, 0, 0}) * glm::vec3(0, 0, 1), {0, 0, 1});
+    ExpectVec(math::FromToRotation({0, 1, 0}, {0, -1, 0}) * glm::vec3(0, 1, 0), {0, -1, 0});
+    ExpectVec(math::RotateTowards(glm::vec3(0, 0, 2), glm::vec3(0, 0, -1), 0.1f),
+              glm::vec3(2 * std::sin(0.1f), 0, 2 * std::cos(0.1f)));
+    ExpectVec(math::RotateTowards(glm::vec3(0), glm::vec3(1, 0, 0), 1.f), glm::vec3(0));
+    glm::quat a = math::Euler(0, 0, 0), b = math::Euler(0, 90, 0);
+    EXPECT_NEAR(math::Angle(math::RotateTowards(a, b, 30), a), 30.f, 1e-3f);
+    EXPECT_NEAR(math::Angle(math::RotateTowards(a, b, 100), b), 0.f, 1e-3f);
+    EXPECT_NEAR(math::Angle(math::RotateTowards(a, b, 0), a), 0.f, 1e-3f);
+    EXPECT_FLOAT_EQ(math::PingPong(-0.5f, 2.f), 0.5f);
+    EXPECT_FLOAT_EQ(math::PingPong(3.f, 2.f), 1.f);
+}
+
+} // namespace

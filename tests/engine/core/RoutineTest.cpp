@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/World.h"
+#include "tests/support/WorldFixture.h"
+
+using engine::Clock;
+using engine::NextFrame;
+using engine::Object;
+using engine::Routine;
+using engine::Seconds;
+using engine::World;
+
+namespace {
+
+class RoutineTest : public test::WorldFixture {
+protected:
+    std::vector<std::string> trace;
+    Object* owner = nullptr;
+    void SetUp() override {
+        WorldFixture::SetUp();
+        owner = World::CreateObject("Owner");
+    }
+    // Runs frames until the trace grows or the limit passes; returns the frame count at that moment.
+    uint64_t FrameOfNextEntry(int limit) {
+        size_t before = trace.size();
+        for (int i = 0; i < limit && trace.size() == before; ++i) World::Step();
+        return Clock::FrameCount();
+    }
+};
+
+Routine WaitThenNote(std::vector<std::string>& trace, float seconds) {
+    trace.push_back("begin");
+    co_await Seconds(seconds);
+    trace.push_back("after");
+}
+
+TEST_F(RoutineTest, StartRunsAtOnceToTheFirstWait) {
+    auto handle = World::StartRoutine(owner, WaitThenNote(trace, 1.f));
+    EXPECT_TRUE(handle);
+    EXPECT_EQ(trace, (std::vector<std::string>{"begin"}));
+}
+
+TEST_F(RoutineTest, FiveSecondWaitResumesOnFirstFrameAtOrAfterFiveSeconds) {
+    World::StartRoutine(owner, WaitThenNote(trace, 5.f));
+    uint64_t frame = FrameOfNextEntry(1000);
+    // 300 frames of 1/60 s reach exactly 5 s; the tolerance keeps float rounding from costing a frame.
+    EXPECT_EQ(frame, 300u);
+    EXPECT_NEAR(Clock::Time(), 5.0, 1e-9);
+}
+
+TEST_F(RoutineTest, GameTimeWaitsStandStillAtTimeScaleZeroFrameWaitsGoOn) {
+    World::StartRoutine(owner, WaitThenNote(trace, 0.5f));
+    int frames = 0;
+    World::StartRoutine(owner, [](int& n) -> Routine {
+        for (;;) {
+            co_await NextFrame();
+            ++n;
+        }
+    }(frames));
+    Clock::SetTimeScale(0.f);
+    World::RunFrames(600);
+    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(frames, 600);
+    EXPECT_EQ(Clock::Time(), 0.0);
+    Clock::SetTimeScale(1.f);
+    World::RunFrames(30);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST_F(RoutineTest, ZeroAndNegativeWaitsResumeNextFrame) {
+    for (float d : {0.f, -1.f}) {
+        trace.clear();
+        World::StartRoutine(owner, WaitThenNote(trace, d));
+        uint64_t start = Clock::FrameCount();
+        EXPECT_EQ(FrameOfNextEntry(10), start + 1) << d;
+    }
+}
+
+TEST_F(RoutineTest, EndsForGoodWithItsOwnersDeactivationOrDestruction) {
+    World::StartRoutine(owner, WaitThenNote(trace, 0.1f));
+    owner->SetActive(false);
+    owner->SetActive(true);
+    World::RunFrames(60);
+    EXPECT_EQ(trace.size(), 1u);
+
+    Object* other = World::CreateObject("Other");
+    World::StartRoutine(other, WaitThenNote(trace, 0.1f));
+    World::Destroy(other);
+    World::RunFrames(60);
+    EXPECT_EQ(trace.size(), 2u);
+    EXPECT_EQ(World::LiveRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, StartingOnInactiveOrDestroyedOwnerDoesNothing) {
+    owner->SetActive(false);
+    EXPECT_FALSE(World::StartRoutine(owner, WaitThenNote(trace, 0.f)));
+    Object* gone = World::CreateObject("Gone");
+    World::Destroy(gone);
+    EXPECT_FALSE(World::StartRoutine(gone, WaitThenNote(trace, 0.f)));
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(RoutineTest, StopByHandleEndsOnlyThatRoutine) {
+    std::vector<std::string> other;
+    auto a = World::StartRoutine(owner, WaitThenNote(trace, 0.1f));
+    World::StartRoutine(owner, WaitThenNote(other, 0.1f));
+    World::StopRoutine(a);
+    World::StopRoutine(a); // stopping twice is harmless
+    World::RunFrames(10);
+    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_EQ(other.size(), 2u);
+}
+
+TEST_F(RoutineTest, DueRoutinesResumeInStartOrder) {
+    for (int i = 0; i < 4; ++i)
+        World::StartRoutine(owner, [](std::vector<std::string>& t, int id) -> Routine {
+            co_await Seconds(id % 2 ? 0.2f : 0.1f);
+            co_await Seconds(0.3f);
+            t.push_back(std::to_string(id));
+        }(trace, i));
+    World::RunFrames(60);
+    // Routines 0 and 2 are due first; within one frame the order is always the start order.
+    EXPECT_EQ(trace, (std::vector<std::string>{"0", "2", "1", "3"}));
+}
+
+TEST_F(RoutineTest, StepThatDeactivatesItsOwnerRunsOnToItsNextWait) {
+    World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
+        co_await NextFrame();
+        self->SetActive(false);
+        t.push_back("ran on");
+        co_await NextFrame();
+        t.push_back("never");
+    }(trace, owner));
+    World::RunFrames(5);
+    EXPECT_EQ(trace, (std::vector<std::string>{"ran on"}));
+}
+
+TEST_F(RoutineTest, NestedRoutineRunsToCompletionInsideTheOuterOne) {
+    World::StartRoutine(owner, [](std::vector<std::string>& t) -> Routine {
+        t.push_back("outer");
+        co_await WaitThenNote(t, 0.05f);
+        t.push_back("outer done");
+    }(trace));
+    EXPECT_EQ(trace, (std::vector<std::string>{"outer", "begin"}));
+    World::RunFrames(10);
+    EXPECT_EQ(trace, (std::vector<std::string>{"outer", "begin", "after", "outer done"}));
+}
+
+TEST_F(RoutineTest, EndOfFrameAndUntilAndRealSeconds) {
+    bool flag = false;
+    World::StartRoutine(owner, [](std::vector<std::string>& t, bool& f) -> Routine {
+        co_await engine::EndOfFrame();
+        t.push_back("eof");
+        co_await engine::Until([&f] { return f; });
+        t.push_back("until");
+        co_await engine::RealSeconds(0.5f);
+        t.push_back("real");
+    }(trace, flag));
+    World::Step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"eof"}));
+    World::RunFrames(3);
+    EXPECT_EQ(trace.size(), 1u);
+    flag = true;
+    Clock::SetTimeScale(0.f); // real-time waits ignore the time scale
+    World::Step();
+    EXPECT_EQ(trace.size(), 2u);
+    World::RunFrames(29);
+    EXPECT_EQ(trace.size(), 2u);
+    World::Step();
+    EXPECT_EQ(trace.size(), 3u);
+}
+
+TEST_F(RoutineTest, RoutineStartedDuringRoutinePhaseIsFirstCheckedNextFrame) {
+    World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
+        co_await NextFrame();
+        World::StartRoutine(self, [](std::vector<std::string>& t2) -> Routine {
+            t2.push_back("inner start");
+            co_await Seconds(0.f);
+            t2.push_back("inner resumed");
+        }(t));
+        t.push_back("outer after start");
+    }(trace, owner));
+    World::Step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"inner start", "outer after start"}));
+    World::Step();
+    EXPECT_EQ(trace.back(), "inner resumed");
+}
+
+} // namespace
