@@ -61,12 +61,14 @@ public:
     // The first component of the class on this object, in declaration order.
     template <class T>
     T* GetComponent() const {
+        if (destroyed) return nullptr;
         for (Component* c : componentList)
             if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
+        if (destroyed) return;
         for (Component* c : componentList)
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }

@@ -40,9 +40,11 @@ struct World::State {
     bool routinesNeedCompaction = false;
 
     std::vector<PhaseCallback> phases[static_cast<int>(Phase::Count)];
+    std::function<void(Component&)> beforeGui;
 
     std::string sceneName;
     SceneBuilder builder;
+    SceneBuilder preloader;
     PendingSwitch pending;
     bool hold = false;
     std::vector<Subscriber> afterLoad;
@@ -62,6 +64,8 @@ World::State& World::Instance() {
 void World::AddPhaseCallback(Phase phase, PhaseCallback callback) {
     Instance().phases[static_cast<int>(phase)].push_back(std::move(callback));
 }
+
+void World::SetBeforeGuiHook(std::function<void(Component&)> hook) { Instance().beforeGui = std::move(hook); }
 
 // ---------------------------------------------------------------- objects
 
@@ -517,8 +521,9 @@ void World::Step(double realDelta) {
     });
     for (auto& cb : s.phases[static_cast<int>(Phase::Render)]) cb();
     const uint64_t guiStamp = s.activationCounter;
-    RunPhase(s.guis, guiStamp, [](Component* c, uint64_t stamp) {
+    RunPhase(s.guis, guiStamp, [&s](Component* c, uint64_t stamp) {
         if (c->activationStamp > stamp || !c->started) return;
+        if (s.beforeGui) s.beforeGui(*c);
         c->OnGui();
     });
     for (auto& cb : s.phases[static_cast<int>(Phase::AfterFrame)]) cb();
@@ -596,6 +601,7 @@ void World::PerformSwitch(const std::string& name) {
 // ---------------------------------------------------------------- scenes
 
 void World::SetSceneBuilder(SceneBuilder builder) { Instance().builder = std::move(builder); }
+void World::SetScenePreloader(SceneBuilder preloader) { Instance().preloader = std::move(preloader); }
 
 const std::string& World::SceneName() { return Instance().sceneName; }
 
@@ -624,6 +630,7 @@ void World::LoadSceneInBackground(const std::string& name, float minDisplaySecon
         return;
     }
     s.pending = PendingSwitch{true, true, name, Clock::RealTimeSinceStartup(), minDisplaySeconds, Clock::FrameCount()};
+    if (s.preloader) s.preloader(name);
 }
 
 bool World::IsSceneSwitchPending() { return Instance().pending.active; }
@@ -660,6 +667,8 @@ void World::Reset() {
     s.hold = false;
     s.afterLoad.clear();
     s.quit = false;
+    s.builder = nullptr;
+    s.preloader = nullptr;
 }
 
 } // namespace engine

@@ -24,6 +24,8 @@ public:
     enum class Phase { Input, UiEvents, Animation, Render, AfterFrame, Count };
     using PhaseCallback = std::function<void()>;
     static void AddPhaseCallback(Phase phase, PhaseCallback callback);
+    // Called before every component's GUI-pass hook, so the GUI module can reset per-component state.
+    static void SetBeforeGuiHook(std::function<void(Component&)> hook);
 
     // ---- Objects ----
     // Outside a batch the object is complete at once; components added to it get their creation and
@@ -78,6 +80,8 @@ public:
     // Builds the named scene into the world; false when it does not exist or its data is bad.
     using SceneBuilder = std::function<bool(const std::string& name)>;
     static void SetSceneBuilder(SceneBuilder builder);
+    // Reads and checks a scene's data ahead of a background switch, so the request itself pays for it.
+    static void SetScenePreloader(SceneBuilder preloader);
     static const std::string& SceneName();
     // Builds a scene now, as the first one (start-up and tests): no switch, nothing is destroyed.
     static bool BuildScene(const std::string& name);

@@ -47,6 +47,8 @@ TEST_F(LifecycleTest, RefReadsAbsentAtOnceAndMemoryLivesUntilEndOfFrame) {
     c->Poke();
     o->SetActive(false);
     EXPECT_EQ(o->AddComponent<Counted>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Counted>(), nullptr);
+    EXPECT_FALSE(World::StartRoutine(o, [](int&) -> engine::Routine { co_return; }(c->calls)));
     World::Destroy(o); // twice does nothing
     World::Destroy(ro); // through an empty ref does nothing
 

@@ -1,0 +1,126 @@
+#include "engine/audio/AudioClip.h"
+
+#include <unordered_map>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+namespace {
+
+struct ClipCache {
+    // Never destroyed: clips may hold mixer chunks, which must not be freed after the device closes
+    // at exit.
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips;
+    // Empty: the audio folder of the data root.
+    std::filesystem::path directory;
+};
+
+ClipCache& Cache() {
+    static ClipCache& cache = *new ClipCache;
+    return cache;
+}
+
+// Clip names come from data: keep them inside the audio directory.
+bool IsSafeName(std::string_view name) {
+    std::filesystem::path p{std::string(name)};
+    if (p.is_absolute() || p.has_root_name()) return false;
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return name.find('\\') == std::string_view::npos;
+}
+
+} // namespace
+
+AudioClip* AudioClip::Get(std::string_view name) {
+    if (name.empty()) return nullptr;
+    auto& clips = Cache().clips;
+    auto it = clips.find(std::string(name));
+    if (it != clips.end()) return it->second.get();
+    return Load(name);
+}
+
+AudioClip* AudioClip::Load(std::string_view name) {
+    std::unique_ptr<AudioClip> clip(new AudioClip());
+    clip->name = std::string(name);
+    clip->isMissing = true;
+    AudioBackend& backend = Audio::Backend();
+    bool found = false;
+    if (IsSafeName(name)) {
+        for (const char* extension : {".wav", ".ogg"}) {
+            std::filesystem::path file = Directory() / (clip->name + extension);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) continue;
+            found = true;
+            auto loaded = backend.Load(file);
+            if (!loaded) {
+                Log::Write("engine: audio clip \"" + clip->name + "\" could not be read from " +
+                           file.string());
+                break;
+            }
+            clip->file = file;
+            clip->length = loaded->length;
+            clip->isMissing = false;
+            if (loaded->bytes > kKeepDecodedBytes)
+                clip->shared = loaded->samples;
+            else
+                clip->kept = loaded->samples;
+            break;
+        }
+    }
+    if (!found) Log::Write("engine: audio clip \"" + clip->name + "\" not found");
+    AudioClip* raw = clip.get();
+    Cache().clips[raw->name] = std::move(clip);
+    return raw;
+}
+
+AudioClip* AudioClip::Define(std::string name, double lengthSeconds) {
+    std::unique_ptr<AudioClip> clip(new AudioClip());
+    clip->name = std::move(name);
+    clip->length = lengthSeconds > 0.0 ? lengthSeconds : 0.0;
+    clip->isDefined = true;
+    AudioClip* raw = clip.get();
+    Cache().clips[raw->name] = std::move(clip);
+    return raw;
+}
+
+void AudioClip::SetDirectory(std::filesystem::path directory) {
+    Cache().directory = std::move(directory);
+}
+std::filesystem::path AudioClip::Directory() {
+    const auto& set = Cache().directory;
+    return set.empty() ? Resources::DataRoot() / "audio" : set;
+}
+
+std::shared_ptr<void> AudioClip::AcquireSamples(AudioBackend& backend) {
+    if (isMissing || isDefined) return nullptr;
+    if (kept) return kept;
+    if (auto live = shared.lock()) return live;
+    if (backend.IsSilent()) return nullptr;
+    // Decoded before under another backend, or a long clip that let go of its samples.
+    auto loaded = backend.Load(file);
+    if (!loaded || !loaded->samples) return nullptr;
+    if (loaded->bytes > kKeepDecodedBytes)
+        shared = loaded->samples;
+    else
+        kept = loaded->samples;
+    return loaded->samples;
+}
+
+void AudioClip::DropAllSamples() {
+    for (auto& [name, clip] : Cache().clips) {
+        clip->kept.reset();
+        clip->shared.reset();
+    }
+}
+
+void AudioClip::Reset() {
+    ClipCache& cache = Cache();
+    cache.clips.clear();
+    cache.directory.clear();
+}
+
+} // namespace engine

@@ -1,0 +1,132 @@
+#include "engine/audio/SilentAudioBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+// Anything bigger is not a sound effect or a track of this game.
+constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+// Lengths are compared against accumulated frame times; this absorbs their rounding.
+constexpr double kEndTolerance = 1e-6;
+
+std::optional<double> WavLength(const std::filesystem::path& file) {
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) return std::nullopt;
+    SDL_FreeWAV(buffer);
+    double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (spec.freq <= 0 || frameBytes <= 0) return std::nullopt;
+    return static_cast<double>(bytes) / frameBytes / spec.freq;
+}
+
+uint64_t ReadLe(const unsigned char* p, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The first page carries the codec's identification packet; the last page's granule position is the
+// sample count at the end of the stream.
+std::optional<double> OggLength(const std::vector<unsigned char>& d) {
+    if (d.size() < 28 || std::memcmp(d.data(), "OggS", 4) != 0) return std::nullopt;
+    size_t segments = d[26];
+    size_t packet = 27 + segments;
+    if (packet + 19 > d.size()) return std::nullopt;
+    const unsigned char* p = d.data() + packet;
+    double rate = 0.0;
+    uint64_t preSkip = 0;
+    if (p[0] == 1 && std::memcmp(p + 1, "vorbis", 6) == 0) {
+        rate = static_cast<double>(ReadLe(p + 12, 4));
+    } else if (std::memcmp(p, "OpusHead", 8) == 0) {
+        rate = 48000.0; // Opus counts granules at 48 kHz whatever the input rate was
+        preSkip = ReadLe(p + 10, 2);
+    } else {
+        return std::nullopt;
+    }
+    if (rate <= 0.0) return std::nullopt;
+    for (size_t i = d.size() - 27 + 1; i-- > 0;) {
+        if (std::memcmp(d.data() + i, "OggS", 4) != 0 || d[i + 4] != 0) continue;
+        uint64_t granule = ReadLe(d.data() + i + 6, 8);
+        if (granule == ~uint64_t{0}) continue; // a page on which no packet ends
+        if (granule < preSkip) return 0.0;
+        return static_cast<double>(granule - preSkip) / rate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> SilentAudioBackend::ReadLength(const std::filesystem::path& file) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || size < 12 || size > kMaxFileBytes) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    if (!in.read(magic, 4)) return std::nullopt;
+    if (std::memcmp(magic, "RIFF", 4) == 0) return WavLength(file);
+    if (std::memcmp(magic, "OggS", 4) != 0) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return OggLength(bytes);
+}
+
+std::optional<AudioBackend::Loaded> SilentAudioBackend::Load(const std::filesystem::path& file) {
+    auto length = ReadLength(file);
+    if (!length) return std::nullopt;
+    Loaded loaded;
+    loaded.length = *length;
+    return loaded;
+}
+
+int SilentAudioBackend::Start(const std::shared_ptr<void>&, double length, float pitch, bool loop,
+                              const Mix&) {
+    if (!(length > 0.0)) return 0;
+    int id = nextVoice++;
+    if (nextVoice <= 0) nextVoice = 1;
+    voices[id] = Voice{0.0, length, pitch, loop};
+    return id;
+}
+
+void SilentAudioBackend::SetMix(int, const Mix&) {}
+
+void SilentAudioBackend::Stop(int voice) {
+    voices.erase(voice);
+}
+
+bool SilentAudioBackend::IsSounding(int voice) {
+    return voices.count(voice) != 0;
+}
+
+double SilentAudioBackend::Time(int voice) {
+    auto it = voices.find(voice);
+    return it == voices.end() ? -1.0 : it->second.time;
+}
+
+void SilentAudioBackend::Advance(double realDelta) {
+    if (isPaused || !(realDelta > 0.0)) return;
+    for (auto it = voices.begin(); it != voices.end();) {
+        Voice& v = it->second;
+        v.time += realDelta * static_cast<double>(v.pitch);
+        if (v.loop) {
+            v.time = std::fmod(v.time, v.length);
+        } else if (v.time >= v.length - kEndTolerance) {
+            it = voices.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <unordered_map>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace engine {
+
+// No device, no samples, but the timing of a real one: a voice advances by real time x its pitch,
+// stands still while paused, and ends after its clip's length unless it loops. Clip lengths come
+// from the files' headers (WAV, Ogg Vorbis, Ogg Opus), so nothing is decoded.
+class SilentAudioBackend : public AudioBackend {
+public:
+    bool IsSilent() const override { return true; }
+    std::optional<Loaded> Load(const std::filesystem::path& file) override;
+    int Start(const std::shared_ptr<void>& samples, double length, float pitch, bool loop,
+              const Mix& mix) override;
+    void SetMix(int voice, const Mix& mix) override;
+    void Stop(int voice) override;
+    bool IsSounding(int voice) override;
+    double Time(int voice) override;
+    void SetPaused(bool paused) override { isPaused = paused; }
+    void Advance(double realDelta) override;
+    void StopAll() override { voices.clear(); }
+
+    // Seconds of sound in a WAV or Ogg file, read from its headers; empty when it is neither.
+    static std::optional<double> ReadLength(const std::filesystem::path& file);
+
+private:
+    struct Voice {
+        double time = 0.0;
+        double length = 0.0;
+        float pitch = 1.f;
+        bool loop = false;
+    };
+    std::unordered_map<int, Voice> voices;
+    int nextVoice = 1;
+    bool isPaused = false;
+};
+
+} // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/physics/RayHit.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+// Ray queries against colliders, with no dynamics and no contacts. Every collider is a ray target.
+//
+// A collider is a shape in its node's local space plus the node's pose. Ids are never 0 and are not
+// handed out again while the collider lives; calls with a destroyed or unknown id do nothing.
+//
+// Queries see the poses as they are at the moment of the query: SetPose takes effect at once. The world
+// is not thread-safe, queries included.
+class CollisionWorld {
+public:
+    static constexpr float kUnlimited = std::numeric_limits<float>::infinity();
+
+    CollisionWorld();
+    ~CollisionWorld();
+    CollisionWorld(const CollisionWorld&) = delete;
+    CollisionWorld& operator=(const CollisionWorld&) = delete;
+
+    // `center` is the shape's offset from the node origin, in the node's local space (so it is scaled and
+    // turned with the node). New colliders sit at the origin, unrotated, unscaled, enabled, on layer 0.
+    uint32_t CreateBox(glm::vec3 center, glm::vec3 halfExtents);
+    uint32_t CreateSphere(glm::vec3 center, float radius);
+    // `height` is the overall length from tip to tip along `axis` (0 x, 1 y, 2 z); the straight part is
+    // height - 2 * radius, never less than 0.
+    uint32_t CreateCapsule(glm::vec3 center, float radius, float height, int axis);
+    // The data is copied. Triangles are hit from both sides. Bad triangles (indices out of range,
+    // non-finite vertices) are dropped with a log line; a mesh with no triangles is never hit.
+    uint32_t CreateTriangleMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
+    // Replaces the triangles of a mesh collider after its mesh was edited; pose, layer and flags stay.
+    void SetTriangleMesh(uint32_t id, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
+    // Samples are row-major with x fastest: heights[x + z * countX]. The local origin is sample (0, 0), x
+    // runs along +X and z along +Z, and a sample's local height is its value. The data is copied. The
+    // sign of the node's scale is ignored for height fields.
+    uint32_t CreateHeightField(int countX, int countZ, std::span<const float> heights, float spacingX,
+                               float spacingZ);
+    void Destroy(uint32_t id);
+
+    // The node's world pose. The scale is applied to the shape (the node's lossy scale): a box scales per
+    // axis, a sphere by the largest axis, a capsule's length by its axis and its radius by the larger of
+    // the other two. A collider whose scale has an axis near zero, or whose pose is not finite, cannot be
+    // hit until a usable pose arrives.
+    void SetPose(uint32_t id, glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+    void SetEnabled(uint32_t id, bool enabled);
+    // 0..31; the collider is seen by masks with bit `layer`.
+    void SetLayer(uint32_t id, int layer);
+    void SetUser(uint32_t id, void* user);
+
+    bool Contains(uint32_t id) const;
+    void* GetUser(uint32_t id) const;
+
+    // The closest hit on the ray from `origin` along `direction` (normalised here) within maxLength,
+    // counting colliders whose layer bit is in `mask`. A zero direction or a length <= 0 is a miss. A ray
+    // that starts inside a box, sphere or capsule does not hit that collider. Does not allocate.
+    RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask) const;
+    // Whether anything is hit, under the same rules.
+    bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask) const;
+
+    glm::vec3 gravity{0.f, -9.81f, 0.f};
+
+    // Rays against boxes, spheres and capsules, and vertical rays on height fields, are solved exactly
+    // here. Turned on, every shape goes to Bullet's own tests instead (slower, about 1 cm off on boxes,
+    // and blind on a height field's far edge); kept to compare the two.
+    bool isBulletNarrowphaseOnly = false;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "engine/physics/CollisionWorld.h"
+#include "engine/physics/RayHit.h"
+
+namespace engine {
+
+class Collider;
+class Object;
+
+// The queries game code makes. Every query first brings moved, re-enabled or re-layered colliders up
+// to date, so it sees poses changed earlier in the same step.
+class Physics {
+public:
+    static constexpr float kUnlimited = CollisionWorld::kUnlimited;
+
+    static RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask);
+    static bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask);
+
+    // The collider a hit names, or null for a miss.
+    static Collider* ColliderOf(const RayHit& hit);
+    static Object* ObjectOf(const RayHit& hit);
+
+    static glm::vec3 Gravity() { return Shapes().gravity; }
+    static CollisionWorld& Shapes();
+    static void Reset();
+};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/resources/FieldReader.h"
+#include "engine/resources/PendingReference.h"
+
+namespace engine {
+
+// What a FieldReader reads from and where its findings go: one component entry of a data file.
+struct FieldReader::Context {
+    // The component's JSON object ("type" and its fields).
+    const nlohmann::json* fields = nullptr;
+    // "Tank/Body" and "components[1] (Tank)", for error lines.
+    std::string objectLabel;
+    std::string componentLabel;
+    // Loading checks more (that referenced templates exist); instantiation trusts the checked data.
+    bool isValidating = false;
+
+    // The first error, "<object>: <component>.<field>: <message>"; empty while all is well.
+    std::string error;
+    std::vector<PendingReference> references;
+
+    // Reader state: the JSON objects being read (the component's fields, then any record inside), each
+    // with the keys asked for so far; the value being read and the path to it.
+    struct Scope {
+        const nlohmann::json* object = nullptr;
+        std::vector<std::string> consumed;
+    };
+    std::vector<Scope> scopes;
+    std::vector<const nlohmann::json*> values;
+    std::vector<std::string> path;
+
+    std::string Where() const;
+    void Fail(std::string_view message);
+    // Keys of the scope's object that the reader never asked for ("type" excepted on the component).
+    std::vector<std::string> UnreadFields(size_t scope = 0) const;
+};
+
+} // namespace engine

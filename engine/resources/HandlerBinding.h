@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+// A handler named in data: a method of a component of the same template, with at most one constant
+// argument. Parsed and checked at load; the UI binds it to a callable.
+//
+// Data forms: "CanvasPlay.Halt" (on the template root), or
+//   { "target": "Panel/Buttons", "method": "CanvasLevel.LoadScene", "argument": 3.0 }.
+// A JSON integer gives an int argument, any other number a float.
+struct HandlerBinding {
+    using Argument = std::variant<std::monostate, bool, int, float, std::string>;
+
+    // Object path inside the template, "." for its root.
+    std::string target = ".";
+    // "Class.Method"; empty when the field names no handler.
+    std::string method;
+    Argument argument;
+
+    bool IsSet() const { return !method.empty(); }
+    bool HasArgument() const { return !std::holds_alternative<std::monostate>(argument); }
+    std::string_view ClassName() const {
+        std::string_view m = method;
+        return m.substr(0, m.find('.'));
+    }
+    std::string_view MethodName() const {
+        std::string_view m = method;
+        size_t dot = m.find('.');
+        return dot == std::string_view::npos ? std::string_view{} : m.substr(dot + 1);
+    }
+};
+
+} // namespace engine

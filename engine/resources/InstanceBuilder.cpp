@@ -1,0 +1,85 @@
+#include "engine/resources/InstanceBuilder.h"
+
+#include "engine/core/World.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/FieldContext.h"
+
+namespace engine {
+
+Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
+    built.clear();
+    references.clear();
+    error.clear();
+    Object* object = BuildObject(root, std::move(rootName), parent, isActive);
+    for (const PendingReference& r : references) {
+        if (!error.empty()) break;
+        const ObjectData* targetData = root.Find(r.objectPath);
+        auto found = targetData ? built.find(targetData) : built.end();
+        if (found == built.end()) {
+            error = r.where + ": no object \"" + r.objectPath + "\" in the template";
+            break;
+        }
+        Object* target = found->second;
+        switch (r.kind) {
+        case FieldReader::ReferenceKind::Object:
+        case FieldReader::ReferenceKind::Node:
+            r.assign(target, nullptr);
+            break;
+        case FieldReader::ReferenceKind::Component:
+            if (Component* c = r.Pick(target->Components()))
+                r.assign(target, c);
+            else
+                error = r.where + ": " + r.NoMatchMessage();
+            break;
+        case FieldReader::ReferenceKind::Handler:
+            break;
+        }
+    }
+    references.clear();
+    built.clear();
+    if (!error.empty()) {
+        // Still inside the batch, so no hook has run on any of it and none will.
+        World::Destroy(object);
+        return nullptr;
+    }
+    return object;
+}
+
+Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive) {
+    Object* o = World::CreateObject(std::move(name), parent, isActive);
+    built[&data] = o;
+    o->SetTag(data.tag);
+    o->SetLayer(data.layer);
+    Node& node = o->GetNode();
+    node.SetLocalPosition(data.position);
+    node.SetLocalRotation(data.rotation);
+    node.SetLocalScale(data.scale);
+
+    for (const ObjectData::ComponentEntry& entry : data.components) {
+        std::unique_ptr<Component> c = entry.cls->create();
+        FieldReader::Context context;
+        context.fields = &entry.fields;
+        context.objectLabel = data.label;
+        context.componentLabel = entry.label;
+        FieldReader reader(context);
+        try {
+            if (entry.cls->readFields) entry.cls->readFields(*c, reader);
+        } catch (const std::exception& e) {
+            context.Fail(std::string("bad value (") + e.what() + ")");
+        }
+        if (!context.error.empty()) {
+            error = context.error;
+            return o;
+        }
+        for (PendingReference& r : context.references)
+            references.push_back(std::move(r));
+        o->AddComponent(std::move(c), entry.cls->hooks);
+    }
+    for (const ObjectData& child : data.children) {
+        BuildObject(child, child.name, &o->GetNode(), child.isActive);
+        if (!error.empty()) break;
+    }
+    return o;
+}
+
+} // namespace engine

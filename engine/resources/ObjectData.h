@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+struct ComponentClass;
+
+// One object of a template or scene file, checked and ready to be built any number of times.
+struct ObjectData {
+    struct ComponentEntry {
+        const ComponentClass* cls = nullptr;
+        // "components[1] (Tank)".
+        std::string label;
+        nlohmann::json fields;
+    };
+
+    std::string name;
+    // "Tank/Body" (or "objects[2] Manager/Panel" in a scene), for error lines.
+    std::string label;
+    std::string tag = "Untagged";
+    int layer = 0;
+    bool isActive = true;
+    glm::vec3 position{0.f};
+    glm::vec3 eulerDegrees{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 scale{1.f};
+    std::vector<ComponentEntry> components;
+    std::vector<ObjectData> children;
+
+    // "." is this object; "A/B" goes down by child names, first match of each.
+    const ObjectData* Find(std::string_view path) const;
+};
+
+} // namespace engine

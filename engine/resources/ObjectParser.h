@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/resources/ObjectData.h"
+
+namespace engine {
+
+// Reads one object tree of a template or scene file and checks all of it before anything is built:
+// the object fields, the component classes, every component's fields (read into throwaway components
+// by their own readers) and every reference inside the tree. Stops at the first problem.
+class ObjectParser {
+public:
+    // `labelPrefix` goes before the root's name in messages ("objects[2] " in scenes). A root without
+    // a "name" takes `defaultName`; with an empty one the name is required.
+    std::unique_ptr<ObjectData> Parse(const nlohmann::json& json, const std::string& labelPrefix,
+                                      const std::string& defaultName);
+    // "<object>: <field>: <message>".
+    const std::string& Error() const { return error; }
+
+private:
+    bool ParseObject(const nlohmann::json& json, const std::string& label, const std::string& defaultName,
+                     ObjectData& out);
+    bool CheckComponents(const ObjectData& root);
+    bool Fail(const std::string& where, const std::string& message);
+
+    std::string error;
+};
+
+} // namespace engine

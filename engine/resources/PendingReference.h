@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/resources/FieldReader.h"
+
+namespace engine {
+
+struct ComponentClass;
+
+// A reference read from data, waiting for the hierarchy it points into. Data loading checks it
+// against throwaway components; instantiation resolves it into the new instance.
+struct PendingReference {
+    FieldReader::ReferenceKind kind = FieldReader::ReferenceKind::Object;
+    // "<object>: <component>.<field>" for error lines.
+    std::string where;
+    // "." or "Body/Turret".
+    std::string objectPath;
+    // From "#Class" or a handler's "Class.": the component must be exactly of this class.
+    const ComponentClass* exactClass = nullptr;
+    // The field's own class name, for messages.
+    std::string wantedClass;
+    std::function<bool(Component*)> accepts;
+    std::function<void(Object*, Component*)> assign;
+
+    // The first matching component of the list, or null.
+    Component* Pick(const std::vector<Component*>& components) const;
+    // Why nothing matched on the object at objectPath.
+    std::string NoMatchMessage() const;
+};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/resources/Resources.h"
+#include "engine/resources/SceneData.h"
+
+namespace engine {
+
+// The caches behind Resources, shared by its source files.
+struct Resources::State {
+    struct TemplateEntry {
+        std::shared_ptr<const Template> loaded;
+        // The error line without "engine: ", when the load failed.
+        std::string error;
+    };
+
+    std::filesystem::path rootOverride;
+    std::unordered_map<std::string, TemplateEntry> templates;
+    std::unordered_map<std::string, std::shared_ptr<const SceneData>> scenes;
+    std::vector<SceneGenerator> generators;
+    // Instance roots (by handle) to the template they came from. Entries of destroyed objects are
+    // swept out as the table grows.
+    std::unordered_map<uint64_t, std::shared_ptr<const Template>> instances;
+    size_t sweepAt = 256;
+    uint64_t generation = 1;
+
+    const TemplateEntry& LoadTemplateEntry(const std::string& path);
+    // Null with `error` set when the scene is missing or bad.
+    std::shared_ptr<const SceneData> LoadScene(const std::string& name, std::string& error);
+
+    // The file's text, or false when it cannot be read.
+    static bool ReadTextFile(const std::filesystem::path& file, std::string& text);
+    // Parses with comments allowed; on a syntax error, false with nlohmann's description of where.
+    static bool ParseJson(const std::string& text, nlohmann::json& out, std::string& error);
+};
+
+} // namespace engine

@@ -1,0 +1,904 @@
+#include "engine/physics/CollisionWorld.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Layers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+constexpr uint32_t kAll = ~0u;
+constexpr float kInf = CollisionWorld::kUnlimited;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+const glm::quat kIdentity(1.f, 0.f, 0.f, 0.f);
+const glm::vec3 kOne(1.f);
+const glm::vec3 kDown(0.f, -1.f, 0.f);
+
+glm::quat TurnY(float degrees) {
+    return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f));
+}
+
+void ExpectVecNear(glm::vec3 actual, glm::vec3 expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << "z";
+}
+
+void ExpectMiss(const RayHit& hit) {
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(hit.collider, 0u);
+    EXPECT_EQ(hit.point, glm::vec3(0.f));
+    EXPECT_EQ(hit.normal, glm::vec3(0.f));
+    EXPECT_EQ(hit.distance, 0.f);
+    EXPECT_EQ(hit.user, nullptr);
+}
+
+// A unit normal that faces the ray.
+void ExpectProperNormal(const RayHit& hit, glm::vec3 direction) {
+    EXPECT_NEAR(glm::length(hit.normal), 1.f, 1e-5f);
+    EXPECT_LT(glm::dot(hit.normal, direction), 0.f);
+}
+
+// The terrain the game stands on: gentle waves, all above zero so that the field's own height range
+// matters, and different along x and z so that a swapped axis shows.
+float Terrain(float x, float z) {
+    return 20.f + 3.f * std::sin(x / 150.f) + 3.f * std::sin(z / 110.f) + 2.f * std::sin((x + z) / 60.f) +
+           0.01f * x;
+}
+
+struct Quad {
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// A square in the plane y = height, wound so that it faces up.
+Quad FlatQuad(float half, float height) {
+    return {{{-half, height, -half}, {-half, height, half}, {half, height, half}, {half, height, -half}},
+            {0, 1, 2, 0, 2, 3}};
+}
+
+class CollisionWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::ClearCaptured();
+        Log::StartCapture();
+    }
+    void TearDown() override {
+        Log::StopCapture();
+        Log::ClearCaptured();
+    }
+
+    RayHit Down(float x, float z, float fromY = 100.f, uint32_t mask = kAll) const {
+        return world.Raycast({x, fromY, z}, kDown, kInf, mask);
+    }
+
+    CollisionWorld world;
+};
+
+// ---------------------------------------------------------------------------------------------- ids
+
+TEST_F(CollisionWorldTest, IdsAreNonZeroAndDistinctWhileLive) {
+    const Quad quad = FlatQuad(1.f, 0.f);
+    const std::vector<float> heights(4, 0.f);
+    std::set<uint32_t> live;
+    auto createAll = [&] {
+        for (uint32_t id :
+             {world.CreateBox({}, kOne), world.CreateSphere({}, 1.f), world.CreateCapsule({}, 1.f, 3.f, 1),
+              world.CreateTriangleMesh(quad.vertices, quad.indices),
+              world.CreateHeightField(2, 2, heights, 1.f, 1.f)}) {
+            EXPECT_NE(id, 0u);
+            EXPECT_TRUE(live.insert(id).second) << "id " << id << " handed out twice";
+            EXPECT_TRUE(world.Contains(id));
+        }
+    };
+    createAll();
+    const uint32_t gone = *live.begin();
+    world.Destroy(gone);
+    live.erase(gone);
+    EXPECT_FALSE(world.Contains(gone));
+    createAll();
+}
+
+TEST_F(CollisionWorldTest, DestroyedAndUnknownIdsAreIgnored) {
+    const Quad quad = FlatQuad(1.f, 0.f);
+    const uint32_t kept = world.CreateSphere({0.f, 0.f, 0.f}, 1.f);
+    const uint32_t gone = world.CreateBox({0.f, 0.f, 0.f}, glm::vec3(5.f));
+    world.Destroy(gone);
+    int token = 0;
+    for (uint32_t id : {gone, 0u, 987654u}) {
+        SCOPED_TRACE(id);
+        world.Destroy(id);
+        world.SetPose(id, {1.f, 2.f, 3.f}, kIdentity, kOne);
+        world.SetEnabled(id, true);
+        world.SetLayer(id, 3);
+        world.SetUser(id, &token);
+        world.SetTriangleMesh(id, quad.vertices, quad.indices);
+        EXPECT_FALSE(world.Contains(id));
+        EXPECT_EQ(world.GetUser(id), nullptr);
+    }
+    EXPECT_TRUE(Log::Captured().empty());
+    // The big box is gone; the sphere inside it is what the ray finds now.
+    const RayHit hit = Down(0.f, 0.f);
+    EXPECT_EQ(hit.collider, kept);
+    EXPECT_NEAR(hit.point.y, 1.f, 1e-5f);
+}
+
+// -------------------------------------------------------------------------------------- ray rules
+
+TEST_F(CollisionWorldTest, EmptyWorldMisses) {
+    ExpectMiss(Down(0.f, 0.f));
+    EXPECT_FALSE(world.RayAny({0.f, 10.f, 0.f}, kDown, kInf, kAll));
+}
+
+TEST_F(CollisionWorldTest, DegenerateQueriesMiss) {
+    world.CreateBox({}, kOne);
+    struct Case {
+        const char* name;
+        glm::vec3 origin;
+        glm::vec3 direction;
+        float length;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"zero direction", {0.f, 10.f, 0.f}, {0.f, 0.f, 0.f}, kInf, kAll},
+        {"direction below 1e-5", {0.f, 10.f, 0.f}, {0.f, -1e-6f, 0.f}, kInf, kAll},
+        {"zero length", {0.f, 10.f, 0.f}, kDown, 0.f, kAll},
+        {"negative length", {0.f, 10.f, 0.f}, kDown, -20.f, kAll},
+        {"negative unlimited length", {0.f, 10.f, 0.f}, kDown, -kInf, kAll},
+        {"NaN length", {0.f, 10.f, 0.f}, kDown, kNaN, kAll},
+        {"NaN origin", {0.f, kNaN, 0.f}, kDown, kInf, kAll},
+        {"NaN direction", {0.f, 10.f, 0.f}, {0.f, kNaN, 0.f}, kInf, kAll},
+        {"empty mask", {0.f, 10.f, 0.f}, kDown, kInf, 0u},
+        {"pointing away", {0.f, 10.f, 0.f}, {0.f, 1.f, 0.f}, kInf, kAll},
+        {"too short", {0.f, 10.f, 0.f}, kDown, 8.99f, kAll},
+        {"passes beside", {1.01f, 10.f, 0.f}, kDown, kInf, kAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectMiss(world.Raycast(c.origin, c.direction, c.length, c.mask));
+        EXPECT_FALSE(world.RayAny(c.origin, c.direction, c.length, c.mask));
+    }
+}
+
+TEST_F(CollisionWorldTest, DirectionIsNormalisedBeforeTheLengthApplies) {
+    world.CreateBox({}, kOne);
+    // The top face is 9 away; a direction of length 10 must not stretch the ray to 90.
+    const glm::vec3 origin(0.f, 10.f, 0.f), longDown(0.f, -10.f, 0.f);
+    EXPECT_FALSE(world.Raycast(origin, longDown, 8.9f, kAll));
+    EXPECT_FALSE(world.RayAny(origin, longDown, 8.9f, kAll));
+    const RayHit hit = world.Raycast(origin, longDown, 9.1f, kAll);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.distance, 9.f, 1e-5f);
+    ExpectVecNear(hit.point, {0.f, 1.f, 0.f}, 1e-5f);
+    EXPECT_TRUE(world.RayAny(origin, longDown, 9.1f, kAll));
+}
+
+TEST_F(CollisionWorldTest, ClosestHitWinsWhateverTheOrder) {
+    int farUser = 0, nearUser = 0;
+    const uint32_t far = world.CreateBox({0.f, 0.f, 0.f}, kOne);
+    const uint32_t middle = world.CreateSphere({0.f, 5.f, 0.f}, 1.f);
+    const uint32_t near = world.CreateBox({0.f, 10.f, 0.f}, kOne);
+    world.SetUser(far, &farUser);
+    world.SetUser(near, &nearUser);
+    world.SetLayer(near, 2);
+
+    RayHit hit = Down(0.f, 0.f, 30.f);
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_EQ(hit.user, &nearUser);
+    EXPECT_EQ(world.GetUser(near), &nearUser);
+    EXPECT_NEAR(hit.distance, 19.f, 1e-5f);
+
+    hit = Down(0.f, 0.f, 30.f, ~(1u << 2));
+    EXPECT_EQ(hit.collider, middle);
+    EXPECT_EQ(hit.user, nullptr);
+    EXPECT_NEAR(hit.distance, 24.f, 1e-5f);
+
+    world.Destroy(middle);
+    hit = Down(0.f, 0.f, 30.f, ~(1u << 2));
+    EXPECT_EQ(hit.collider, far);
+    EXPECT_EQ(hit.user, &farUser);
+    ExpectProperNormal(hit, kDown);
+}
+
+// --------------------------------------------------------------------------------- layers, enabled
+
+TEST_F(CollisionWorldTest, LayerFilter) {
+    struct Case {
+        int layer;
+        uint32_t mask;
+        bool isHit;
+    };
+    const Case cases[] = {
+        {0, 1u, true},
+        {0, 2u, false},
+        {4, 1u << 4, true},
+        {4, ~(1u << 4), false},
+        {31, 1u << 31, true},
+        {31, 0x7fffffffu, false},
+        {3, kAll, true},
+        {1, Layers::Mask({"Ground", "Bug"}), true},
+        {4, Layers::Mask({"Ground", "Bug"}), true},
+        {3, Layers::Mask({"Ground", "Bug"}), false},
+    };
+    // Solids and meshes are kept apart inside the world; both must follow their layer.
+    const Quad quad = FlatQuad(1.f, 0.f);
+    const uint32_t ids[] = {world.CreateBox({}, kOne), world.CreateTriangleMesh(quad.vertices, quad.indices)};
+    world.SetPose(ids[1], {10.f, 0.f, 0.f}, kIdentity, kOne);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("layer " + std::to_string(c.layer) + " mask " + std::to_string(c.mask));
+        for (int k = 0; k < 2; ++k) {
+            world.SetLayer(ids[k], c.layer);
+            const float x = 10.f * k;
+            EXPECT_EQ(Down(x, 0.f, 10.f, c.mask).collider, c.isHit ? ids[k] : 0u);
+            EXPECT_EQ(world.RayAny({x, 10.f, 0.f}, kDown, 20.f, c.mask), c.isHit);
+        }
+    }
+}
+
+TEST_F(CollisionWorldTest, LayerOutsideTheTableIsRefused) {
+    const uint32_t id = world.CreateBox({}, kOne);
+    world.SetLayer(id, 4);
+    world.SetLayer(id, 32);
+    world.SetLayer(id, -1);
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: layer 32"), StartsWith("engine: layer -1")));
+    EXPECT_TRUE(Down(0.f, 0.f, 10.f, 1u << 4));
+}
+
+TEST_F(CollisionWorldTest, DisabledColliderIsInvisibleAndBlocksNothing) {
+    const uint32_t back = world.CreateBox({0.f, 0.f, 0.f}, kOne);
+    const uint32_t front = world.CreateBox({0.f, 5.f, 0.f}, kOne);
+    world.SetEnabled(front, false);
+    EXPECT_EQ(Down(0.f, 0.f, 10.f).collider, back);
+    world.SetEnabled(back, false);
+    ExpectMiss(Down(0.f, 0.f, 10.f));
+    EXPECT_FALSE(world.RayAny({0.f, 10.f, 0.f}, kDown, 20.f, kAll));
+    // Changing the layer of a disabled collider must not bring it back.
+    world.SetLayer(back, 2);
+    EXPECT_FALSE(Down(0.f, 0.f, 10.f));
+    world.SetEnabled(front, true);
+    EXPECT_EQ(Down(0.f, 0.f, 10.f).collider, front);
+    world.SetEnabled(back, true);
+    EXPECT_EQ(Down(0.f, 0.f, 10.f, 1u << 2).collider, back);
+}
+
+TEST_F(CollisionWorldTest, UnusablePoseHidesTheColliderUntilAGoodOne) {
+    struct Case {
+        const char* name;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const Case cases[] = {
+        {"flat y scale", {}, kIdentity, {1.f, 0.f, 1.f}},
+        {"all zero scale", {}, kIdentity, glm::vec3(0.f)},
+        {"tiny x scale", {}, kIdentity, {1e-9f, 1.f, 1.f}},
+        {"infinite scale", {}, kIdentity, {1.f, kInf, 1.f}},
+        {"NaN position", {kNaN, 0.f, 0.f}, kIdentity, kOne},
+        {"zero rotation", {}, glm::quat(0.f, 0.f, 0.f, 0.f), kOne},
+        {"NaN rotation", {}, glm::quat(kNaN, 0.f, 0.f, 0.f), kOne},
+    };
+    const uint32_t other = world.CreateSphere({}, 1.f);
+    world.SetPose(other, {50.f, 0.f, 0.f}, kIdentity, kOne);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int kind = 0; kind < 3; ++kind) {
+            const uint32_t id = kind == 0   ? world.CreateBox({}, kOne)
+                                : kind == 1 ? world.CreateSphere({}, 1.f)
+                                            : world.CreateCapsule({}, 1.f, 4.f, 1);
+            world.SetPose(id, c.position, c.rotation, c.scale);
+            ExpectMiss(Down(0.f, 0.f, 100000.f));
+            // The rest of the world, and its bounds, are untouched.
+            const RayHit hit = Down(50.f, 0.f, 100000.f);
+            EXPECT_EQ(hit.collider, other);
+            EXPECT_NEAR(hit.point.y, 1.f, 1e-4f);
+            world.SetPose(id, {0.f, 3.f, 0.f}, kIdentity, kOne);
+            EXPECT_EQ(Down(0.f, 0.f).collider, id);
+            world.Destroy(id);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------------------- pose
+
+TEST_F(CollisionWorldTest, MovedColliderIsSeenByTheVeryNextRay) {
+    const uint32_t id = world.CreateBox({}, kOne);
+    EXPECT_TRUE(Down(0.f, 0.f));
+    world.SetPose(id, {40.f, 0.f, 0.f}, kIdentity, kOne);
+    EXPECT_FALSE(Down(0.f, 0.f));
+    EXPECT_EQ(Down(40.f, 0.f).collider, id);
+    // Small steps, as a walking unit makes them: the edge is where the pose says, not where it was.
+    for (float x : {40.3f, 40.6f, 40.2f, 40.f}) {
+        world.SetPose(id, {x, 0.f, 0.f}, kIdentity, kOne);
+        EXPECT_TRUE(Down(x + 0.99f, 0.f)) << x;
+        EXPECT_FALSE(Down(x + 1.01f, 0.f)) << x;
+        EXPECT_NEAR(world.Raycast({x + 5.f, 0.f, 0.f}, {-1.f, 0.f, 0.f}, 10.f, kAll).distance, 4.f, 1e-5f)
+            << x;
+    }
+    // Far from everything else, and cast from far above: the clipping bounds follow the move.
+    world.SetPose(id, {20000.f, -500.f, 0.f}, kIdentity, kOne);
+    const RayHit hit = Down(20000.f, 0.f, 100000.f);
+    EXPECT_EQ(hit.collider, id);
+    EXPECT_NEAR(hit.point.y, -499.f, 1e-3f);
+}
+
+TEST_F(CollisionWorldTest, ShapesFollowPoseScaleAndCenter) {
+    enum Kind { Box, Sphere, Capsule };
+    struct Case {
+        const char* name;
+        Kind kind;
+        glm::vec3 center;
+        glm::vec3 size; // box half extents, or (radius, height, axis)
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+        glm::vec3 origin;
+        glm::vec3 direction;
+        float distance; // < 0: a miss
+        glm::vec3 normal;
+    };
+    const glm::vec3 left(-1.f, 0.f, 0.f), up(0.f, 1.f, 0.f), right(1.f, 0.f, 0.f);
+    const Case cases[] = {
+        {"box scaled per axis, top",
+         Box,
+         {0.f, 1.f, 0.f},
+         kOne,
+         {10.f, 0.f, 0.f},
+         kIdentity,
+         {2.f, 3.f, 4.f},
+         {10.f, 20.f, 0.f},
+         kDown,
+         14.f,
+         up},
+        {"box scaled per axis, side",
+         Box,
+         {0.f, 1.f, 0.f},
+         kOne,
+         {10.f, 0.f, 0.f},
+         kIdentity,
+         {2.f, 3.f, 4.f},
+         {30.f, 3.f, 0.f},
+         left,
+         18.f,
+         right},
+        {"box turned about y",
+         Box,
+         {},
+         {1.f, 1.f, 3.f},
+         {},
+         TurnY(90.f),
+         kOne,
+         {20.f, 0.f, 0.f},
+         left,
+         17.f,
+         right},
+        {"center turns with the node",
+         Box,
+         {0.f, 0.f, 5.f},
+         kOne,
+         {},
+         TurnY(90.f),
+         kOne,
+         {5.f, 10.f, 0.f},
+         kDown,
+         9.f,
+         up},
+        {"center turns with the node, old place",
+         Box,
+         {0.f, 0.f, 5.f},
+         kOne,
+         {},
+         TurnY(90.f),
+         kOne,
+         {0.f, 10.f, 5.f},
+         kDown,
+         -1.f,
+         {}},
+        {"negative scale mirrors the center",
+         Box,
+         {2.f, 0.f, 0.f},
+         kOne,
+         {},
+         kIdentity,
+         {-1.f, 1.f, 1.f},
+         {-2.f, 10.f, 0.f},
+         kDown,
+         9.f,
+         up},
+        {"sphere takes the largest axis",
+         Sphere,
+         {},
+         {1.f, 0.f, 0.f},
+         {},
+         kIdentity,
+         {1.f, 3.f, 2.f},
+         {0.f, 10.f, 0.f},
+         kDown,
+         7.f,
+         up},
+        {"capsule height is tip to tip",
+         Capsule,
+         {0.f, 4.f, 0.f},
+         {2.f, 8.f, 1.f},
+         {},
+         kIdentity,
+         kOne,
+         {0.f, 20.f, 0.f},
+         kDown,
+         12.f,
+         up},
+        {"capsule side",
+         Capsule,
+         {0.f, 4.f, 0.f},
+         {2.f, 8.f, 1.f},
+         {},
+         kIdentity,
+         kOne,
+         {10.f, 4.f, 0.f},
+         left,
+         8.f,
+         right},
+        {"capsule lower cap",
+         Capsule,
+         {0.f, 4.f, 0.f},
+         {2.f, 8.f, 1.f},
+         {},
+         kIdentity,
+         kOne,
+         {0.f, -10.f, 0.f},
+         up,
+         10.f,
+         kDown},
+        {"capsule along x",
+         Capsule,
+         {},
+         {1.f, 6.f, 0.f},
+         {},
+         kIdentity,
+         kOne,
+         {10.f, 0.f, 0.f},
+         left,
+         7.f,
+         right},
+        {"capsule along z",
+         Capsule,
+         {},
+         {1.f, 6.f, 2.f},
+         {},
+         kIdentity,
+         kOne,
+         {0.f, 0.f, -10.f},
+         {0.f, 0.f, 1.f},
+         7.f,
+         {0.f, 0.f, -1.f}},
+        {"capsule shorter than its width is a sphere",
+         Capsule,
+         {},
+         {2.f, 1.f, 1.f},
+         {},
+         kIdentity,
+         kOne,
+         {0.f, 10.f, 0.f},
+         kDown,
+         8.f,
+         up},
+        {"capsule length scales along its axis",
+         Capsule,
+         {},
+         {1.f, 4.f, 1.f},
+         {},
+         kIdentity,
+         {1.f, 2.f, 1.f},
+         {0.f, 10.f, 0.f},
+         kDown,
+         6.f,
+         up},
+        {"capsule radius takes the larger other axis",
+         Capsule,
+         {},
+         {1.f, 4.f, 1.f},
+         {},
+         kIdentity,
+         {1.f, 1.f, 3.f},
+         {10.f, 0.f, 0.f},
+         left,
+         7.f,
+         right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t id = 0;
+        switch (c.kind) {
+        case Box:
+            id = world.CreateBox(c.center, c.size);
+            break;
+        case Sphere:
+            id = world.CreateSphere(c.center, c.size.x);
+            break;
+        case Capsule:
+            id = world.CreateCapsule(c.center, c.size.x, c.size.y, static_cast<int>(c.size.z));
+            break;
+        }
+        world.SetPose(id, c.position, c.rotation, c.scale);
+        const RayHit hit = world.Raycast(c.origin, c.direction, kInf, kAll);
+        if (c.distance < 0.f) {
+            ExpectMiss(hit);
+        } else {
+            ASSERT_EQ(hit.collider, id);
+            EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+            ExpectVecNear(hit.point, c.origin + c.direction * c.distance, 1e-4f);
+            ExpectVecNear(hit.normal, c.normal, 1e-4f);
+        }
+        world.Destroy(id);
+    }
+}
+
+TEST_F(CollisionWorldTest, RayStartingInsideAConvexColliderPassesThroughIt) {
+    const uint32_t wall = world.CreateBox({0.f, 0.f, 30.f}, {10.f, 10.f, 1.f});
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        const uint32_t id = kind == 0   ? world.CreateBox({}, glm::vec3(2.f))
+                            : kind == 1 ? world.CreateSphere({}, 2.f)
+                                        : world.CreateCapsule({}, 2.f, 8.f, 2);
+        // From the centre, and from just inside the surface facing out and facing in.
+        for (glm::vec3 origin : {glm::vec3(0.f), glm::vec3(0.f, 0.f, 1.9f), glm::vec3(0.f, 0.f, -1.9f)}) {
+            const RayHit hit = world.Raycast(origin, {0.f, 0.f, 1.f}, 100.f, kAll);
+            EXPECT_EQ(hit.collider, wall);
+            EXPECT_NEAR(hit.distance, 29.f - origin.z, 1e-4f);
+        }
+        EXPECT_FALSE(world.RayAny({}, {0.f, 0.f, 1.f}, 20.f, kAll));
+        // Fired at from outside, it is still there.
+        EXPECT_EQ(world.Raycast({0.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, 100.f, kAll).collider, id);
+        world.Destroy(id);
+    }
+}
+
+// The exact solutions for boxes, spheres and capsules must agree with Bullet's own convex cast.
+TEST_F(CollisionWorldTest, ExactConvexRaysAgreeWithBullet) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    auto randomVec = [&] { return glm::vec3(unit(rng), unit(rng), unit(rng)); };
+    int hits = 0;
+    for (int shape = 0; shape < 60; ++shape) {
+        const glm::vec3 size = glm::vec3(1.5f) + randomVec();
+        uint32_t id = 0;
+        float reach = 0.f; // a radius of the solid's inner core
+        const int kind = shape % 3;
+        if (kind == 0) {
+            id = world.CreateBox({}, size);
+            reach = std::min({size.x, size.y, size.z});
+        } else if (kind == 1) {
+            id = world.CreateSphere({}, size.x);
+            reach = size.x;
+        } else {
+            id = world.CreateCapsule({}, size.x, 2.f * size.x + 3.f * size.y, shape % 4 == 0 ? 0 : 1);
+            reach = size.x;
+        }
+        const glm::vec3 position = randomVec() * 50.f;
+        const glm::quat rotation = glm::normalize(glm::quat(unit(rng), unit(rng), unit(rng), unit(rng)));
+        world.SetPose(id, position, rotation, kOne);
+        for (int ray = 0; ray < 20; ++ray) {
+            const glm::vec3 direction = glm::normalize(randomVec() + glm::vec3(0.f, 0.f, 0.01f));
+            // Aimed at the core: both must hit. Passing well outside: both must miss.
+            const bool isAimed = ray % 2 == 0;
+            glm::vec3 aim = position + randomVec() * (0.5f * reach);
+            if (!isAimed) aim = position + glm::normalize(glm::cross(direction, randomVec())) * 20.f;
+            const glm::vec3 origin = aim - direction * 30.f;
+            world.isBulletNarrowphaseOnly = false;
+            const RayHit exact = world.Raycast(origin, direction, 60.f, kAll);
+            world.isBulletNarrowphaseOnly = true;
+            const RayHit bullet = world.Raycast(origin, direction, 60.f, kAll);
+            ASSERT_EQ(static_cast<bool>(exact), isAimed) << "shape " << shape << " ray " << ray;
+            ASSERT_EQ(static_cast<bool>(bullet), isAimed) << "shape " << shape << " ray " << ray;
+            if (!isAimed) continue;
+            ++hits;
+            EXPECT_NEAR(exact.distance, bullet.distance, 0.02f) << "shape " << shape << " ray " << ray;
+            ExpectProperNormal(exact, direction);
+            if (kind != 0) {
+                EXPECT_GT(glm::dot(exact.normal, bullet.normal), 0.99f);
+            }
+        }
+        world.isBulletNarrowphaseOnly = false;
+        world.Destroy(id);
+    }
+    EXPECT_EQ(hits, 600);
+}
+
+// ------------------------------------------------------------------------------------------- mesh
+
+TEST_F(CollisionWorldTest, MeshIsHitFromBothSidesFacingTheRay) {
+    const Quad quad = FlatQuad(5.f, 0.f);
+    const uint32_t id = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    const RayHit fromAbove = world.Raycast({1.f, 10.f, 2.f}, kDown, 20.f, kAll);
+    const RayHit fromBelow = world.Raycast({1.f, -10.f, 2.f}, {0.f, 1.f, 0.f}, 20.f, kAll);
+    for (const RayHit* hit : {&fromAbove, &fromBelow}) {
+        ASSERT_EQ(hit->collider, id);
+        EXPECT_NEAR(hit->distance, 10.f, 1e-5f);
+        ExpectVecNear(hit->point, {1.f, 0.f, 2.f}, 1e-5f);
+    }
+    ExpectVecNear(fromAbove.normal, {0.f, 1.f, 0.f}, 1e-6f);
+    ExpectVecNear(fromBelow.normal, {0.f, -1.f, 0.f}, 1e-6f);
+
+    // A closed mesh is no convex shape: a ray from inside hits its wall.
+    const std::vector<glm::vec3> cube = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<uint32_t> faces = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                         3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+    const uint32_t box = world.CreateTriangleMesh(cube, faces);
+    world.SetPose(box, {0.f, 20.f, 0.f}, kIdentity, kOne);
+    const RayHit inside = world.Raycast({0.f, 20.f, 0.f}, {1.f, 0.f, 0.f}, 10.f, kAll);
+    EXPECT_EQ(inside.collider, box);
+    EXPECT_NEAR(inside.distance, 1.f, 1e-5f);
+    ExpectVecNear(inside.normal, {-1.f, 0.f, 0.f}, 1e-6f);
+}
+
+TEST_F(CollisionWorldTest, ScaledMeshGivesTheScaledNormal) {
+    // The plane y = x, stretched to y = x / 2 by the node's scale.
+    const std::vector<glm::vec3> vertices = {{-10, -10, -10}, {-10, -10, 10}, {10, 10, 10}, {10, 10, -10}};
+    const std::vector<uint32_t> indices = {0, 1, 2, 0, 2, 3};
+    const uint32_t id = world.CreateTriangleMesh(vertices, indices);
+    world.SetPose(id, {}, kIdentity, {2.f, 1.f, 1.f});
+    const RayHit hit = world.Raycast({4.f, 10.f, 0.f}, kDown, 20.f, kAll);
+    ASSERT_EQ(hit.collider, id);
+    ExpectVecNear(hit.point, {4.f, 2.f, 0.f}, 1e-5f);
+    ExpectVecNear(hit.normal, glm::vec3(-1.f, 2.f, 0.f) / std::sqrt(5.f), 1e-5f);
+}
+
+TEST_F(CollisionWorldTest, SetTriangleMeshReplacesTheTriangles) {
+    int token = 0;
+    const Quad low = FlatQuad(5.f, 0.f), high = FlatQuad(2.f, 3.f);
+    const uint32_t id = world.CreateTriangleMesh(low.vertices, low.indices);
+    world.SetPose(id, {100.f, 0.f, 0.f}, kIdentity, {1.f, 2.f, 1.f});
+    world.SetLayer(id, 5);
+    world.SetUser(id, &token);
+    world.SetTriangleMesh(id, high.vertices, high.indices);
+
+    // Pose, scale, layer and user carry over to the new triangles.
+    RayHit hit = Down(100.f, 0.f, 100.f, 1u << 5);
+    EXPECT_EQ(hit.collider, id);
+    EXPECT_EQ(hit.user, &token);
+    EXPECT_NEAR(hit.point.y, 6.f, 1e-5f);
+    EXPECT_FALSE(Down(104.f, 0.f)) << "the old, wider triangles are gone";
+
+    world.SetTriangleMesh(id, {}, {});
+    EXPECT_FALSE(Down(100.f, 0.f));
+    world.SetTriangleMesh(id, low.vertices, low.indices);
+    EXPECT_TRUE(Down(104.f, 0.f));
+    EXPECT_TRUE(Log::Captured().empty());
+
+    const uint32_t box = world.CreateBox({}, kOne);
+    world.SetTriangleMesh(box, high.vertices, high.indices);
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: SetTriangleMesh")));
+    EXPECT_NEAR(Down(0.f, 0.f).point.y, 1.f, 1e-5f);
+}
+
+TEST_F(CollisionWorldTest, BadMeshDataIsDroppedWithALine) {
+    const std::vector<glm::vec3> vertices = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {kNaN, 0, 0}};
+    // One good triangle, one out of range, one on a NaN vertex, and a stray index.
+    const std::vector<uint32_t> indices = {0, 1, 2, 0, 1, 9, 0, 1, 3, 2};
+    const uint32_t id = world.CreateTriangleMesh(vertices, indices);
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: triangle mesh has 10 indices"),
+                                             StartsWith("engine: triangle mesh: dropped 2 triangles")));
+    EXPECT_EQ(Down(0.5f, 0.5f).collider, id);
+
+    Log::ClearCaptured();
+    const uint32_t empty = world.CreateTriangleMesh({}, {});
+    const uint32_t allBad = world.CreateTriangleMesh(vertices, std::vector<uint32_t>{3, 3, 3});
+    EXPECT_NE(empty, 0u);
+    EXPECT_NE(allBad, 0u);
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: triangle mesh: dropped 1 triangles")));
+    world.Destroy(id);
+    ExpectMiss(Down(0.f, 0.f));
+}
+
+TEST_F(CollisionWorldTest, ShapeDataIsCopied) {
+    uint32_t mesh = 0, field = 0;
+    {
+        Quad quad = FlatQuad(5.f, 1.f);
+        mesh = world.CreateTriangleMesh(quad.vertices, quad.indices);
+        std::vector<float> heights(9, 2.f);
+        field = world.CreateHeightField(3, 3, heights, 1.f, 1.f);
+        world.SetPose(field, {50.f, 0.f, 0.f}, kIdentity, kOne);
+        quad.vertices.assign(4, glm::vec3(100.f));
+        heights.assign(9, 100.f);
+    }
+    EXPECT_NEAR(Down(0.f, 0.f).point.y, 1.f, 1e-5f);
+    EXPECT_EQ(Down(0.f, 0.f).collider, mesh);
+    EXPECT_NEAR(Down(51.f, 1.f).point.y, 2.f, 1e-5f);
+    EXPECT_EQ(Down(51.f, 1.f).collider, field);
+}
+
+// ----------------------------------------------------------------------------------- height field
+
+class HeightFieldTest : public CollisionWorldTest {
+protected:
+    static constexpr int kCount = 65;
+    static constexpr float kSpacing = 8.f;
+    const glm::vec3 kCorner{-256.f, 5.f, 100.f};
+
+    void SetUp() override {
+        CollisionWorldTest::SetUp();
+        heights.resize(kCount * kCount);
+        for (int z = 0; z < kCount; ++z)
+            for (int x = 0; x < kCount; ++x)
+                heights[x + z * kCount] = Terrain(kCorner.x + kSpacing * x, kCorner.z + kSpacing * z);
+        id = world.CreateHeightField(kCount, kCount, heights, kSpacing, kSpacing);
+        world.SetLayer(id, Layers::NameToLayer("Ground"));
+        world.SetPose(id, kCorner, kIdentity, kOne);
+    }
+
+    float Sample(int x, int z) const { return kCorner.y + heights[x + z * kCount]; }
+    glm::vec3 SamplePoint(int x, int z) const { return kCorner + glm::vec3(kSpacing * x, 0.f, kSpacing * z); }
+
+    std::vector<float> heights;
+    uint32_t id = 0;
+};
+
+TEST_F(HeightFieldTest, HitMatchesTheDataAtSamplesAndCellCentres) {
+    for (int z = 0; z < kCount - 1; z += 3) {
+        for (int x = 0; x < kCount - 1; x += 5) {
+            SCOPED_TRACE("sample " + std::to_string(x) + ", " + std::to_string(z));
+            const glm::vec3 p = SamplePoint(x, z);
+            const RayHit atSample = Down(p.x, p.z, 1000.f, Layers::Mask("Ground"));
+            ASSERT_EQ(atSample.collider, id);
+            EXPECT_NEAR(atSample.point.y, Sample(x, z), 0.02f);
+            ExpectProperNormal(atSample, kDown);
+
+            const float mean =
+                0.25f * (Sample(x, z) + Sample(x + 1, z) + Sample(x, z + 1) + Sample(x + 1, z + 1));
+            const RayHit atCentre = Down(p.x + 0.5f * kSpacing, p.z + 0.5f * kSpacing, 1000.f);
+            ASSERT_EQ(atCentre.collider, id);
+            EXPECT_NEAR(atCentre.point.y, mean, 0.02f);
+        }
+    }
+    // Just outside the field there is nothing.
+    EXPECT_FALSE(Down(kCorner.x - 0.5f, kCorner.z + 10.f));
+    EXPECT_FALSE(Down(kCorner.x + 10.f, kCorner.z + 64.5f * kSpacing));
+}
+
+// Vertical rays read the field directly; they must land where Bullet's triangles are, and slanted rays
+// (which Bullet answers) must land on the same surface.
+TEST_F(HeightFieldTest, DirectAndBulletAnswersAgree) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> across(0.f, 64.f * kSpacing - 0.01f);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    for (int ray = 0; ray < 400; ++ray) {
+        SCOPED_TRACE(ray);
+        const glm::vec3 p = kCorner + glm::vec3(across(rng), 0.f, across(rng));
+        world.isBulletNarrowphaseOnly = true;
+        const RayHit bullet = Down(p.x, p.z, 500.f);
+        world.isBulletNarrowphaseOnly = false;
+        const RayHit direct = Down(p.x, p.z, 500.f);
+        ASSERT_EQ(direct.collider, id);
+        ASSERT_EQ(bullet.collider, id);
+        EXPECT_NEAR(direct.point.y, bullet.point.y, 1e-4f);
+        EXPECT_GT(glm::dot(direct.normal, bullet.normal), 0.99999f);
+        ExpectProperNormal(direct, kDown);
+
+        const glm::vec3 slant = glm::normalize(glm::vec3(unit(rng), -1.f, unit(rng)));
+        const RayHit slanted = world.Raycast(direct.point - 40.f * slant, slant, 100.f, kAll);
+        ASSERT_EQ(slanted.collider, id);
+        EXPECT_NEAR(slanted.point.y, Down(slanted.point.x, slanted.point.z, 500.f).point.y, 1e-3f);
+    }
+}
+
+TEST_F(HeightFieldTest, RayOnTheSeamOfTwoTilesHitsGround) {
+    // The next tile along x shares this one's last column of samples.
+    std::vector<float> next(kCount * kCount);
+    for (int z = 0; z < kCount; ++z)
+        for (int x = 0; x < kCount; ++x)
+            next[x + z * kCount] = Terrain(kCorner.x + kSpacing * (x + 64), kCorner.z + kSpacing * z);
+    const uint32_t neighbour = world.CreateHeightField(kCount, kCount, next, kSpacing, kSpacing);
+    world.SetPose(neighbour, SamplePoint(64, 0), kIdentity, kOne);
+    for (int z : {0, 10, 31, 64}) {
+        SCOPED_TRACE(z);
+        for (float dz : {0.f, 3.f}) {
+            const glm::vec3 p = SamplePoint(64, z) + glm::vec3(0.f, 0.f, z == 64 ? -dz : dz);
+            const RayHit hit = Down(p.x, p.z, 100000.f);
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(hit.point.y, kCorner.y + Terrain(p.x, p.z), 0.02f);
+        }
+    }
+}
+
+TEST_F(HeightFieldTest, UnlimitedRayFromFarAboveKeepsItsPrecision) {
+    world.CreateBox({0.f, 0.f, 0.f}, kOne); // elsewhere, to widen the bounds a little
+    for (auto [x, z] : {std::pair{0, 0}, {17, 40}, {64, 64}, {33, 2}}) {
+        SCOPED_TRACE("sample " + std::to_string(x) + ", " + std::to_string(z));
+        const glm::vec3 p = SamplePoint(x, z);
+        for (float length : {kInf, std::numeric_limits<float>::max(), 1e9f, 100100.f}) {
+            const RayHit hit = Down(p.x, p.z, 100000.f, Layers::Mask("Ground"));
+            const RayHit limited = world.Raycast({p.x, 100000.f, p.z}, kDown, length, Layers::Mask("Ground"));
+            ASSERT_EQ(limited.collider, id);
+            EXPECT_NEAR(limited.point.y, Sample(x, z), 1e-4f);
+            EXPECT_EQ(limited.point.x, p.x);
+            EXPECT_EQ(limited.point.z, p.z);
+            // Near 1e5 a float is only good to 0.008, so the distance is as good as a float can be.
+            EXPECT_NEAR(limited.distance, 100000.0 - Sample(x, z), 0.008);
+            EXPECT_EQ(limited.point, hit.point);
+        }
+        // The length still counts when the ray is clipped.
+        EXPECT_FALSE(world.Raycast({p.x, 100000.f, p.z}, kDown, 99000.f, kAll));
+        EXPECT_FALSE(world.RayAny({p.x, 100000.f, p.z}, kDown, 99000.f, kAll));
+        EXPECT_TRUE(world.RayAny({p.x, 100000.f, p.z}, kDown, kInf, kAll));
+    }
+}
+
+TEST_F(CollisionWorldTest, LongSlantedRayKeepsItsPrecision) {
+    const Quad quad = FlatQuad(1000.f, 3.25f);
+    world.CreateTriangleMesh(quad.vertices, quad.indices);
+    const glm::dvec3 origin(60000.0, 80000.0, -30000.0), target(12.5, 3.25, -7.75);
+    const glm::vec3 direction = glm::vec3(glm::normalize(target - origin));
+    const RayHit hit = world.Raycast(glm::vec3(origin), direction, kInf, kAll);
+    ASSERT_TRUE(hit);
+    // Where the float direction really meets the plane, worked out in double.
+    const glm::dvec3 d = glm::normalize(glm::dvec3(direction));
+    const double t = (3.25 - origin.y) / d.y;
+    const glm::dvec3 exact = origin + d * t;
+    ExpectVecNear(hit.point, glm::vec3(exact), 1e-3f);
+    EXPECT_NEAR(hit.distance, t, 0.008 * 2);
+    ExpectVecNear(hit.normal, {0.f, 1.f, 0.f}, 1e-5f);
+}
+
+TEST_F(CollisionWorldTest, HeightFieldIsRowMajorWithXFastest) {
+    // 3 samples along x, 5 along z; the height is the x index plus ten times the z index.
+    std::vector<float> heights;
+    for (int z = 0; z < 5; ++z)
+        for (int x = 0; x < 3; ++x)
+            heights.push_back(static_cast<float>(x + 10 * z));
+    const uint32_t id = world.CreateHeightField(3, 5, heights, 2.f, 4.f);
+    world.SetPose(id, {100.f, -7.f, 50.f}, kIdentity, {1.f, 0.5f, 1.f});
+    for (int z = 0; z < 5; ++z) {
+        for (int x = 0; x < 3; ++x) {
+            SCOPED_TRACE("sample " + std::to_string(x) + ", " + std::to_string(z));
+            // Nudged into the field, so the edge samples are inside it.
+            const float px = 100.f + 2.f * x + (x == 2 ? -1e-3f : 1e-3f);
+            const float pz = 50.f + 4.f * z + (z == 4 ? -1e-3f : 1e-3f);
+            const RayHit hit = Down(px, pz);
+            ASSERT_EQ(hit.collider, id);
+            EXPECT_NEAR(hit.point.y, -7.f + 0.5f * (x + 10 * z), 0.02f);
+        }
+    }
+    // Turned a quarter about y, the field's +x runs along world -z.
+    world.SetPose(id, {}, TurnY(90.f), kOne);
+    EXPECT_NEAR(Down(0.001f, -2.f).point.y, 1.f, 0.02f);
+    EXPECT_NEAR(Down(4.f, -0.001f).point.y, 10.f, 0.02f);
+}
+
+TEST_F(CollisionWorldTest, UnusableHeightFieldIsNeverHit) {
+    const std::vector<float> four(4, 1.f);
+    struct Case {
+        const char* name;
+        int countX, countZ;
+        float spacingX, spacingZ;
+    };
+    const Case cases[] = {
+        {"too few samples", 3, 3, 1.f, 1.f},  {"one row", 4, 1, 1.f, 1.f},
+        {"negative count", -2, -2, 1.f, 1.f}, {"zero spacing", 2, 2, 0.f, 1.f},
+        {"NaN spacing", 2, 2, 1.f, kNaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::ClearCaptured();
+        const uint32_t id = world.CreateHeightField(c.countX, c.countZ, four, c.spacingX, c.spacingZ);
+        EXPECT_NE(id, 0u);
+        EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: height field")));
+        world.SetPose(id, {}, kIdentity, kOne);
+        ExpectMiss(Down(0.5f, 0.5f));
+        world.Destroy(id);
+    }
+}
+
+} // namespace
+} // namespace engine

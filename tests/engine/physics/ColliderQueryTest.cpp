@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
+#include "tests/support/WorldFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class ColliderQueryTest : public test::WorldFixture {
+protected:
+    Object* MakeBox(const char* name, glm::vec3 pos, const char* layer = "Bug") {
+        Object* o = World::CreateObject(name);
+        o->SetLayer(Layers::NameToLayer(layer));
+        o->GetNode().SetPosition(pos);
+        o->AddComponent<BoxCollider>(glm::vec3(2.f));
+        return o;
+    }
+    static RayHit CastForward(uint32_t mask) {
+        return Physics::Raycast({0, 0, -10}, {0, 0, 1}, 100.f, mask);
+    }
+};
+
+TEST_F(ColliderQueryTest, HitLeadsBackToTheObject) {
+    Object* box = MakeBox("Box", {0, 0, 5});
+    RayHit hit = CastForward(Layers::Mask("Bug"));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(Physics::ObjectOf(hit), box);
+    EXPECT_NEAR(hit.distance, 14.f, 0.02f);
+    EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
+    EXPECT_FALSE(CastForward(Layers::Mask("Ground")));
+}
+
+TEST_F(ColliderQueryTest, DisabledInactiveOrDestroyedCollidersAreNotHit) {
+    Object* box = MakeBox("Box", {0, 0, 5});
+    auto* collider = box->GetComponent<Collider>();
+    uint32_t all = Layers::Mask({"Bug", "Ground"});
+
+    collider->SetEnabled(false);
+    EXPECT_FALSE(CastForward(all));
+    collider->SetEnabled(true);
+    EXPECT_TRUE(CastForward(all));
+
+    box->SetActive(false);
+    EXPECT_FALSE(CastForward(all));
+    box->SetActive(true);
+    EXPECT_TRUE(CastForward(all));
+
+    World::Destroy(box);
+    EXPECT_FALSE(CastForward(all));
+}
+
+TEST_F(ColliderQueryTest, SeesMovesAndLayerChangesMadeEarlierInTheSameStep) {
+    Object* box = MakeBox("Box", {50, 0, 5});
+    EXPECT_FALSE(CastForward(Layers::Mask("Bug")));
+    box->GetNode().SetPosition({0, 0, 5});
+    EXPECT_TRUE(CastForward(Layers::Mask("Bug")));
+    box->SetLayer(Layers::NameToLayer("Pirate"));
+    EXPECT_FALSE(CastForward(Layers::Mask("Bug")));
+    EXPECT_TRUE(CastForward(Layers::Mask("Pirate")));
+}
+
+TEST_F(ColliderQueryTest, ChildColliderFollowsItsParent) {
+    Object* unit = World::CreateObject("Unit");
+    Object* part = World::CreateObject("WeakSpot", &unit->GetNode());
+    part->SetLayer(Layers::NameToLayer("Bug"));
+    part->GetNode().SetLocalPosition({0, 0, 2});
+    part->AddComponent<SphereCollider>(1.f);
+    unit->GetNode().SetPosition({0, 0, 10});
+    RayHit hit = CastForward(Layers::Mask("Bug"));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.point.z, 11.f, 0.02f);
+    EXPECT_EQ(&Physics::ObjectOf(hit)->GetNode().Root()->GetObject(), unit);
+}
+
+TEST_F(ColliderQueryTest, GroundRayFromFarAboveHitsHeightFieldExactly) {
+    std::vector<float> heights(9 * 9);
+    for (int z = 0; z < 9; ++z)
+        for (int x = 0; x < 9; ++x) heights[x + z * 9] = 0.25f * static_cast<float>(x) - 0.1f * static_cast<float>(z);
+    Object* ground = World::CreateObject("Ground");
+    ground->SetLayer(Layers::NameToLayer("Ground"));
+    ground->AddComponent<HeightFieldCollider>(9, 9, heights, 8.f, 8.f);
+    RayHit hit = Physics::Raycast({16, 100000, 24}, {0, -1, 0}, Physics::kUnlimited, Layers::Mask("Ground"));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.point.y, 0.25f * 2 - 0.1f * 3, 2e-3f);
+    EXPECT_NEAR(hit.distance, 100000.f - hit.point.y, 0.05f);
+}
+
+} // namespace
