@@ -9,8 +9,17 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Statics.h"
 #include "engine/core/World.h"
+#include "engine/audio/Audio.h"
+#include "engine/input/EventPump.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Services.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
+
+#include <SDL.h>
 
 namespace {
 
@@ -18,16 +27,24 @@ struct Options {
     bool headless = false;
     std::string scene = "Boot";
     long frames = 600;
+    bool framesGiven = false;
     unsigned long long seed = 1;
+    bool mobile = false;
+    bool fullscreen = false;
+    std::string screenshot;
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: ironhull [--headless] [--scene NAME] [--frames N] [--seed N]\n"
-                 "  --headless   no window: step the scene with a fixed 1/60 s time step\n"
-                 "  --scene      the scene to start in (default: the boot scene)\n"
-                 "  --frames     how many frames to run headless (default 600)\n"
-                 "  --seed       the random seed (default 1)\n");
+                 "usage: ironhull [--headless] [--scene NAME] [--frames N] [--seed N] [--mobile]\n"
+                 "                [--fullscreen] [--screenshot FILE]\n"
+                 "  --headless    no window: step the scene with a fixed 1/60 s time step\n"
+                 "  --scene       the scene to start in (default: the boot scene)\n"
+                 "  --frames      how many frames to run (headless default 600; in a window, until closed)\n"
+                 "  --seed        the random seed (default 1)\n"
+                 "  --mobile      behave as on a phone: touch sticks instead of mouse look\n"
+                 "  --fullscreen  start in fullscreen (F11 toggles)\n"
+                 "  --screenshot  write the last frame to this PNG file (with --frames)\n");
 }
 
 template <class T>
@@ -51,6 +68,13 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--scene" && value(v)) {
             o.scene = std::string(v);
         } else if (a == "--frames" && value(v) && ParseNumber(v, o.frames) && o.frames >= 0) {
+            o.framesGiven = true;
+        } else if (a == "--mobile") {
+            o.mobile = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--screenshot" && value(v) && !v.empty()) {
+            o.screenshot = std::string(v);
         } else if (a == "--seed" && value(v) && ParseNumber(v, o.seed)) {
         } else if (a == "--help" || a == "-h") {
             Usage();
@@ -75,6 +99,45 @@ int RunHeadless(const Options& o) {
     for (; ran < o.frames && !engine::World::IsQuitRequested(); ++ran) engine::World::Step();
     std::printf("scene \"%s\": %ld frames, %.3f s of game time, %zu objects\n",
                 engine::World::SceneName().c_str(), ran, engine::Clock::Time(), engine::World::ObjectCount());
+    engine::Statics::ResetAll();
+    return 0;
+}
+
+int RunWindow(const Options& o) {
+    engine::Window window;
+    engine::WindowOptions wo;
+    wo.isFullscreen = o.fullscreen;
+    if (!window.Open(wo)) {
+        std::fprintf(stderr, "ironhull: no window could be opened (is there a display?); "
+                             "run with --headless to play without one\n");
+        return 1;
+    }
+    engine::Renderer::UseGL(window);
+    engine::Services::UsePlatform();
+    engine::Audio::OpenDevice();
+    engine::EventPump::Install();
+    engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
+    engine::Clock::UseRealTime();
+    engine::Random::Seed(o.seed ? o.seed : static_cast<unsigned long long>(SDL_GetPerformanceCounter()));
+
+    if (!engine::World::BuildScene(o.scene)) {
+        std::fprintf(stderr, "ironhull: scene \"%s\" could not be built\n", o.scene.c_str());
+        return 2;
+    }
+    const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+    uint64_t last = SDL_GetPerformanceCounter();
+    for (long frame = 0; engine::Window::IsOpen() && !engine::World::IsQuitRequested(); ++frame) {
+        if (o.framesGiven && frame >= o.frames) break;
+        if (!o.screenshot.empty() && o.framesGiven && frame == o.frames - 1)
+            engine::Window::SaveScreenshot(o.screenshot);
+        uint64_t now = SDL_GetPerformanceCounter();
+        double delta = static_cast<double>(now - last) / ticks;
+        last = now;
+        engine::World::Step(delta);
+    }
+    engine::Statics::ResetAll();
+    engine::Renderer::WindowClosing(window);
+    window.Close();
     return 0;
 }
 
@@ -92,8 +155,7 @@ int main(int argc, char** argv) {
     }
     engine::Resources::InstallSceneBuilder();
 
+    if (options.mobile) engine::Services::SetMobileOverride(true);
     if (options.headless) return RunHeadless(options);
-
-    std::fprintf(stderr, "ironhull: the window is not available yet; run with --headless\n");
-    return 1;
+    return RunWindow(options);
 }

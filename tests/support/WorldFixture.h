@@ -25,6 +25,12 @@ protected:
     std::vector<std::string> GameLog() const { return engine::Log::Captured(false); }
     std::vector<std::string> FullLog() const { return engine::Log::Captured(true); }
     static void Frames(int n) { engine::World::RunFrames(n); }
+    // Whether any captured line contains the text.
+    static bool Logged(const std::string& part) {
+        for (const std::string& line : engine::Log::Captured(true))
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
 
     std::filesystem::path tempDir;
 };

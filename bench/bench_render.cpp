@@ -1,0 +1,233 @@
+// The render load of a busy battle: 400 models of three primitives each (hull, head, barrel; one in
+// eight dissolving), 128 particle emitters, a directional light with shadows, bloom on the camera,
+// at 1280 x 720.
+//
+// Two runs of the same scene:
+//   BM_FrameGl      real GL under SDL's offscreen driver (Mesa llvmpipe), glFinish every frame, so the
+//                   time is the whole frame; "fps" is frames per wall-clock second and the CPU column is
+//                   the calling thread, which also shades the vertices on llvmpipe.
+//   BM_FrameCpuSide the null backend: only our side of the frame (moving the models, stepping
+//                   particles, culling, batching, shadow fitting, building quads), plus heap
+//                   allocations per frame, which must stay at zero once warm.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Statics.h"
+#include "engine/core/World.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+
+// Replacing global new with malloc and delete with free is the standard counting hook; GCC 12 still
+// sees a mismatch in it.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> gAllocations{0};
+} // namespace
+
+void* operator new(size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+
+using namespace engine;
+
+namespace {
+
+constexpr int kModels = 400;
+constexpr int kEmitters = 128;
+
+// Models wander in circles so every transform changes every frame, as units do.
+struct Wander : Component {
+    float radius = 1.f;
+    float speed = 1.f;
+    float phase = 0.f;
+    glm::vec3 centre{0.f};
+    void OnUpdate() override {
+        phase += speed * Clock::DeltaTime();
+        GetNode().SetPosition(centre + glm::vec3(std::sin(phase), 0.f, std::cos(phase)) * radius);
+        GetNode().SetEulerAngles({0.f, glm::degrees(phase) + 90.f, 0.f});
+    }
+};
+
+std::unique_ptr<Window> gWindow;
+
+void BuildScene() {
+    Statics::ResetAll();
+    Log::SetEcho(false);
+    Clock::UseFixedDelta(1.0 / 60.0);
+    Screen::SetSize(1280, 720);
+    RenderSettings::SetShadowsEnabled(true);
+    RenderSettings::SetAmbientColor({0.35f, 0.38f, 0.45f, 1.f});
+
+    Object* cameraObject = World::CreateObject("Player Camera");
+    cameraObject->GetNode().SetPosition({0.f, 28.f, -70.f});
+    cameraObject->GetNode().SetEulerAngles({22.f, 0.f, 0.f});
+    Camera* camera = cameraObject->AddComponent<Camera>();
+    camera->isMain = true;
+    camera->farClip = 400.f;
+    camera->bloom.isEnabled = true;
+
+    Object* sun = World::CreateObject("Directional Light");
+    sun->GetNode().SetEulerAngles({50.f, 30.f, 0.f});
+    sun->AddComponent<Light>()->intensity = 0.9f;
+
+    Object* ground = World::CreateObject("Ground");
+    ground->GetNode().SetLocalScale({16.f, 1.f, 16.f});
+    ground->AddComponent<MeshRenderer>(Mesh::Primitive(PrimitiveType::Plane),
+                                       Material::Create(ShaderKind::Lit, {0.35f, 0.5f, 0.25f, 1.f}));
+
+    const glm::vec4 paints[] = {{0.3f, 0.4f, 0.25f, 1.f},
+                                {0.6f, 0.2f, 0.2f, 1.f},
+                                {0.2f, 0.3f, 0.7f, 1.f},
+                                {0.7f, 0.6f, 0.2f, 1.f},
+                                {0.5f, 0.5f, 0.5f, 1.f}};
+    std::shared_ptr<Material> lit[5];
+    for (int i = 0; i < 5; ++i)
+        lit[i] = Material::Create(ShaderKind::Lit, paints[i]);
+    auto dissolve = Material::Create(ShaderKind::Dissolve, {0.8f, 0.8f, 0.8f, 1.f});
+    dissolve->SetFloat("_SliceAmount", 0.3f);
+
+    World::BeginBatch();
+    for (int i = 0; i < kModels; ++i) {
+        const int row = i / 20, col = i % 20;
+        Object* root = World::CreateObject("Model");
+        auto* wander = root->AddComponent<Wander>();
+        wander->centre = {(static_cast<float>(col) - 9.5f) * 7.f, 0.6f, static_cast<float>(row) * 7.f - 40.f};
+        wander->radius = 1.f + static_cast<float>(i % 3);
+        wander->speed = 0.5f + 0.1f * static_cast<float>(i % 7);
+        wander->phase = static_cast<float>(i);
+        const auto& paint = i % 8 == 0 ? dissolve : lit[i % 5];
+        auto part = [&](PrimitiveType type, glm::vec3 at, glm::vec3 size, glm::vec3 euler = glm::vec3(0.f)) {
+            Object* o = World::CreateObject("Part", &root->GetNode());
+            o->GetNode().SetLocalPosition(at);
+            o->GetNode().SetLocalScale(size);
+            o->GetNode().SetLocalEulerAngles(euler);
+            o->AddComponent<MeshRenderer>(Mesh::Primitive(type), paint);
+        };
+        part(PrimitiveType::Box, {0.f, 0.f, 0.f}, {2.f, 1.f, 3.f});
+        part(PrimitiveType::Sphere, {0.f, 0.8f, 0.f}, {1.2f, 1.2f, 1.2f});
+        part(PrimitiveType::Cylinder, {0.f, 0.9f, 1.2f}, {0.25f, 0.8f, 0.25f}, {90.f, 0.f, 0.f});
+    }
+    for (int i = 0; i < kEmitters; ++i) {
+        Object* o = World::CreateObject("Smoke");
+        o->GetNode().SetPosition(
+            {(static_cast<float>(i % 16) - 7.5f) * 8.f, 1.f, static_cast<float>(i / 16) * 9.f - 35.f});
+        o->GetNode().SetEulerAngles({-90.f, 0.f, 0.f});
+        auto* ps = o->AddComponent<ParticleSystem>();
+        ps->emissionRate = 20.f;
+        ps->lifetime = 1.f;
+        ps->startSpeed = 2.f;
+        ps->startSize = 0.6f;
+        ps->startColor = {1.f, 0.6f, 0.2f, 1.f};
+        ps->endColor = {0.4f, 0.1f, 0.f, 0.f};
+    }
+    World::EndBatch();
+}
+
+void Report(benchmark::State& state) {
+    const Renderer::Stats& s = Renderer::LastStats();
+    state.counters["batches"] = s.batches;
+    state.counters["instances"] = s.instances;
+    state.counters["shadowBatches"] = s.shadowBatches;
+    state.counters["particles"] = s.particles;
+}
+
+void BM_FrameGl(benchmark::State& state) {
+    if (!gWindow) {
+        state.SkipWithError("no GL window under the offscreen driver");
+        return;
+    }
+    BuildScene();
+    if (!Renderer::UseGL(*gWindow)) {
+        state.SkipWithError("the GL renderer did not start");
+        return;
+    }
+    // Warm up: uploads, shader variants, a full particle population.
+    World::RunFrames(90);
+    glFinish();
+    for (auto _ : state) {
+        World::Step();
+        glFinish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Report(state);
+    Renderer::UseNull();
+    Statics::ResetAll();
+}
+BENCHMARK(BM_FrameGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_FrameCpuSide(benchmark::State& state) {
+    Renderer::UseNull();
+    BuildScene();
+    World::RunFrames(90);
+    const long before = gAllocations.load();
+    for (auto _ : state)
+        World::Step();
+    state.counters["allocsPerFrame"] = static_cast<double>(gAllocations.load() - before) /
+                                       static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Report(state);
+    Statics::ResetAll();
+}
+BENCHMARK(BM_FrameCpuSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    gWindow = std::make_unique<Window>();
+    WindowOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.hasVsync = false;
+    if (!gWindow->Open(options)) {
+        std::fprintf(stderr, "bench_render: no GL window; only the CPU side runs\n");
+        gWindow.reset();
+    } else {
+        std::fprintf(stderr, "bench_render: %s\n", gWindow->GlVersion().c_str());
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Renderer::UseNull();
+    gWindow.reset();
+    return 0;
+}

@@ -1,0 +1,24 @@
+#include "engine/ui/Image.h"
+
+#include "engine/render/Texture.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/FieldReader.h"
+#include "engine/ui/UiFields.h"
+
+namespace engine {
+
+void Image::SetTexture(std::shared_ptr<Texture> t) {
+    texture = std::move(t);
+    uv = {0.f, 0.f, 1.f, 1.f};
+}
+
+IRONHULL_REGISTER_COMPONENT(Image, [](Image& c, FieldReader& f) {
+    ReadEnabled(c, f);
+    f.Color("color", c.color);
+    std::string path;
+    f("texture", path);
+    if (!path.empty()) c.texture = Texture::Load(path);
+    f("uv", c.uv)("blocksPointer", c.blocksPointer);
+});
+
+} // namespace engine

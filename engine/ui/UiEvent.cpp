@@ -1,0 +1,128 @@
+#include "engine/ui/UiEvent.h"
+
+#include <set>
+#include <typeindex>
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Statics.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+namespace {
+std::set<std::string, std::less<>>& Reported() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+
+[[maybe_unused]] const bool kResetRegistered = [] {
+    Statics::OnReset([] { UiEventBase::ForgetReportedNames(); });
+    return true;
+}();
+
+bool IsOfClass(const Component& c, std::string_view className) {
+    if (const ComponentClass* cls = ComponentRegistry::Find(className))
+        return std::type_index(typeid(c)) == cls->type;
+    return c.TypeName() == className;
+}
+
+Component* FirstOfClass(const Object& o, std::string_view className) {
+    for (Component* c : o.Components())
+        if (!c->IsDestroyed() && IsOfClass(*c, className)) return c;
+    return nullptr;
+}
+
+Component* FindOn(Node* from, const HandlerBinding& b) {
+    Node* n = (b.target.empty() || b.target == ".") ? from : from->Find(b.target);
+    return n ? FirstOfClass(n->GetObject(), b.ClassName()) : nullptr;
+}
+
+// The binding's target: the object at its path inside the owner's template instance. The instance
+// root is the nearest ancestor built from a template; an object made in code has none, and then the
+// nearest ancestor that holds the path and a component of the class wins.
+Component* ResolveTarget(const Component& owner, const HandlerBinding& b) {
+    for (Node* a = &owner.GetNode(); a; a = a->Parent())
+        if (Resources::TemplateOf(&a->GetObject())) return FindOn(a, b);
+    for (Node* a = &owner.GetNode(); a; a = a->Parent())
+        if (Component* c = FindOn(a, b)) return c;
+    return nullptr;
+}
+
+std::string ArgumentText(const HandlerBinding::Argument& a) {
+    switch (a.index()) {
+    case 1:
+        return "a bool";
+    case 2:
+        return "an int";
+    case 3:
+        return "a float";
+    case 4:
+        return "a string";
+    default:
+        return "no argument";
+    }
+}
+} // namespace
+
+void UiEventBase::ForgetReportedNames() {
+    Reported().clear();
+}
+
+void UiEventBase::CheckNames(const std::vector<HandlerBinding>& list) {
+    for (const HandlerBinding& b : list) {
+        if (!b.IsSet() || UiHandlers::Find(b.method)) continue;
+        if (Reported().insert(b.method).second)
+            Log::Write("engine: data error: unknown UI handler \"" + b.method + "\"");
+    }
+}
+
+void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind) {
+    bound.clear();
+    isBound = true;
+    for (const HandlerBinding& b : bindings) {
+        if (!b.IsSet()) continue;
+        const UiHandlers::Entry* entry = UiHandlers::Find(b.method);
+        if (!entry) {
+            if (Reported().insert(b.method).second)
+                Log::Write("engine: data error: unknown UI handler \"" + b.method + "\" on " +
+                           owner.ToString());
+            continue;
+        }
+        bool fits = b.HasArgument()
+                        ? UiHandlers::Accepts(*entry, b.argument)
+                        : entry->takes == HandlerArgKind::None || entry->takes == valueKind ||
+                              (entry->takes == HandlerArgKind::Float && valueKind == HandlerArgKind::Int);
+        if (!fits) {
+            Log::Write("engine: data error: handler \"" + b.method + "\" on " + owner.ToString() + " takes " +
+                       UiHandlers::KindName(entry->takes) + " but is given " +
+                       (b.HasArgument() ? ArgumentText(b.argument) : std::string("no argument")));
+            continue;
+        }
+        Component* target = ResolveTarget(owner, b);
+        if (!target) {
+            Log::Write("engine: data error: handler \"" + b.method + "\" on " + owner.ToString() +
+                       ": no component of class " + std::string(b.ClassName()) + " at \"" + b.target + "\"");
+            continue;
+        }
+        bound.push_back(Bound{Ref<Component>(target), entry, b.argument});
+    }
+}
+
+void UiEventBase::InvokeBound(const HandlerBinding::Argument& value) const {
+    if (bound.empty()) return;
+    // Copy: a handler may rebind or destroy the owner; the memory stays until the end of the frame.
+    std::vector<Bound> copy = bound;
+    for (const Bound& b : copy) {
+        Component* target = b.target.Get();
+        if (!target) continue;
+        bool hasConstant = !std::holds_alternative<std::monostate>(b.constant);
+        const HandlerBinding::Argument& arg =
+            hasConstant ? b.constant
+                        : (b.entry->takes == HandlerArgKind::None ? HandlerBinding::Argument{} : value);
+        b.entry->call(*target, arg);
+    }
+}
+
+} // namespace engine
