@@ -18,6 +18,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
+#include "game/core/LevelTable.h"
+#include "game/core/Manager.h"
+#include "tools/bot/BotRun.h"
 
 #include <SDL.h>
 
@@ -32,19 +35,24 @@ struct Options {
     bool mobile = false;
     bool fullscreen = false;
     std::string screenshot;
+    // 1 to 100, 0 for the endless scene, -1 when not given.
+    int level = -1;
+    bool bot = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: ironhull [--headless] [--scene NAME] [--frames N] [--seed N] [--mobile]\n"
-                 "                [--fullscreen] [--screenshot FILE]\n"
+                 "                [--fullscreen] [--screenshot FILE] [--level N|endless [--bot]]\n"
                  "  --headless    no window: step the scene with a fixed 1/60 s time step\n"
                  "  --scene       the scene to start in (default: the boot scene)\n"
                  "  --frames      how many frames to run (headless default 600; in a window, until closed)\n"
                  "  --seed        the random seed (default 1)\n"
                  "  --mobile      behave as on a phone: touch sticks instead of mouse look\n"
                  "  --fullscreen  start in fullscreen (F11 toggles)\n"
-                 "  --screenshot  write the last frame to this PNG file (with --frames)\n");
+                 "  --screenshot  write the last frame to this PNG file (with --frames)\n"
+                 "  --level       start in that level's scene (1 to 100, or endless)\n"
+                 "  --bot         with --headless and --level: play the level and print how it went\n");
 }
 
 template <class T>
@@ -76,6 +84,12 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--screenshot" && value(v) && !v.empty()) {
             o.screenshot = std::string(v);
         } else if (a == "--seed" && value(v) && ParseNumber(v, o.seed)) {
+        } else if (a == "--level" && value(v) &&
+                   (v == "endless" ? (o.level = 0, true)
+                                   : ParseNumber(v, o.level) && o.level >= 1 && o.level <= game::LevelTable::kLevelCount)) {
+            o.scene = o.level == 0 ? std::string(game::LevelTable::kEndlessScene) : game::LevelTable::LevelSceneName(o.level);
+        } else if (a == "--bot") {
+            o.bot = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return -1;
@@ -85,10 +99,20 @@ int Parse(int argc, char** argv, Options& o) {
             return 2;
         }
     }
+    if (o.bot && (!o.headless || o.level < 0)) {
+        std::fprintf(stderr, "ironhull: --bot plays a level headless: give --headless and --level\n");
+        return 2;
+    }
     return 0;
 }
 
 int RunHeadless(const Options& o) {
+    if (o.bot) {
+        bot::BotRun::Options b;
+        b.level = o.level;
+        b.seed = o.seed;
+        return bot::BotRun::Main(b);
+    }
     engine::Clock::UseFixedDelta(1.0 / 60.0);
     engine::Random::Seed(o.seed);
     if (!engine::World::BuildScene(o.scene)) {
@@ -133,6 +157,9 @@ int RunWindow(const Options& o) {
         uint64_t now = SDL_GetPerformanceCounter();
         double delta = static_cast<double>(now - last) / ticks;
         last = now;
+        // Mouse look needs relative mode while the player steers, and a free cursor otherwise.
+        engine::Input::SetRelativeMouse(!engine::Services::IsMobile() && game::Manager::m &&
+                                        game::Manager::m->CanControl());
         engine::World::Step(delta);
     }
     engine::Statics::ResetAll();
@@ -148,7 +175,7 @@ int main(int argc, char** argv) {
     if (int status = Parse(argc, argv, options)) return status < 0 ? 0 : status;
 
     // Bad data stops the game before it starts, with every file and field at fault listed.
-    auto errors = engine::Resources::ValidateAll();
+    auto errors = engine::Resources::ValidateAll(game::LevelTable::SceneNames());
     if (!errors.empty()) {
         for (const std::string& e : errors) std::fprintf(stderr, "ironhull: bad data: %s\n", e.c_str());
         return 2;

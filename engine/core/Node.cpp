@@ -38,8 +38,8 @@ void Node::MarkDirty() {
 void Node::UpdateWorld() const {
     if (!dirty) return;
     if (parent) {
-        parent->UpdateWorld();
-        world = parent->world * Trs(localPosition, localRotation, localScale);
+        world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
+        isMatrixDirty = false;
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
         worldPosition = glm::vec3(world[3]);
@@ -47,9 +47,18 @@ void Node::UpdateWorld() const {
         worldRotation = localRotation;
         worldScale = localScale;
         worldPosition = localPosition;
-        world = Trs(worldPosition, worldRotation, worldScale);
+        isMatrixDirty = true;
     }
     dirty = false;
+}
+
+const glm::mat4& Node::WorldMatrix() const {
+    UpdateWorld();
+    if (isMatrixDirty) {
+        world = Trs(worldPosition, worldRotation, worldScale);
+        isMatrixDirty = false;
+    }
+    return world;
 }
 
 glm::vec3 Node::Position() const {
@@ -67,10 +76,7 @@ glm::vec3 Node::LossyScale() const {
     return worldScale;
 }
 
-const glm::mat4& Node::LocalToWorld() const {
-    UpdateWorld();
-    return world;
-}
+const glm::mat4& Node::LocalToWorld() const { return WorldMatrix(); }
 
 glm::mat4 Node::WorldToLocal() const {
     UpdateWorld();

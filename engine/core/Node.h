@@ -87,6 +87,7 @@ private:
     friend class Object;
     void MarkDirty();
     void UpdateWorld() const;
+    const glm::mat4& WorldMatrix() const;
     void DetachFromParent();
 
     Object* owner;
@@ -97,6 +98,9 @@ private:
     glm::vec3 localScale{1.f};
 
     mutable bool dirty = true;
+    // A root node's matrix is built only when asked for: most moves are read back as position and
+    // rotation alone (colliders, the next frame's logic).
+    mutable bool isMatrixDirty = false;
     mutable glm::mat4 world{1.f};
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};

@@ -404,6 +404,14 @@ size_t World::LiveRoutineCount() {
     return n;
 }
 
+size_t World::LiveRoutineCount(const Object* owner) {
+    size_t n = 0;
+    if (!owner) return 0;
+    for (const RoutineEntry* e = owner->routines; e; e = e->nextOfOwner)
+        if (!e->dead && !e->killed && !e->done) ++n;
+    return n;
+}
+
 void World::RunRoutinePhase(bool endOfFrame) {
     State& s = Instance();
     RoutineEntry::currentPhase = endOfFrame ? RoutineEntry::Phase::EndOfFrame : RoutineEntry::Phase::Routines;

@@ -75,6 +75,8 @@ public:
     static RoutineHandle StartRoutine(Object* owner, Routine routine);
     static void StopRoutine(RoutineHandle handle);
     static size_t LiveRoutineCount();
+    // Routines owned by one object that have not ended.
+    static size_t LiveRoutineCount(const Object* owner);
 
     // ---- Scenes ----
     // Builds the named scene into the world; false when it does not exist or its data is bad.

@@ -80,14 +80,15 @@ CollisionWorld& Physics::Shapes() { return *WorldPtr(); }
 
 void Physics::Reset() { WorldPtr() = std::make_unique<CollisionWorld>(); }
 
-RayHit Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask) {
+RayHit Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                        InsideStart insideStart) {
     World::FlushTransformChanges();
-    return Shapes().Raycast(origin, direction, maxLength, mask);
+    return Shapes().Raycast(origin, direction, maxLength, mask, insideStart);
 }
 
-bool Physics::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask) {
+bool Physics::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, InsideStart insideStart) {
     World::FlushTransformChanges();
-    return Shapes().RayAny(origin, direction, length, mask);
+    return Shapes().RayAny(origin, direction, length, mask, insideStart);
 }
 
 Collider* Physics::ColliderOf(const RayHit& hit) {

@@ -25,15 +25,29 @@ namespace {
 constexpr float kMinScale = 1e-6f;
 // Directions shorter than this are zero, as everywhere else in the engine.
 constexpr double kMinDirection = 1e-5;
-// The cast segment is clipped to the union of all bounds grown by this much, so it starts and ends
-// clear of every shape.
+// The segment handed to Bullet is clipped to bounds grown by this much, so it starts and ends clear of
+// the shapes it is tested against.
 constexpr double kBoundsMargin = 1.0;
-// Moving colliders give the broadphase bounds this much larger than the shape, so that a unit walking a
-// few centimetres a frame rebuilds its part of the tree only every few frames; the shape itself is
-// always tested at its current pose.
+// Moving colliders give Bullet's broadphase bounds this much larger than the shape, so that a unit
+// walking a few centimetres a frame rebuilds its part of the tree only every few frames; the shape itself
+// is always tested at its current pose.
 constexpr float kMoverSlack = 0.5f;
-// Every shape's broadphase bounds are grown by this much at least.
+// Every shape's bounds are grown by this much at least: a flat field or mesh has no thickness at all,
+// and the ray-box tests should not have to meet it exactly.
 constexpr float kBoundsPad = 0.02f;
+
+// The grid the exact queries walk: level k has square cells of kFinestCell * 2^k in x and z, and holds
+// the colliders at most one cell wide, each in the one cell that holds the centre of its bounds.
+// Colliders too large or too far out for every level are tested one by one. The finest cells are 16
+// units wide, not a few centimetres: a short ray then crosses few cells, and a cell among a crowd of units
+// holds one or two of them.
+constexpr int kGridLevels = 12;
+constexpr double kFinestCell = 16.0;
+constexpr double kLevelRatio = 2.0;
+constexpr int kNotInGrid = -1;
+constexpr int kOversizeLevel = kGridLevels;
+// Cell indices stay well inside 32 bits.
+constexpr double kMaxCellIndex = 1e9;
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh, HeightField };
 
@@ -44,8 +58,31 @@ bool IsConvex(ShapeKind kind) {
 btVector3 ToBt(glm::vec3 v) {
     return {v.x, v.y, v.z};
 }
+btVector3 ToBt(const glm::dvec3& v) {
+    return {static_cast<btScalar>(v.x), static_cast<btScalar>(v.y), static_cast<btScalar>(v.z)};
+}
 glm::dvec3 ToDouble(const btVector3& v) {
     return {v.x(), v.y(), v.z()};
+}
+
+// Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
+inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    switch (axis) {
+    case 0:
+        return {1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y + w * z), 2.0 * (x * z - w * y)};
+    case 1:
+        return {2.0 * (x * y - w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z + w * x)};
+    default:
+        return {2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y)};
+    }
+}
+
+// Floor of a value well inside the range of int64, without the library call the baseline target makes of
+// std::floor.
+inline int64_t FloorToInt(double v) {
+    const auto i = static_cast<int64_t>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
 bool IsFinite(glm::vec3 v) {
@@ -53,8 +90,63 @@ bool IsFinite(glm::vec3 v) {
 }
 
 struct Collider {
-    uint32_t id = 0;
+    // What the grid walks and the exact tests read comes first, packed into a few cache lines.
+
+    // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel), a cell, and its place in the
+    // list of the cell's hash bucket.
+    Collider* gridNext = nullptr;
+    Collider* gridPrev = nullptr;
+    int32_t cellX = 0, cellZ = 0;
+    int gridLevel = kNotInGrid;
+    uint32_t bucket = 0;
+    // The group queries filter by: its layer bit, or 0 while it cannot be hit.
+    uint32_t group = 0;
     ShapeKind kind = ShapeKind::Box;
+    // Terrain is seldom turned; its rays then skip the turn into its frame.
+    bool isUnrotated = true;
+    // The world bounds of the shape at its current pose, padded.
+    glm::dvec3 boundsMin{0.0}, boundsMax{0.0};
+
+    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
+    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
+    glm::vec3 solidHalfExtents{0.f};
+    float solidRadius = 0.f;
+    float solidHalfStraight = 0.f;
+    int axis = 1;
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    // The scale the shape was last built with, and where that puts the shape's own frame in the world.
+    glm::vec3 shapeScale{1.f};
+    glm::vec3 shapeOrigin{0.f};
+
+    uint32_t id = 0;
+    int layer = 0;
+    bool isEnabled = true;
+    bool isPoseUsable = true;
+    bool hasGeometry = true;
+    // Bullet's copy of the pose (world transform and broadphase bounds) lags behind until a query that
+    // goes through Bullet's broadphase needs it.
+    bool isBulletStale = false;
+    void* user = nullptr;
+
+    // The shape before the node's scale, in the node's local space.
+    glm::vec3 center{0.f};
+    glm::vec3 halfExtents{0.f};
+    float radius = 0.f;
+    float height = 0.f;
+    // Height field: from sample (0, 0) to the middle of its bounds, where Bullet centres the shape.
+    glm::vec3 fieldOffset{0.f};
+    glm::vec2 spacing{1.f};
+    int countX = 0;
+    int countZ = 0;
+    float minHeight = 0.f;
+    float maxHeight = 0.f;
+    // One over a field cell's world size in x and z, at the current scale.
+    double fieldInverseX = 1.0;
+    double fieldInverseZ = 1.0;
+
+    // The bounds Bullet's broadphase holds; they contain the shape's own bounds.
+    btVector3 slackMin{0.f, 0.f, 0.f}, slackMax{0.f, 0.f, 0.f};
 
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
@@ -66,45 +158,11 @@ struct Collider {
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
 
-    // The shape before the node's scale, in the node's local space.
-    glm::vec3 center{0.f};
-    glm::vec3 halfExtents{0.f};
-    float radius = 0.f;
-    float height = 0.f;
-    int axis = 1;
-    // Height field: from sample (0, 0) to the middle of its bounds, where Bullet centres the shape.
-    glm::vec3 fieldOffset{0.f};
-    glm::vec2 spacing{1.f};
-    int countX = 0;
-    int countZ = 0;
-
-    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
-    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
-    glm::vec3 solidHalfExtents{0.f};
-    float solidRadius = 0.f;
-    float solidHalfStraight = 0.f;
-
-    glm::vec3 position{0.f};
-    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-    // The scale the shape was last built with, and where that puts the shape's own frame in the world.
-    glm::vec3 shapeScale{1.f};
-    glm::vec3 shapeOrigin{0.f};
-    // The bounds the broadphase holds; they contain the shape's own bounds.
-    btVector3 slackMin{0.f, 0.f, 0.f}, slackMax{0.f, 0.f, 0.f};
-
-    int layer = 0;
-    // The group the broadphase holds for it: its layer bit, or 0 while it cannot be hit.
-    uint32_t group = 0;
-    bool isEnabled = true;
-    bool isPoseUsable = true;
-    bool hasGeometry = true;
-    void* user = nullptr;
-
     bool IsHittable() const { return isEnabled && isPoseUsable && hasGeometry; }
 };
 
-// Sizes the solid for a scale and builds the Bullet shape that gives the broadphase its bounds. Spheres
-// and capsules are rebuilt rather than scaled, because Bullet's scaling of them reads one axis only.
+// Sizes the solid for a scale and builds the Bullet shape that Bullet's own tests use. Spheres and
+// capsules are rebuilt rather than scaled, because Bullet's scaling of them reads one axis only.
 void BuildConvex(Collider& c, glm::vec3 scale) {
     const glm::vec3 s = glm::abs(scale);
     switch (c.kind) {
@@ -135,15 +193,20 @@ void BuildConvex(Collider& c, glm::vec3 scale) {
 }
 
 // --- Exact ray tests in a solid's own frame. The ray is a + t b with t in [0, tMax]; a start inside the
-// solid is no hit, which is what rays fired from within their own unit rely on.
+// solid is no hit (isInside tells it apart from a plain miss), which is what rays fired from within their
+// own unit rely on.
 
 bool RaySphere(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& centre, double r, double tMax,
-               double& t, glm::dvec3& normal) {
+               double& t, glm::dvec3& normal, bool& isInside) {
     if (!(r > 0.0)) return false;
     const glm::dvec3 p = a - centre;
     const double c = glm::dot(p, p) - r * r;
+    if (c < 0.0) {
+        isInside = true;
+        return false;
+    }
     const double half = glm::dot(p, b);
-    if (c < 0.0 || half >= 0.0) return false;
+    if (half >= 0.0) return false;
     const double disc = half * half - glm::dot(b, b) * c;
     if (disc < 0.0) return false;
     // The cancellation-free root: -half is positive here.
@@ -155,7 +218,11 @@ bool RaySphere(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& centr
 }
 
 bool RayBox(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& h, double tMax, double& t,
-            glm::dvec3& normal) {
+            glm::dvec3& normal, bool& isInside) {
+    if (std::abs(a.x) < h.x && std::abs(a.y) < h.y && std::abs(a.z) < h.z) {
+        isInside = true;
+        return false;
+    }
     double tNear = -std::numeric_limits<double>::infinity();
     double tFar = std::numeric_limits<double>::infinity();
     int nearAxis = -1;
@@ -182,12 +249,15 @@ bool RayBox(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& h, doubl
 }
 
 bool RayCapsule(const glm::dvec3& a, const glm::dvec3& b, int axis, double halfStraight, double r,
-                double tMax, double& t, glm::dvec3& normal) {
+                double tMax, double& t, glm::dvec3& normal, bool& isInside) {
     if (!(r > 0.0)) return false;
     const int i = (axis + 1) % 3, j = (axis + 2) % 3;
     const double along = std::clamp(a[axis], -halfStraight, halfStraight);
     const double ai = a[i], aj = a[j], ak = a[axis] - along;
-    if (ai * ai + aj * aj + ak * ak < r * r) return false;
+    if (ai * ai + aj * aj + ak * ak < r * r) {
+        isInside = true;
+        return false;
+    }
 
     // The capsule is the union of its straight side and two end spheres, and the ray starts outside all
     // three, so its entry is the earliest entry into any of them.
@@ -215,7 +285,8 @@ bool RayCapsule(const glm::dvec3& a, const glm::dvec3& b, int axis, double halfS
         centre[axis] = side * halfStraight;
         double root;
         glm::dvec3 n;
-        if (RaySphere(a, b, centre, r, best, root, n)) {
+        bool isInsideCap = false;
+        if (RaySphere(a, b, centre, r, best, root, n, isInsideCap)) {
             best = root;
             normal = n;
             isHit = true;
@@ -225,8 +296,50 @@ bool RayCapsule(const glm::dvec3& a, const glm::dvec3& b, int axis, double halfS
     return isHit;
 }
 
-// Bullet's side of a query: the closest mesh or height-field hit (and convex ones when Bullet solves
-// them). With isAnyHitEnough the first hit ends the query, since Bullet stops once the fraction is 0.
+// Both faces count. The edges are shared with the neighbouring triangles, so they are kept with a little
+// slack: a ray along an edge must hit one of the two.
+bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& p0, const glm::dvec3& p1,
+                 const glm::dvec3& p2, double tMax, double& t, glm::dvec3& normal) {
+    constexpr double kEdgeSlack = 1e-9;
+    const glm::dvec3 e1 = p1 - p0, e2 = p2 - p0;
+    const glm::dvec3 pv = glm::cross(b, e2);
+    const double det = glm::dot(e1, pv);
+    if (det == 0.0) return false;
+    const double inverse = 1.0 / det;
+    const glm::dvec3 tv = a - p0;
+    const double u = glm::dot(tv, pv) * inverse;
+    if (u < -kEdgeSlack || u > 1.0 + kEdgeSlack) return false;
+    const glm::dvec3 qv = glm::cross(tv, e1);
+    const double v = glm::dot(b, qv) * inverse;
+    if (v < -kEdgeSlack || u + v > 1.0 + kEdgeSlack) return false;
+    const double root = glm::dot(e2, qv) * inverse;
+    if (!(root >= 0.0 && root <= tMax)) return false;
+    t = root;
+    normal = glm::cross(e1, e2);
+    return true;
+}
+
+// The part [t0, t1] of the ray o + t d inside the box; false when it misses. `inverse` is 1 / d per axis
+// (infinite for a zero component).
+[[gnu::always_inline]] inline bool ClipToBox(const glm::dvec3& o, const glm::dvec3& d,
+                                             const glm::dvec3& inverse, const glm::dvec3& lo,
+                                             const glm::dvec3& hi, double& t0, double& t1) {
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        double ta = (lo[i] - o[i]) * inverse[i], tb = (hi[i] - o[i]) * inverse[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Bullet's side of a query: the closest mesh hit on the exact path, or any hit when Bullet answers the
+// whole query. With isAnyHitEnough the first hit ends the query, since Bullet stops once the fraction is 0.
 struct BulletResult : btCollisionWorld::RayResultCallback {
     double fraction = 1.0;
     glm::dvec3 normal{0.0};
@@ -245,22 +358,23 @@ struct BulletResult : btCollisionWorld::RayResultCallback {
     }
 };
 
-// One query over the broadphase. Boxes, spheres and capsules, and vertical rays on height fields, are
-// solved exactly here in double; the rest goes to Bullet's own tests. Nothing here allocates.
-struct RayQuery : btBroadphaseRayCallback {
+void SetFilter(BulletResult& result, uint32_t mask) {
+    // The ray's own group must be all bits, or objects whose mask lacks bit 0 would hide from it.
+    result.m_collisionFilterGroup = -1;
+    result.m_collisionFilterMask = static_cast<int>(mask);
+    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+}
+
+// A query answered by Bullet alone: its broadphase, and its own test for every shape.
+struct BulletQuery : btBroadphaseRayCallback {
     BulletResult result;
     btTransform fromTransform, toTransform;
     glm::dvec3 from{0.0}, delta{0.0};
     int mask = 0;
-    bool isBulletOnly = false;
 
-    RayQuery(const btVector3& rayFrom, const btVector3& rayTo, uint32_t queryMask, bool bulletOnly) {
-        // The ray's own group must be all bits, or objects whose mask lacks bit 0 would hide from it.
-        result.m_collisionFilterGroup = -1;
-        result.m_collisionFilterMask = static_cast<int>(queryMask);
-        result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    BulletQuery(const btVector3& rayFrom, const btVector3& rayTo, uint32_t queryMask) {
+        SetFilter(result, queryMask);
         mask = static_cast<int>(queryMask);
-        isBulletOnly = bulletOnly;
         fromTransform.setIdentity();
         fromTransform.setOrigin(rayFrom);
         toTransform.setIdentity();
@@ -281,87 +395,246 @@ struct RayQuery : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         if (result.m_closestHitFraction == btScalar(0)) return false;
         if ((proxy->m_collisionFilterGroup & mask) == 0) return true;
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const auto* c = static_cast<const Collider*>(object->getUserPointer());
-        if (!isBulletOnly && IsConvex(c->kind))
-            CastConvex(*c, object);
-        else if (isBulletOnly || c->kind != ShapeKind::HeightField || !CastFieldVertical(*c, object))
-            btCollisionWorld::rayTestSingle(fromTransform, toTransform,
-                                            const_cast<btCollisionObject*>(object),
-                                            object->getCollisionShape(), object->getWorldTransform(), result);
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), result);
         return true;
     }
+};
 
-    void Record(const btCollisionObject* object, double t, const glm::dvec3& worldNormal) {
-        if (result.hasHit() && t >= result.fraction) return;
-        result.m_collisionObject = object;
-        result.fraction = t;
-        result.normal = worldNormal;
-        result.m_closestHitFraction = result.isAnyHitEnough ? btScalar(0) : static_cast<btScalar>(t);
+// What the exact path found.
+struct ExactHit {
+    const Collider* collider = nullptr;
+    double t = 0.0;
+    glm::dvec3 normal{0.0};
+};
+
+// One query on the exact path: the ray origin + t direction (unit length) for t in [0, best], shrinking
+// as hits are found. Boxes, spheres, capsules and height fields are solved here in double; meshes go to
+// Bullet's own test on a short segment around them. Nothing here allocates.
+struct ExactQuery {
+    glm::dvec3 origin{0.0}, direction{0.0}, inverse{0.0};
+    double best = 0.0;
+    uint32_t mask = 0;
+    bool isAnyHitEnough = false;
+    bool isInsideHit = false;
+    bool isDone = false;
+    // Straight up or down: the ray is one point in x and z, which makes most tests one-dimensional.
+    bool isVertical = false;
+    ExactHit hit;
+
+    ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask) {
+        origin = o;
+        direction = d;
+        isVertical = d.x == 0.0 && d.z == 0.0;
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (isVertical)
+            inverse = glm::dvec3(kInfinity, 1.0 / d.y, kInfinity);
+        else
+            for (int i = 0; i < 3; ++i)
+                inverse[i] = d[i] == 0.0 ? kInfinity : 1.0 / d[i];
+        best = length;
+        mask = queryMask;
     }
 
-    // Ground rays fall straight down onto the terrain, so they need one cell of one field: its height
-    // is read off the two triangles Bullet splits the cell into (corner (x+1, z) to (x, z+1)). Unlike
-    // Bullet's own lookup this keeps the far edge of the field, so a ray on a seam between two tiles
-    // hits both. False when the ray is not vertical in the field's frame.
-    bool CastFieldVertical(const Collider& c, const btCollisionObject* object) {
-        const glm::dquat rotation(c.rotation);
-        const glm::dvec3 a = glm::conjugate(rotation) * (from - glm::dvec3(c.position));
-        const glm::dvec3 b = glm::conjugate(rotation) * delta;
-        const double length = glm::length(b);
-        if (std::abs(b.x) > 1e-9 * length || std::abs(b.z) > 1e-9 * length) return false;
+    void Record(const Collider& c, double t, const glm::dvec3& worldNormal) {
+        if (hit.collider && t >= hit.t) return;
+        hit.collider = &c;
+        hit.t = t;
+        hit.normal = worldNormal;
+        best = t;
+        if (isAnyHitEnough) isDone = true;
+    }
 
-        const glm::dvec3 s(c.shapeScale);
-        const double cellX = c.spacing.x * s.x, cellZ = c.spacing.y * s.z;
-        const double u = a.x / cellX, v = a.z / cellZ;
-        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-        constexpr double kEdge = 1e-7;
-        if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return true;
-        const int i = std::clamp(static_cast<int>(std::floor(u)), 0, lastX - 1);
-        const int j = std::clamp(static_cast<int>(std::floor(v)), 0, lastZ - 1);
-        const double fu = u - i, fv = v - j;
-        auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
-        const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
-                     h11 = height(i + 1, j + 1);
-        double y, slopeX, slopeZ;
-        if (fu + fv <= 1.0) {
-            slopeX = (h10 - h00) / cellX;
-            slopeZ = (h01 - h00) / cellZ;
-            y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
-        } else {
-            slopeX = (h11 - h01) / cellX;
-            slopeZ = (h11 - h10) / cellZ;
-            y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+    // The cheap part, kept inline in the walks: most candidates fail on their bounds.
+    [[gnu::always_inline]] void Test(const Collider& c) {
+        if ((c.group & mask) == 0) return;
+        double t0 = 0.0, t1 = best;
+        if (isVertical) {
+            if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
+                origin.z > c.boundsMax.z)
+                return;
+            const double y0 = origin.y, y1 = origin.y + direction.y * best;
+            if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
+            if (c.kind == ShapeKind::Mesh &&
+                !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
+                return;
+        } else if (!ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) {
+            return;
         }
-        const double t = (y - a.y) / b.y;
-        if (!(t >= 0.0 && t <= result.fraction)) return true;
-        glm::dvec3 n = glm::normalize(glm::dvec3(-slopeX, 1.0, -slopeZ));
-        if (glm::dot(n, b) > 0.0) n = -n;
-        Record(object, t, rotation * n);
-        return true;
+        Cast(c, t0, t1);
     }
 
-    void CastConvex(const Collider& c, const btCollisionObject* object) {
-        const glm::dquat toLocal = glm::conjugate(glm::dquat(c.rotation));
-        const glm::dvec3 a = toLocal * (from - glm::dvec3(c.shapeOrigin));
-        const glm::dvec3 b = toLocal * delta;
-        double t = 0.0;
-        glm::dvec3 n(0.0);
-        bool isHit = false;
+    [[gnu::noinline]] void Cast(const Collider& c, double t0, double t1) {
         switch (c.kind) {
         case ShapeKind::Box:
-            isHit = RayBox(a, b, glm::dvec3(c.solidHalfExtents), result.fraction, t, n);
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            CastConvex(c);
+            break;
+        case ShapeKind::HeightField:
+            CastField(c);
+            break;
+        case ShapeKind::Mesh:
+            CastMesh(c, t0, t1);
+            break;
+        }
+    }
+
+    void CastConvex(const Collider& c) {
+        const glm::dquat rotation(c.rotation);
+        const glm::dquat toLocal = glm::conjugate(rotation);
+        const glm::dvec3 a = toLocal * (origin - glm::dvec3(c.shapeOrigin));
+        const glm::dvec3 b = toLocal * direction;
+        double t = 0.0;
+        glm::dvec3 n(0.0);
+        bool isHit = false, isInside = false;
+        switch (c.kind) {
+        case ShapeKind::Box:
+            isHit = RayBox(a, b, glm::dvec3(c.solidHalfExtents), best, t, n, isInside);
             break;
         case ShapeKind::Sphere:
-            isHit = RaySphere(a, b, glm::dvec3(0.0), c.solidRadius, result.fraction, t, n);
+            isHit = RaySphere(a, b, glm::dvec3(0.0), c.solidRadius, best, t, n, isInside);
             break;
         case ShapeKind::Capsule:
-            isHit = RayCapsule(a, b, c.axis, c.solidHalfStraight, c.solidRadius, result.fraction, t, n);
+            isHit = RayCapsule(a, b, c.axis, c.solidHalfStraight, c.solidRadius, best, t, n, isInside);
             break;
         default:
             break;
         }
-        if (isHit) Record(object, t, glm::dquat(c.rotation) * n);
+        if (isHit) Record(c, t, rotation * n);
+        // The start is the closest point the solid has on the ray; it has no surface there to take a
+        // normal from.
+        else if (isInside && isInsideHit)
+            Record(c, 0.0, -direction);
+    }
+
+    // Height fields are read directly: a vertical ray needs one cell, a slanted one walks the cells under
+    // it in ray order, and the first cell with a hit has the closest one. Both follow the two triangles
+    // Bullet splits a cell into (corner (x+1, z) to (x, z+1)). Unlike Bullet this keeps the far edge of the
+    // field, so a ray on a seam between two tiles hits both.
+    void CastField(const Collider& c) {
+        const glm::dquat rotation(c.rotation);
+        glm::dvec3 a = origin - glm::dvec3(c.position), b = direction;
+        if (!c.isUnrotated) {
+            const glm::dquat toLocal = glm::conjugate(rotation);
+            a = toLocal * a;
+            b = toLocal * b;
+        }
+        // Back to the world: the field's normals, turned as the field is.
+        auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : rotation * n; };
+        const glm::dvec3 s(c.shapeScale);
+        const double cellX = c.spacing.x * s.x, cellZ = c.spacing.y * s.z;
+        const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
+        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
+        auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
+
+        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
+            const double u = a.x * inverseX, v = a.z * inverseZ;
+            constexpr double kEdge = 1e-7;
+            if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
+            const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
+            const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
+            const double fu = u - i, fv = v - j;
+            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                         h11 = height(i + 1, j + 1);
+            double y, slopeX, slopeZ;
+            if (fu + fv <= 1.0) {
+                slopeX = (h10 - h00) * inverseX;
+                slopeZ = (h01 - h00) * inverseZ;
+                y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
+            } else {
+                slopeX = (h11 - h01) * inverseX;
+                slopeZ = (h11 - h10) * inverseZ;
+                y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+            }
+            // b.y is 1 or -1 to within 1e-18 here.
+            const double t = (y - a.y) * b.y;
+            if (!(t >= 0.0 && t <= best)) return;
+            // Left at any length and either way round: the query's answer is made unit and facing the ray.
+            Record(c, t, toWorld(glm::dvec3(-slopeX, 1.0, -slopeZ)));
+            return;
+        }
+
+        // The ray in cell units, clipped to the field's extent and height range.
+        const glm::dvec3 ga(a.x * inverseX, a.y, a.z * inverseZ), gb(b.x * inverseX, b.y, b.z * inverseZ);
+        // Components this small cannot move the ray across a cell; treating them as zero keeps the walk
+        // free of infinities.
+        auto inverseOf = [](double v) {
+            return std::abs(v) < 1e-300 ? std::numeric_limits<double>::infinity() : 1.0 / v;
+        };
+        const glm::dvec3 gInverse(inverseOf(gb.x), inverseOf(gb.y), inverseOf(gb.z));
+        const bool isAlongU = std::isfinite(gInverse.x), isAlongV = std::isfinite(gInverse.z);
+        const double yLo = s.y * static_cast<double>(c.minHeight),
+                     yHi = s.y * static_cast<double>(c.maxHeight);
+        constexpr double kSlack = 1e-7;
+        double t0 = 0.0, t1 = best;
+        if (!ClipToBox(ga, gb, gInverse, glm::dvec3(-kSlack, yLo - kSlack, -kSlack),
+                       glm::dvec3(lastX + kSlack, yHi + kSlack, lastZ + kSlack), t0, t1))
+            return;
+
+        int i = std::clamp(static_cast<int>(FloorToInt(ga.x + gb.x * t0)), 0, lastX - 1);
+        int j = std::clamp(static_cast<int>(FloorToInt(ga.z + gb.z * t0)), 0, lastZ - 1);
+        const int stepI = gb.x > 0.0 ? 1 : -1, stepJ = gb.z > 0.0 ? 1 : -1;
+        const double inf = std::numeric_limits<double>::infinity();
+        double nextU = isAlongU ? ((gb.x > 0.0 ? i + 1 : i) - ga.x) * gInverse.x : inf;
+        double nextV = isAlongV ? ((gb.z > 0.0 ? j + 1 : j) - ga.z) * gInverse.z : inf;
+        const double deltaU = isAlongU ? std::abs(gInverse.x) : inf,
+                     deltaV = isAlongV ? std::abs(gInverse.z) : inf;
+        double enter = t0;
+        for (;;) {
+            const double exit = std::min({nextU, nextV, t1});
+            const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
+            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                         h11 = height(i + 1, j + 1);
+            const double cellLo = std::min({h00, h10, h01, h11}) - kSlack;
+            const double cellHi = std::max({h00, h10, h01, h11}) + kSlack;
+            if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
+                const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
+                const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),
+                    p11((i + 1) * cellX, h11, (j + 1) * cellZ);
+                double t;
+                glm::dvec3 n;
+                if (RayTriangle(a, b, p00, p10, p01, best, t, n)) Record(c, t, toWorld(n));
+                if (RayTriangle(a, b, p10, p11, p01, best, t, n)) Record(c, t, toWorld(n));
+                if (isDone) return;
+                t1 = std::min(t1, best);
+            }
+            if (exit >= t1) return;
+            if (nextU < nextV) {
+                i += stepI;
+                enter = nextU;
+                nextU += deltaU;
+            } else {
+                j += stepJ;
+                enter = nextV;
+                nextV += deltaV;
+            }
+            if (i < 0 || i >= lastX || j < 0 || j >= lastZ) return;
+        }
+    }
+
+    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds; its
+    // fraction along that segment is turned back into the ray's own distance.
+    void CastMesh(const Collider& c, double t0, double t1) {
+        const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
+        const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
+        const btVector3 from = ToBt(p0), to = ToBt(p1);
+        if ((to - from).length2() <= btScalar(1e-24)) return;
+        btTransform fromTransform, toTransform;
+        fromTransform.setIdentity();
+        fromTransform.setOrigin(from);
+        toTransform.setIdentity();
+        toTransform.setOrigin(to);
+        BulletResult result;
+        SetFilter(result, mask);
+        btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
+                                        c.object.getCollisionShape(), c.object.getWorldTransform(), result);
+        if (!result.hasHit()) return;
+        const glm::dvec3 start = ToDouble(from);
+        const glm::dvec3 point = start + (ToDouble(to) - start) * result.fraction;
+        const double t = std::max(0.0, glm::dot(point - origin, direction));
+        if (t <= best) Record(c, t, result.normal);
     }
 };
 
@@ -372,18 +645,30 @@ struct Segment {
     btVector3 from, to;
 };
 
-// Normalises the ray in double and clips it to the world's bounds plus a margin, so that a ray from far
-// away or of unlimited length is cast over a short float segment. False when nothing can be hit.
-bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction, float maxLength,
-             Segment& seg) {
+// Normalises the ray in double; false when it cannot hit anything at all.
+[[gnu::always_inline]] inline bool NormaliseRay(glm::vec3 origin, glm::vec3 direction, float maxLength,
+                                                Segment& seg) {
     if (!(maxLength > 0.f) || !IsFinite(origin) || !IsFinite(direction)) return false;
     const glm::dvec3 d(direction);
-    const double dLength = glm::length(d);
-    if (!(dLength >= kMinDirection)) return false;
+    const double dLength2 = glm::dot(d, d);
     seg.origin = glm::dvec3(origin);
-    seg.direction = d / dLength;
+    // Most directions come in at unit length already.
+    if (dLength2 == 1.0) {
+        seg.direction = d;
+    } else {
+        const double dLength = std::sqrt(dLength2);
+        if (!(dLength >= kMinDirection)) return false;
+        seg.direction = d / dLength;
+    }
     seg.length = static_cast<double>(maxLength);
+    return true;
+}
 
+// Clips the ray to the world's bounds plus a margin, so that a ray from far away or of unlimited length is
+// cast over a short float segment. False when nothing can be hit.
+bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction, float maxLength,
+             Segment& seg) {
+    if (!NormaliseRay(origin, direction, maxLength, seg)) return false;
     double tEnter = 0.0, tExit = seg.length;
     for (int a = 0; a < 3; ++a) {
         const double o = seg.origin[a], v = seg.direction[a];
@@ -401,26 +686,77 @@ bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::ve
     }
     const glm::dvec3 from = seg.origin + seg.direction * tEnter;
     const glm::dvec3 to = seg.origin + seg.direction * tExit;
-    seg.from = btVector3(static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(from.z));
-    seg.to = btVector3(static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.z));
+    seg.from = ToBt(from);
+    seg.to = ToBt(to);
     // Bullet normalises the segment; one that rounds to a point cannot be cast.
     return (seg.to - seg.from).length2() > btScalar(1e-24);
 }
 
-// One of the world's two broadphase trees, and which layers its hittable colliders are on, so that a
-// query whose mask sees none of them skips the tree altogether.
-struct Tree {
-    // Only rays are ever asked for, never pairs: a null pair cache and deferred collision keep moves from
-    // looking for overlaps at all.
-    btNullPairCache pairCache;
-    btDbvtBroadphase broadphase{&pairCache};
+// Finds colliders by id without the division a standard hash map spends on every lookup: open addressing
+// on the id itself, which is handed out in sequence and so spreads evenly. At most half full.
+class IdTable {
+public:
+    IdTable() : slots(64, nullptr), mask(63) {}
+
+    Collider* Find(uint32_t id) const {
+        if (id == 0) return nullptr;
+        for (uint32_t i = id & mask;; i = (i + 1) & mask) {
+            Collider* c = slots[i];
+            if (!c || c->id == id) return c;
+        }
+    }
+
+    void Insert(Collider* c) {
+        if ((count + 1) * 2 > slots.size()) Resize(slots.size() * 2);
+        Place(c);
+        ++count;
+    }
+
+    void Erase(uint32_t id) {
+        uint32_t i = id & mask;
+        while (slots[i] && slots[i]->id != id)
+            i = (i + 1) & mask;
+        if (!slots[i]) return;
+        slots[i] = nullptr;
+        --count;
+        // Shift later members of the probe run back, so that no lookup stops at the gap.
+        for (uint32_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            const uint32_t home = slots[j]->id & mask;
+            const bool isReachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (isReachable) continue;
+            slots[i] = slots[j];
+            slots[j] = nullptr;
+            i = j;
+        }
+    }
+
+private:
+    void Place(Collider* c) {
+        uint32_t i = c->id & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = c;
+    }
+
+    void Resize(size_t size) {
+        std::vector<Collider*> old(size, nullptr);
+        old.swap(slots);
+        mask = static_cast<uint32_t>(size - 1);
+        for (Collider* c : old)
+            if (c) Place(c);
+    }
+
+    std::vector<Collider*> slots;
+    uint32_t mask;
+    size_t count = 0;
+};
+
+// Which layers hittable colliders are on, so that a query whose mask sees none of them skips the lot.
+struct LayerCount {
     std::array<int, 32> perLayer{};
     uint32_t layers = 0;
-    int count = 0;
 
-    Tree() { broadphase.m_deferedcollide = true; }
-
-    void CountGroup(uint32_t group, int delta) {
+    void Count(uint32_t group, int delta) {
         if (group == 0) return;
         const int layer = std::countr_zero(group);
         perLayer[layer] += delta;
@@ -428,15 +764,79 @@ struct Tree {
     }
 };
 
+// One of Bullet's two broadphase trees, used when Bullet answers whole queries.
+struct Tree {
+    // Only rays are ever asked for, never pairs: a null pair cache and deferred collision keep moves from
+    // looking for overlaps at all.
+    btNullPairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
+    LayerCount layers;
+    int count = 0;
+
+    Tree() { broadphase.m_deferedcollide = true; }
+};
+
+// One level of the grid. Its reach and bounds only grow while it holds colliders: they are what a query
+// must search around, and being generous there costs a few empty cells at most.
+struct GridLevel {
+    double cellSize = 0.0;
+    double inverseCell = 0.0;
+    int count = 0;
+    LayerCount layers;
+    // How far, in x or z, the bounds of a member reach out of its own cell at most, per layer: a query
+    // searches only as far as the layers it sees need.
+    std::array<double, 32> reach{};
+    glm::dvec3 lo{0.0}, hi{0.0};
+
+    void Grow(const Collider& c, double memberReach) {
+        if (count == 0) {
+            reach.fill(0.0);
+            lo = c.boundsMin;
+            hi = c.boundsMax;
+        } else {
+            lo = glm::min(lo, c.boundsMin);
+            hi = glm::max(hi, c.boundsMax);
+        }
+        reach[c.layer] = std::max(reach[c.layer], memberReach);
+    }
+
+    double ReachFor(uint32_t mask) const {
+        double most = 0.0;
+        for (uint32_t bits = mask & layers.layers; bits != 0; bits &= bits - 1)
+            most = std::max(most, reach[std::countr_zero(bits)]);
+        return most;
+    }
+};
+
 } // namespace
 
 struct CollisionWorld::Impl {
-    // Terrain and meshes are few, large and still; boxes, spheres and capsules are many, small and on the
-    // move. Apart, the ground rays walk a tree of a few tiles and skip the crowd of units entirely.
+    std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
+    IdTable byId;
+    uint32_t nextId = 1;
+
+    // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
+    // colliders no level takes. Only hittable colliders are in it.
+    std::array<GridLevel, kGridLevels> levels;
+    std::vector<Collider*> buckets;
+    uint32_t bucketMask = 0;
+    Collider* oversize = nullptr;
+    LayerCount oversizeLayers;
+
+    // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
+    // boxes, spheres and capsules are many, small and on the move, so they live in separate trees.
     Tree fixedTree;
     Tree moverTree;
-    std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
-    uint32_t nextId = 1;
+    // Colliders whose Bullet copy lags behind; room for every collider is reserved as they are made.
+    std::vector<uint32_t> bulletStale;
+
+    Impl() {
+        for (int k = 0; k < kGridLevels; ++k) {
+            levels[k].cellSize = kFinestCell * std::pow(kLevelRatio, k);
+            levels[k].inverseCell = 1.0 / levels[k].cellSize;
+        }
+        Rehash(1024);
+    }
 
     ~Impl() {
         for (auto& [id, c] : colliders)
@@ -445,14 +845,10 @@ struct CollisionWorld::Impl {
 
     Tree& TreeOf(const Collider& c) { return IsConvex(c.kind) ? moverTree : fixedTree; }
 
-    Collider* Find(uint32_t id) const {
-        if (id == 0) return nullptr;
-        auto it = colliders.find(id);
-        return it == colliders.end() ? nullptr : it->second.get();
-    }
+    Collider* Find(uint32_t id) const { return byId.Find(id); }
 
     uint32_t NewId() {
-        while (nextId == 0 || colliders.contains(nextId))
+        while (nextId == 0 || byId.Find(nextId))
             ++nextId;
         return nextId++;
     }
@@ -462,15 +858,30 @@ struct CollisionWorld::Impl {
         c.id = NewId();
         c.object.setCollisionShape(c.shape.get());
         c.object.setUserPointer(&c);
+        // Bullet gets the pose right here, so it is not queued for later.
+        c.isBulletStale = true;
         PlaceShape(c);
+        SetBulletTransform(c);
+        c.isBulletStale = false;
         Tree& tree = TreeOf(c);
-        Bounds(c, c.slackMin, c.slackMax);
+        BulletBounds(c, c.slackMin, c.slackMax);
         c.object.setBroadphaseHandle(tree.broadphase.createProxy(
             c.slackMin, c.slackMax, c.shape->getShapeType(), &c.object, 0, -1, nullptr));
         ++tree.count;
-        UpdateFilter(c);
         colliders.emplace(c.id, std::move(owned));
+        byId.Insert(&c);
+        bulletStale.reserve(colliders.size());
+        if (colliders.size() * 4 > buckets.size()) Rehash(buckets.size() * 2);
+        UpdateFilter(c);
         return c;
+    }
+
+    void Remove(Collider& c) {
+        GridRemove(c);
+        Tree& tree = TreeOf(c);
+        tree.layers.Count(c.group, -1);
+        --tree.count;
+        tree.broadphase.destroyProxy(c.object.getBroadphaseHandle(), nullptr);
     }
 
     // The scale that goes into the shape itself; height fields ignore its sign.
@@ -478,26 +889,86 @@ struct CollisionWorld::Impl {
         return c.kind == ShapeKind::HeightField ? glm::abs(scale) : scale;
     }
 
-    static void PlaceShape(Collider& c) {
+    // Puts the shape at its pose and works out its world bounds. Bullet's copy of a solid's pose is only
+    // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
+    // since Bullet tests them on the exact path too.
+    void PlaceShape(Collider& c) {
         c.shapeOrigin = c.position + c.rotation * (c.shapeScale * (c.center + c.fieldOffset));
+        if (IsConvex(c.kind)) {
+            MarkBulletStale(c);
+        } else {
+            SetBulletTransform(c);
+        }
+        ComputeBounds(c);
+    }
+
+    static void SetBulletTransform(Collider& c) {
         c.object.setWorldTransform(btTransform(
             btQuaternion(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w), ToBt(c.shapeOrigin)));
     }
 
-    static void Bounds(const Collider& c, btVector3& lo, btVector3& hi) {
+    // Never allocates: there is room for every collider, and ids of colliders since destroyed or synced
+    // are dropped once the room is used up.
+    void MarkBulletStale(Collider& c) {
+        if (c.isBulletStale) return;
+        c.isBulletStale = true;
+        if (bulletStale.size() == bulletStale.capacity())
+            std::erase_if(bulletStale, [this](uint32_t id) {
+                const Collider* stale = Find(id);
+                return !stale || !stale->isBulletStale;
+            });
+        bulletStale.push_back(c.id);
+    }
+
+    static void ComputeBounds(Collider& c) {
+        glm::dvec3 extent(0.0);
+        switch (c.kind) {
+        case ShapeKind::Sphere:
+            extent = glm::dvec3(c.solidRadius);
+            break;
+        case ShapeKind::Capsule:
+            // Round about its axis: the radius every way, plus the turned axis times the straight part.
+            extent = glm::dvec3(c.solidRadius) +
+                     glm::abs(TurnedAxis(c.rotation, c.axis)) * static_cast<double>(c.solidHalfStraight);
+            break;
+        case ShapeKind::Box:
+        case ShapeKind::HeightField: {
+            const glm::dvec3 half =
+                c.kind == ShapeKind::Box
+                    ? glm::dvec3(c.solidHalfExtents)
+                    : glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
+                                 0.5 * c.spacing.y * (c.countZ - 1)) *
+                          glm::abs(glm::dvec3(c.shapeScale));
+            for (int axis = 0; axis < 3; ++axis)
+                extent += glm::abs(TurnedAxis(c.rotation, axis)) * half[axis];
+            break;
+        }
+        case ShapeKind::Mesh: {
+            btVector3 lo, hi;
+            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
+            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
+            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
+            return;
+        }
+        }
+        extent += double{kBoundsPad};
+        const glm::dvec3 centre(c.shapeOrigin);
+        c.boundsMin = centre - extent;
+        c.boundsMax = centre + extent;
+    }
+
+    static void BulletBounds(const Collider& c, btVector3& lo, btVector3& hi) {
         c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
-        // A flat field or mesh has no thickness at all; the ray-box test should not have to meet it
-        // exactly.
         const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
         lo -= pad;
         hi += pad;
     }
 
-    // Keeps the broadphase bounds around the shape: exact for a shape that was rebuilt or does not move
-    // (slack 0), loose for one that moves.
-    void UpdateBounds(Collider& c, float slack) {
+    // Keeps Bullet's broadphase bounds around the shape: exact for a shape that was rebuilt or does not
+    // move (slack 0), loose for one that moves.
+    void UpdateBulletBounds(Collider& c, float slack) {
         btVector3 lo, hi;
-        Bounds(c, lo, hi);
+        BulletBounds(c, lo, hi);
         const bool isInside = slack > 0.f && lo.x() >= c.slackMin.x() && lo.y() >= c.slackMin.y() &&
                               lo.z() >= c.slackMin.z() && hi.x() <= c.slackMax.x() &&
                               hi.y() <= c.slackMax.y() && hi.z() <= c.slackMax.z();
@@ -508,22 +979,239 @@ struct CollisionWorld::Impl {
         TreeOf(c).broadphase.setAabb(c.object.getBroadphaseHandle(), c.slackMin, c.slackMax, nullptr);
     }
 
-    // Hiding a collider from every query by its group is far cheaper than taking it out of the tree.
+    void SyncBullet() {
+        for (uint32_t id : bulletStale) {
+            Collider* c = Find(id);
+            if (!c || !c->isBulletStale) continue;
+            c->isBulletStale = false;
+            SetBulletTransform(*c);
+            UpdateBulletBounds(*c, kMoverSlack);
+        }
+        bulletStale.clear();
+    }
+
+    // Hiding a collider from every query by its group is far cheaper than taking it out of Bullet's tree.
     void UpdateFilter(Collider& c) {
         const uint32_t group = c.IsHittable() ? uint32_t{1} << c.layer : 0u;
         if (group == c.group) return;
+        GridRemove(c);
         Tree& tree = TreeOf(c);
-        tree.CountGroup(c.group, -1);
-        tree.CountGroup(group, +1);
+        tree.layers.Count(c.group, -1);
+        tree.layers.Count(group, +1);
         c.group = group;
         c.object.getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(group);
+        if (group != 0) GridInsert(c);
     }
 
-    // The union of the bounds of the trees a mask can see; false when it sees none.
+    // ---- grid
+
+    static uint32_t CellHash(int level, int32_t x, int32_t z) {
+        uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(z) * 0x85EBCA77u ^
+                     static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+        return h ^ (h >> 15);
+    }
+
+    void Rehash(size_t size) {
+        buckets.assign(size, nullptr);
+        bucketMask = static_cast<uint32_t>(size - 1);
+        for (auto& [id, c] : colliders) {
+            if (c->gridLevel == kNotInGrid || c->gridLevel == kOversizeLevel) continue;
+            c->bucket = CellHash(c->gridLevel, c->cellX, c->cellZ) & bucketMask;
+            Link(buckets[c->bucket], *c);
+        }
+    }
+
+    static void Link(Collider*& head, Collider& c) {
+        c.gridPrev = nullptr;
+        c.gridNext = head;
+        if (head) head->gridPrev = &c;
+        head = &c;
+    }
+
+    static void Unlink(Collider*& head, Collider& c) {
+        if (c.gridPrev)
+            c.gridPrev->gridNext = c.gridNext;
+        else
+            head = c.gridNext;
+        if (c.gridNext) c.gridNext->gridPrev = c.gridPrev;
+        c.gridPrev = c.gridNext = nullptr;
+    }
+
+    // The level and cell for the collider's bounds, and how far its bounds reach out of that cell. A
+    // level takes shapes up to one cell wide (the padding aside), so that they reach at most about half a
+    // cell into the next.
+    void Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const {
+        const glm::dvec3 centre = 0.5 * (c.boundsMin + c.boundsMax);
+        const double width =
+            std::max(c.boundsMax.x - c.boundsMin.x, c.boundsMax.z - c.boundsMin.z) - 2.0 * kBoundsPad;
+        for (level = 0; level < kGridLevels; ++level) {
+            const GridLevel& lv = levels[level];
+            if (width > lv.cellSize) continue;
+            const double u = centre.x * lv.inverseCell, v = centre.z * lv.inverseCell;
+            if (!(std::abs(u) < kMaxCellIndex && std::abs(v) < kMaxCellIndex)) break;
+            x = static_cast<int32_t>(FloorToInt(u));
+            z = static_cast<int32_t>(FloorToInt(v));
+            const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
+            reach = std::max(std::max(x0 - c.boundsMin.x, c.boundsMax.x - (x0 + lv.cellSize)),
+                             std::max(z0 - c.boundsMin.z, c.boundsMax.z - (z0 + lv.cellSize)));
+            reach = std::max(reach, 0.0);
+            return;
+        }
+        level = kOversizeLevel;
+    }
+
+    void GridInsert(Collider& c) {
+        int level;
+        int32_t x = 0, z = 0;
+        double reach = 0.0;
+        Place(c, level, x, z, reach);
+        c.gridLevel = level;
+        if (level == kOversizeLevel) {
+            Link(oversize, c);
+            oversizeLayers.Count(c.group, +1);
+            return;
+        }
+        c.cellX = x;
+        c.cellZ = z;
+        c.bucket = CellHash(level, x, z) & bucketMask;
+        Link(buckets[c.bucket], c);
+        GridLevel& lv = levels[level];
+        lv.Grow(c, reach);
+        ++lv.count;
+        lv.layers.Count(c.group, +1);
+    }
+
+    void GridRemove(Collider& c) {
+        if (c.gridLevel == kNotInGrid) return;
+        if (c.gridLevel == kOversizeLevel) {
+            Unlink(oversize, c);
+            oversizeLayers.Count(c.group, -1);
+        } else {
+            Unlink(buckets[c.bucket], c);
+            GridLevel& lv = levels[c.gridLevel];
+            --lv.count;
+            lv.layers.Count(c.group, -1);
+        }
+        c.gridLevel = kNotInGrid;
+    }
+
+    // After a move: most moves stay in their cell, which only touches the level's reach and bounds.
+    void GridMove(Collider& c) {
+        if (c.gridLevel == kNotInGrid) return;
+        int level;
+        int32_t x = 0, z = 0;
+        double reach = 0.0;
+        Place(c, level, x, z, reach);
+        if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) {
+            levels[level].Grow(c, reach);
+            return;
+        }
+        GridRemove(c);
+        GridInsert(c);
+    }
+
+    void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
+        for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
+            if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
+            query.Test(*c);
+            if (query.isDone) return;
+        }
+    }
+
+    // Walks the cells of one level that can hold a collider the ray meets, in rows across the ray's main
+    // direction in x and z, in ray order, until the rows lie beyond the closest hit so far. A collider in
+    // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
+    // within its grown band, and within the row, the cells whose grown extent that part crosses.
+    void WalkLevel(int level, ExactQuery& query) const {
+        const GridLevel& lv = levels[level];
+        const glm::dvec3& o = query.origin;
+        const glm::dvec3& d = query.direction;
+        const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+        double t0 = 0.0, t1 = query.best;
+        if (query.isVertical) {
+            if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
+        } else if (!ClipToBox(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) {
+            return;
+        }
+        // A short ray, or one straight up or down, covers few cells: all the cells of its box in x and z.
+        // (An unlimited vertical ray keeps its end at infinity; it stays on its point all the same.)
+        const double x0 = o.x + d.x * t0, z0 = o.z + d.z * t0;
+        const double x1 = query.isVertical ? x0 : o.x + d.x * t1, z1 = query.isVertical ? z0 : o.z + d.z * t1;
+        const double width = std::abs(x1 - x0) + 2.0 * m, depth = std::abs(z1 - z0) + 2.0 * m;
+        if (width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize) {
+            const double inverse = lv.inverseCell;
+            const auto cx0 = static_cast<int32_t>(FloorToInt((std::min(x0, x1) - m) * inverse));
+            const auto cx1 = static_cast<int32_t>(FloorToInt((std::max(x0, x1) + m) * inverse));
+            const auto cz0 = static_cast<int32_t>(FloorToInt((std::min(z0, z1) - m) * inverse));
+            const auto cz1 = static_cast<int32_t>(FloorToInt((std::max(z0, z1) + m) * inverse));
+            for (int32_t z = cz0; z <= cz1; ++z)
+                for (int32_t x = cx0; x <= cx1; ++x) {
+                    VisitCell(level, x, z, query);
+                    if (query.isDone) return;
+                }
+            return;
+        }
+
+        const int major = std::abs(d.x) > std::abs(d.z) ? 0 : 2, minor = 2 - major;
+        const double size = lv.cellSize, inverse = lv.inverseCell;
+        const double pa = o[major] + d[major] * t0, pb = o[major] + d[major] * t1;
+        const int64_t first = FloorToInt((std::min(pa, pb) - m) * inverse);
+        const int64_t last = FloorToInt((std::max(pa, pb) + m) * inverse);
+        const bool isForward = d[major] >= 0.0;
+        const int64_t rows = last - first + 1;
+        // A few colliders spread far apart would have the walk visit many empty cells; past a point,
+        // testing the level's members one by one is cheaper.
+        const double slope = std::abs(d[minor]) / std::max(std::abs(d[major]), 1e-300);
+        const double cellsPerRow = std::min(1.0 + (slope * size + 2.0 * m) * inverse, 1e18);
+        if (static_cast<double>(rows) * cellsPerRow > 8.0 * lv.count + 64.0) {
+            for (const auto& [id, c] : colliders) {
+                if (c->gridLevel != level) continue;
+                query.Test(*c);
+                if (query.isDone) return;
+            }
+            return;
+        }
+        for (int64_t k = 0; k < rows; ++k) {
+            const int64_t row = isForward ? first + k : last - k;
+            double ta = t0, tb = std::min(t1, query.best);
+            if (d[major] != 0.0) {
+                double u = (static_cast<double>(row) * size - m - o[major]) * query.inverse[major];
+                double v = (static_cast<double>(row + 1) * size + m - o[major]) * query.inverse[major];
+                if (u > v) std::swap(u, v);
+                if (u > query.best) return;
+                ta = std::max(ta, u);
+                tb = std::min(tb, v);
+            }
+            if (ta > tb) continue;
+            const double qa = o[minor] + d[minor] * ta, qb = o[minor] + d[minor] * tb;
+            const int64_t c0 = FloorToInt((std::min(qa, qb) - m) * inverse);
+            const int64_t c1 = FloorToInt((std::max(qa, qb) + m) * inverse);
+            for (int64_t col = c0; col <= c1; ++col) {
+                const auto r32 = static_cast<int32_t>(row), c32 = static_cast<int32_t>(col);
+                if (major == 0)
+                    VisitCell(level, r32, c32, query);
+                else
+                    VisitCell(level, c32, r32, query);
+                if (query.isDone) return;
+            }
+        }
+    }
+
+    void CastExact(ExactQuery& query) const {
+        for (int level = 0; level < kGridLevels && !query.isDone; ++level)
+            if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
+        if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
+        for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
+            query.Test(*c);
+    }
+
+    // ---- Bullet's broadphase
+
+    // The union of the bounds of Bullet's trees a mask can see; false when it sees none.
     bool QueryBounds(uint32_t mask, btVector3& lo, btVector3& hi) {
         bool isAny = false;
         for (Tree* tree : {&fixedTree, &moverTree}) {
-            if (tree->count == 0 || (tree->layers & mask) == 0) continue;
+            if (tree->count == 0 || (tree->layers.layers & mask) == 0) continue;
             btVector3 treeLo, treeHi;
             tree->broadphase.getBroadphaseAabb(treeLo, treeHi);
             if (isAny) {
@@ -538,12 +1226,39 @@ struct CollisionWorld::Impl {
         return isAny;
     }
 
-    void Cast(const Segment& seg, uint32_t mask, RayQuery& query) {
+    void CastBullet(const Segment& seg, uint32_t mask, BulletQuery& query) {
         for (Tree* tree : {&fixedTree, &moverTree}) {
-            if (tree->count == 0 || (tree->layers & mask) == 0) continue;
+            if (tree->count == 0 || (tree->layers.layers & mask) == 0) continue;
             tree->broadphase.rayTest(seg.from, seg.to, query);
             if (query.result.m_closestHitFraction == btScalar(0)) return;
         }
+    }
+
+    // A whole query answered by Bullet. Fills the hit's collider, point (double) and world normal.
+    bool RaycastBullet(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                       bool isAnyHitEnough, const Collider*& hitCollider, glm::dvec3& point, double& distance,
+                       glm::dvec3& normal, glm::dvec3& rayDirection) {
+        SyncBullet();
+        Segment seg;
+        btVector3 lo, hi;
+        if (!QueryBounds(mask, lo, hi) || !ClipRay(lo, hi, origin, direction, maxLength, seg)) return false;
+        BulletQuery query(seg.from, seg.to, mask);
+        query.result.isAnyHitEnough = isAnyHitEnough;
+        CastBullet(seg, mask, query);
+        const BulletResult& r = query.result;
+        if (!r.hasHit()) return false;
+        hitCollider = static_cast<const Collider*>(r.m_collisionObject->getUserPointer());
+        // The point on the cast segment, in double; its distance is measured from the caller's origin.
+        point = query.from + query.delta * r.fraction;
+        distance = std::clamp(glm::dot(point - seg.origin, seg.direction), 0.0, seg.length);
+        normal = r.normal;
+        rayDirection = seg.direction;
+        return true;
+    }
+
+    static void SetFieldCells(Collider& c) {
+        c.fieldInverseX = 1.0 / (static_cast<double>(c.spacing.x) * c.shapeScale.x);
+        c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
     }
 
     void ApplyScale(Collider& c, glm::vec3 scale) {
@@ -561,6 +1276,7 @@ struct CollisionWorld::Impl {
         case ShapeKind::HeightField:
             if (c.hasGeometry)
                 c.shape->setLocalScaling(btVector3(c.spacing.x * scale.x, scale.y, c.spacing.y * scale.z));
+            SetFieldCells(c);
             break;
         }
     }
@@ -667,7 +1383,9 @@ void CollisionWorld::SetTriangleMesh(uint32_t id, std::span<const glm::vec3> ver
         return;
     }
     impl->BuildMesh(*c, vertices, indices);
-    impl->UpdateBounds(*c, 0.f);
+    impl->PlaceShape(*c);
+    impl->UpdateBulletBounds(*c, 0.f);
+    impl->GridMove(*c);
     impl->UpdateFilter(*c);
 }
 
@@ -711,6 +1429,9 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     c->spacing = {spacingX, spacingZ};
     c->countX = countX;
     c->countZ = countZ;
+    c->minHeight = minHeight;
+    c->maxHeight = maxHeight;
+    Impl::SetFieldCells(*c);
     // Bullet centres the field on its bounds; shift it back so sample (0, 0) sits at the local origin and
     // heights read as they are.
     c->fieldOffset = {0.5f * spacingX * static_cast<float>(countX - 1), 0.5f * (minHeight + maxHeight),
@@ -722,11 +1443,8 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
 void CollisionWorld::Destroy(uint32_t id) {
     auto it = id == 0 ? impl->colliders.end() : impl->colliders.find(id);
     if (it == impl->colliders.end()) return;
-    Collider& c = *it->second;
-    Tree& tree = impl->TreeOf(c);
-    tree.CountGroup(c.group, -1);
-    --tree.count;
-    tree.broadphase.destroyProxy(c.object.getBroadphaseHandle(), nullptr);
+    impl->Remove(*it->second);
+    impl->byId.Erase(id);
     impl->colliders.erase(it);
 }
 
@@ -739,14 +1457,23 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
                           std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale;
     c->isPoseUsable = isUsable;
     if (isUsable) {
-        // The broadphase must never see a non-finite box, so an unusable pose keeps the last good one.
+        // No query may ever see a non-finite pose, so an unusable one keeps the last good one.
         c->position = position;
-        c->rotation = rotation / rotationLength;
+        c->rotation = rotation * (1.f / rotationLength);
+        c->isUnrotated = c->rotation == glm::quat(1.f, 0.f, 0.f, 0.f);
         const glm::vec3 shapeScale = Impl::ShapeScaleOf(*c, scale);
-        const bool isRescaled = shapeScale != c->shapeScale;
-        if (isRescaled) impl->ApplyScale(*c, shapeScale);
-        Impl::PlaceShape(*c);
-        impl->UpdateBounds(*c, IsConvex(c->kind) && !isRescaled ? kMoverSlack : 0.f);
+        if (shapeScale != c->shapeScale) {
+            // A rebuilt shape gets exact broadphase bounds in Bullet's tree at once.
+            impl->ApplyScale(*c, shapeScale);
+            impl->PlaceShape(*c);
+            c->isBulletStale = false;
+            Impl::SetBulletTransform(*c);
+            impl->UpdateBulletBounds(*c, 0.f);
+        } else {
+            impl->PlaceShape(*c);
+            if (!IsConvex(c->kind)) impl->UpdateBulletBounds(*c, 0.f);
+        }
+        impl->GridMove(*c);
     }
     impl->UpdateFilter(*c);
 }
@@ -783,30 +1510,38 @@ void* CollisionWorld::GetUser(uint32_t id) const {
     return c ? c->user : nullptr;
 }
 
-RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask) const {
+RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                               InsideStart insideStart) const {
     RayHit hit;
-    Segment seg;
-    btVector3 lo, hi;
-    if (!impl->QueryBounds(mask, lo, hi) || !ClipRay(lo, hi, origin, direction, maxLength, seg)) return hit;
-    RayQuery query(seg.from, seg.to, mask, isBulletNarrowphaseOnly);
-    impl->Cast(seg, mask, query);
-    const BulletResult& r = query.result;
-    if (!r.hasHit()) return hit;
+    const Collider* c = nullptr;
+    glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
+    double distance = 0.0;
+    if (isBulletNarrowphaseOnly) {
+        if (!impl->RaycastBullet(origin, direction, maxLength, mask, false, c, point, distance, normal,
+                                 rayDirection))
+            return hit;
+    } else {
+        Segment seg;
+        if (!NormaliseRay(origin, direction, maxLength, seg)) return hit;
+        ExactQuery query(seg.origin, seg.direction, seg.length, mask);
+        query.isInsideHit = insideStart == InsideStart::Hit;
+        impl->CastExact(query);
+        if (!query.hit.collider) return hit;
+        c = query.hit.collider;
+        distance = query.hit.t;
+        normal = query.hit.normal;
+        rayDirection = seg.direction;
+        point = seg.origin + seg.direction * distance;
+    }
 
-    const auto* c = static_cast<const Collider*>(r.m_collisionObject->getUserPointer());
-    // The point on the cast segment, in double; its distance is measured from the caller's origin.
-    const glm::dvec3 point = query.from + query.delta * r.fraction;
-    const double distance = std::clamp(glm::dot(point - seg.origin, seg.direction), 0.0, seg.length);
-
-    glm::dvec3 normal = r.normal;
     if (c->kind == ShapeKind::Mesh) {
         // Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse.
         const glm::dquat rotation(c->rotation);
         normal = rotation * ((glm::conjugate(rotation) * normal) / glm::dvec3(c->shapeScale));
     }
     const double normalLength = glm::length(normal);
-    normal = normalLength > 0.0 ? normal / normalLength : -seg.direction;
-    if (glm::dot(normal, seg.direction) > 0.0) normal = -normal;
+    normal = normalLength > 0.0 ? normal / normalLength : -rayDirection;
+    if (glm::dot(normal, rayDirection) > 0.0) normal = -normal;
 
     hit.point = glm::vec3(point);
     hit.normal = glm::vec3(normal);
@@ -816,14 +1551,22 @@ RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxL
     return hit;
 }
 
-bool CollisionWorld::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask) const {
+bool CollisionWorld::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,
+                            InsideStart insideStart) const {
+    if (isBulletNarrowphaseOnly) {
+        const Collider* c = nullptr;
+        double distance = 0.0;
+        glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
+        return impl->RaycastBullet(origin, direction, length, mask, true, c, point, distance, normal,
+                                   rayDirection);
+    }
     Segment seg;
-    btVector3 lo, hi;
-    if (!impl->QueryBounds(mask, lo, hi) || !ClipRay(lo, hi, origin, direction, length, seg)) return false;
-    RayQuery query(seg.from, seg.to, mask, isBulletNarrowphaseOnly);
-    query.result.isAnyHitEnough = true;
-    impl->Cast(seg, mask, query);
-    return query.result.hasHit();
+    if (!NormaliseRay(origin, direction, length, seg)) return false;
+    ExactQuery query(seg.origin, seg.direction, seg.length, mask);
+    query.isAnyHitEnough = true;
+    query.isInsideHit = insideStart == InsideStart::Hit;
+    impl->CastExact(query);
+    return query.hit.collider != nullptr;
 }
 
 } // namespace engine

@@ -62,16 +62,21 @@ public:
 
     // The closest hit on the ray from `origin` along `direction` (normalised here) within maxLength,
     // counting colliders whose layer bit is in `mask`. A zero direction or a length <= 0 is a miss. A ray
-    // that starts inside a box, sphere or capsule does not hit that collider. Does not allocate.
-    RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask) const;
+    // that starts inside a box, sphere or capsule passes out of it unless `insideStart` says Hit. Does not
+    // allocate.
+    RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                   InsideStart insideStart = InsideStart::PassOut) const;
     // Whether anything is hit, under the same rules.
-    bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask) const;
+    bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,
+                InsideStart insideStart = InsideStart::PassOut) const;
 
     glm::vec3 gravity{0.f, -9.81f, 0.f};
 
-    // Rays against boxes, spheres and capsules, and vertical rays on height fields, are solved exactly
-    // here. Turned on, every shape goes to Bullet's own tests instead (slower, about 1 cm off on boxes,
-    // and blind on a height field's far edge); kept to compare the two.
+    // Rays are answered here: a grid in x and z finds the colliders near the ray, and boxes, spheres,
+    // capsules and height fields are solved exactly in double (meshes by Bullet's own test). Turned on,
+    // Bullet's broadphase and Bullet's own tests answer every query instead (slower, about 1 cm off on
+    // boxes, blind on a height field's far edge, and a ray from inside a solid hits it or not as Bullet
+    // sees it, whatever `insideStart` says); kept to compare the two.
     bool isBulletNarrowphaseOnly = false;
 
 private:

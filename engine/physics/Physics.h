@@ -18,8 +18,10 @@ class Physics {
 public:
     static constexpr float kUnlimited = CollisionWorld::kUnlimited;
 
-    static RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask);
-    static bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask);
+    static RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                          InsideStart insideStart = InsideStart::PassOut);
+    static bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,
+                       InsideStart insideStart = InsideStart::PassOut);
 
     // The collider a hit names, or null for a miss.
     static Collider* ColliderOf(const RayHit& hit);

@@ -6,6 +6,12 @@
 
 namespace engine {
 
+// What a ray does with a box, sphere or capsule that it starts inside. By default it passes out of it
+// unseen, which is what rays fired from within their own unit rely on. With Hit the solid is hit where
+// the ray starts, at distance 0 with the normal facing back along the ray, as a shot whose start is
+// already inside its target must be.
+enum class InsideStart : uint8_t { PassOut, Hit };
+
 // The closest hit of a ray query. A miss has collider 0 and a zero point and normal.
 struct RayHit {
     glm::vec3 point{0.f};

@@ -58,6 +58,10 @@ bool FieldReader::Failed() const {
     return !context->error.empty();
 }
 
+void FieldReader::Fail(std::string_view message) {
+    context->Fail(message);
+}
+
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
     scope.consumed.emplace_back(field);

@@ -102,6 +102,9 @@ public:
     // Whether the data sets the field; asking counts as reading it.
     bool Has(std::string_view field);
     bool Failed() const;
+    // Rejects the data with a message of the reader's own, for checks the value forms cannot make
+    // (a range whose lower bound is above its upper one). The first error stands.
+    void Fail(std::string_view message);
 
     // ---- Readers of the current value (the field, or one element of it) ----
     // Public so that a game type can be given a reader built from these.

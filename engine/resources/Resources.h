@@ -70,7 +70,8 @@ public:
     // Consulted, in registration order, for a scene that has no file: fills `out` with a scene in the
     // file format and returns true when it knows the name. Registrations outlive the resets.
     using SceneGenerator = std::function<bool(const std::string& name, nlohmann::json& out)>;
-    static void RegisterSceneGenerator(SceneGenerator generator);
+    // `first` puts it ahead of those already registered, so a test can stand in for the game's own.
+    static void RegisterSceneGenerator(SceneGenerator generator, bool first = false);
 
     // ---- Checks ----
     // Loads every template and scene under the data root, plus the named generated scenes, and returns

@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/resources/InstanceBuilder.h"
 #include "engine/resources/ObjectParser.h"
 #include "engine/resources/Resources.h"
@@ -94,10 +95,19 @@ std::shared_ptr<const SceneData> ParseScene(const std::string& name, const std::
             return nullptr;
         }
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "objects") {
+            if (it.key() != "objects" && it.key() != "ambientColor") {
                 error = file + ": " + it.key() + ": unknown field";
                 return nullptr;
             }
+        if (auto ambient = j.find("ambientColor"); ambient != j.end()) {
+            bool ok = ambient->is_array() && (ambient->size() == 3 || ambient->size() == 4);
+            for (size_t i = 0; ok && i < ambient->size(); ++i) ok = (*ambient)[i].is_number();
+            if (!ok) {
+                error = file + ": ambientColor: expected [r, g, b] or [r, g, b, a]";
+                return nullptr;
+            }
+            for (size_t i = 0; i < ambient->size(); ++i) scene->ambientColor[static_cast<int>(i)] = (*ambient)[i].get<float>();
+        }
         auto objects = j.find("objects");
         if (objects == j.end() || !objects->is_array()) {
             error = file + ": objects: expected an array";
@@ -190,6 +200,7 @@ bool Resources::BuildSceneFromData(const std::string& name) {
         return false;
     }
     bool isComplete = true;
+    RenderSettings::SetAmbientColor(scene->ambientColor);
     World::BeginBatch();
     for (const SceneData::Root& root : scene->roots) {
         InstanceBuilder builder;
@@ -218,8 +229,10 @@ void Resources::InstallSceneBuilder() {
     World::SetScenePreloader([](const std::string& name) { return PreloadScene(name); });
 }
 
-void Resources::RegisterSceneGenerator(SceneGenerator generator) {
-    Instance().generators.push_back(std::move(generator));
+void Resources::RegisterSceneGenerator(SceneGenerator generator, bool first) {
+    auto& list = Instance().generators;
+    if (first) list.insert(list.begin(), std::move(generator));
+    else list.push_back(std::move(generator));
 }
 
 std::vector<std::string> Resources::ValidateAll(const std::vector<std::string>& generatedScenes) {

@@ -30,6 +30,9 @@ struct SceneData {
     // "data/scenes/Menu.json" or "generated scene \"Level - 3\"".
     std::string file;
     std::vector<Root> roots;
+    // The scene's ambient light; every scene sets its own, so one scene's lighting never leaks into
+    // the next.
+    glm::vec4 ambientColor{0.45f, 0.45f, 0.5f, 1.f};
 };
 
 } // namespace engine

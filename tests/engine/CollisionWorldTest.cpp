@@ -615,6 +615,196 @@ TEST_F(CollisionWorldTest, ExactConvexRaysAgreeWithBullet) {
     EXPECT_EQ(hits, 600);
 }
 
+TEST_F(CollisionWorldTest, InsideStartDecidesWhetherAStartWithinASolidHitsIt) {
+    const uint32_t wall = world.CreateBox({0.f, 0.f, 30.f}, {10.f, 10.f, 1.f});
+    struct Case {
+        const char* name;
+        uint32_t id;
+        glm::vec3 origin;
+    };
+    const Case cases[] = {
+        {"box, centre", world.CreateBox({}, glm::vec3(2.f)), {0.f, 0.f, 0.f}},
+        {"sphere, near the surface", world.CreateSphere({}, 2.f), {0.f, 1.9f, 0.f}},
+        {"capsule, in an end cap", world.CreateCapsule({}, 2.f, 8.f, 2), {0.f, 0.f, -3.5f}},
+    };
+    const glm::vec3 direction = glm::normalize(glm::vec3(0.1f, 0.f, 1.f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Case& other : cases)
+            world.SetEnabled(other.id, other.id == c.id);
+        const RayHit hit = world.Raycast(c.origin, direction, 100.f, kAll, InsideStart::Hit);
+        EXPECT_EQ(hit.collider, c.id);
+        EXPECT_EQ(hit.distance, 0.f);
+        EXPECT_EQ(hit.point, c.origin);
+        ExpectVecNear(hit.normal, -direction, 1e-6f);
+        EXPECT_TRUE(world.RayAny(c.origin, direction, 0.5f, kAll, InsideStart::Hit));
+        // Passing out, as by default, the wall behind is the first thing met.
+        EXPECT_EQ(world.Raycast(c.origin, direction, 100.f, kAll, InsideStart::PassOut).collider, wall);
+        EXPECT_FALSE(world.RayAny(c.origin, direction, 0.5f, kAll));
+        // The layer still decides first.
+        EXPECT_EQ(world.Raycast(c.origin, direction, 100.f, ~1u, InsideStart::Hit).collider, 0u);
+    }
+}
+
+// Bullet's copy of every pose is brought up to date only when Bullet answers a query; whatever changed
+// since its last one must show in its next.
+TEST_F(CollisionWorldTest, BulletSeesEveryChangeMadeSinceItsLastQuery) {
+    const uint32_t box = world.CreateBox({}, kOne);
+    const uint32_t ball = world.CreateSphere({}, 1.f);
+    world.SetPose(ball, {20.f, 0.f, 0.f}, kIdentity, kOne);
+    world.isBulletNarrowphaseOnly = true;
+    EXPECT_EQ(Down(0.f, 0.f).collider, box);
+
+    world.SetPose(box, {5.f, 0.f, 0.f}, kIdentity, kOne);
+    world.SetPose(box, {7.f, 0.f, 0.f}, kIdentity, kOne);
+    EXPECT_FALSE(Down(0.f, 0.f));
+    EXPECT_EQ(Down(7.f, 0.f).collider, box);
+    EXPECT_NEAR(Down(7.f, 0.f).point.y, 1.f, 0.02f);
+
+    // Back and forth between the two answers, with moves in between.
+    world.isBulletNarrowphaseOnly = false;
+    world.SetPose(box, {40.f, 0.f, 0.f}, kIdentity, {3.f, 3.f, 3.f});
+    world.SetPose(ball, {60.f, 5.f, 0.f}, kIdentity, kOne);
+    EXPECT_EQ(Down(40.f, 0.f).collider, box);
+    world.isBulletNarrowphaseOnly = true;
+    EXPECT_FALSE(Down(7.f, 0.f));
+    EXPECT_NEAR(Down(42.5f, 0.f).point.y, 3.f, 0.02f);
+    EXPECT_NEAR(Down(60.f, 0.f).point.y, 6.f, 0.02f);
+    world.SetLayer(ball, 5);
+    world.SetEnabled(box, false);
+    EXPECT_FALSE(Down(40.f, 0.f));
+    EXPECT_FALSE(Down(60.f, 0.f, 100.f, 1u));
+    EXPECT_EQ(Down(60.f, 0.f, 100.f, 1u << 5).collider, ball);
+    world.Destroy(ball);
+    EXPECT_FALSE(world.RayAny({60.f, 100.f, 0.f}, kDown, kInf, kAll));
+}
+
+// Spheres from centimetres to beyond the largest grid cell, packed close and spread wide, moved, rescaled,
+// hidden, re-layered and replaced between rounds of rays: the grid must find exactly the closest hit a
+// search of every sphere finds.
+TEST_F(CollisionWorldTest, GridFindsTheClosestHitAnExhaustiveSearchFinds) {
+    struct Ball {
+        uint32_t id = 0;
+        glm::vec3 centre{0.f};
+        float radius = 1.f;
+        float scale = 1.f;
+        int layer = 0;
+        bool isEnabled = true;
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f), zeroOne(0.f, 1.f);
+    auto randomPlace = [&](Ball& b) {
+        const float spread = zeroOne(rng) < 0.8f ? 300.f : 40000.f;
+        b.centre = glm::vec3(unit(rng), 0.1f * unit(rng), unit(rng)) * spread;
+    };
+    auto make = [&](Ball& b) {
+        const float size = zeroOne(rng);
+        b.radius = size < 0.7f    ? 0.05f + 3.f * zeroOne(rng)
+                   : size < 0.95f ? 8.f + 150.f * zeroOne(rng)
+                                  : 20000.f;
+        b.id = world.CreateSphere({}, b.radius);
+        b.scale = 1.f;
+        b.layer = static_cast<int>(zeroOne(rng) * 3.f);
+        b.isEnabled = true;
+        randomPlace(b);
+        world.SetPose(b.id, b.centre, kIdentity, glm::vec3(b.scale));
+        world.SetLayer(b.id, b.layer);
+    };
+    std::vector<Ball> balls(400);
+    for (Ball& b : balls)
+        make(b);
+
+    // The closest hit by testing every sphere, in double; false when a sphere is grazed or the origin sits
+    // on a surface, where rounding may fairly decide either way.
+    struct Expected {
+        uint32_t id = 0;
+        double distance = 0.0;
+    };
+    auto search = [&](glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, Expected& out) {
+        const glm::dvec3 o(origin), d = glm::normalize(glm::dvec3(direction));
+        out = {};
+        double best = static_cast<double>(length);
+        for (const Ball& b : balls) {
+            if (!b.isEnabled || (mask & (1u << b.layer)) == 0) continue;
+            // The world keeps the scaled radius in float, as it is given.
+            const double r = static_cast<double>(b.radius * b.scale);
+            const glm::dvec3 p = o - glm::dvec3(b.centre);
+            const double along = -glm::dot(p, d);
+            const double miss2 = glm::dot(p, p) - along * along;
+            if (std::abs(std::sqrt(std::max(miss2, 0.0)) - r) < 1e-4 * r + 1e-4) return false;
+            if (std::abs(glm::length(p) - r) < 1e-4 * r + 1e-4) return false;
+            if (glm::dot(p, p) < r * r || miss2 > r * r) continue;
+            const double t = along - std::sqrt(r * r - miss2);
+            if (t < 0.0 || t > best) continue;
+            if (out.id != 0 && std::abs(t - out.distance) < 1e-3) return false;
+            if (out.id != 0 && t > out.distance) continue;
+            out = {b.id, t};
+            best = std::max(t, 0.0) + 1e-3; // keep near-ties in view
+        }
+        return true;
+    };
+
+    int hits = 0, checked = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int ray = 0; ray < 400; ++ray) {
+            const float kind = zeroOne(rng);
+            glm::vec3 origin =
+                glm::vec3(unit(rng), 0.3f * unit(rng), unit(rng)) * (kind < 0.8f ? 350.f : 45000.f);
+            glm::vec3 direction = glm::vec3(unit(rng), unit(rng), unit(rng));
+            if (ray % 5 == 0) direction = {0.f, ray % 2 ? 1.f : -1.f, 0.f};
+            if (ray % 7 == 0) direction = {ray % 2 ? 1.f : -1.f, 0.f, 0.f};
+            if (glm::length(direction) < 0.1f) direction = {0.f, 0.f, 1.f};
+            // Every third ray grazes the edge of some sphere, where a cell's reach is tested hardest.
+            if (ray % 3 == 2) {
+                const Ball& b = balls[static_cast<size_t>(zeroOne(rng) * (balls.size() - 1))];
+                const glm::vec3 side =
+                    glm::normalize(glm::vec3(unit(rng), 0.2f * unit(rng), unit(rng)) + 1e-3f);
+                const glm::vec3 edge = b.centre + side * (0.98f * b.radius * b.scale);
+                direction = glm::normalize(glm::cross(side, glm::vec3(unit(rng), unit(rng), unit(rng))));
+                origin = edge - direction * (b.radius * b.scale * (0.5f + 3.f * zeroOne(rng)) + 1.f);
+            }
+            const float lengths[] = {4.f, 60.f, 2000.f, kInf};
+            const float length = lengths[ray % 4];
+            const uint32_t masks[] = {kAll, 1u, 2u | 4u, 1u | 4u};
+            const uint32_t mask = masks[(ray / 4) % 4];
+            Expected expected;
+            if (!search(origin, direction, length, mask, expected)) continue;
+            ++checked;
+            const RayHit hit = world.Raycast(origin, direction, length, mask);
+            ASSERT_EQ(hit.collider, expected.id) << "ray " << ray;
+            EXPECT_EQ(world.RayAny(origin, direction, length, mask), expected.id != 0) << "ray " << ray;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_NEAR(hit.distance, expected.distance, 1e-6 * expected.distance + 1e-3) << "ray " << ray;
+        }
+        // Small steps and long jumps, growth and shrinking, hiding, re-layering, replacing.
+        for (Ball& b : balls) {
+            const float change = zeroOne(rng);
+            if (change < 0.3f) {
+                b.centre += glm::vec3(unit(rng), 0.f, unit(rng)) * 3.f;
+            } else if (change < 0.4f) {
+                randomPlace(b);
+            } else if (change < 0.5f) {
+                b.scale = 0.2f + 20.f * zeroOne(rng);
+            } else if (change < 0.55f) {
+                b.isEnabled = !b.isEnabled;
+                world.SetEnabled(b.id, b.isEnabled);
+            } else if (change < 0.6f) {
+                b.layer = (b.layer + 1) % 3;
+                world.SetLayer(b.id, b.layer);
+            } else if (change < 0.65f) {
+                world.Destroy(b.id);
+                make(b);
+                continue;
+            }
+            world.SetPose(b.id, b.centre, kIdentity, glm::vec3(b.scale));
+        }
+    }
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(hits, 300);
+}
+
 // ------------------------------------------------------------------------------------------- mesh
 
 TEST_F(CollisionWorldTest, MeshIsHitFromBothSidesFacingTheRay) {
@@ -791,6 +981,114 @@ TEST_F(HeightFieldTest, DirectAndBulletAnswersAgree) {
         ASSERT_EQ(slanted.collider, id);
         EXPECT_NEAR(slanted.point.y, Down(slanted.point.x, slanted.point.z, 500.f).point.y, 1e-3f);
     }
+}
+
+// Slanted rays walk the field's cells; wherever they go, they must find what testing every triangle of
+// the field finds, turned and scaled fields and the far edges included, and agree with Bullet's own test
+// away from those edges.
+TEST_F(HeightFieldTest, SlantedRaysFindWhatEveryTriangleFinds) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f), zeroOne(0.f, 1.f);
+    struct Pose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const Pose poses[] = {
+        {kCorner, kIdentity, kOne},
+        {{30.f, -4.f, 70.f}, TurnY(30.f), {1.5f, 2.f, 0.5f}},
+        {{-90.f, 12.f, 0.f}, glm::angleAxis(0.2f, glm::normalize(glm::vec3(1.f, 0.f, 1.f))), kOne}};
+    int hits = 0, bulletChecks = 0;
+    for (const Pose& pose : poses) {
+        world.SetPose(id, pose.position, pose.rotation, pose.scale);
+        const glm::dquat rotation(pose.rotation), toLocal = glm::conjugate(rotation);
+        const glm::dvec3 s(pose.scale);
+        auto corner = [&](int x, int z) {
+            return glm::dvec3(x * kSpacing * s.x, s.y * heights[x + z * kCount], z * kSpacing * s.z);
+        };
+        const glm::vec3 middle =
+            pose.position + pose.rotation * (glm::vec3(32.f * kSpacing, 0.f, 32.f * kSpacing) * pose.scale);
+        for (int ray = 0; ray < 150; ++ray) {
+            SCOPED_TRACE("ray " + std::to_string(ray));
+            // From above, below and beside the field, steep and grazing; every third one aimed at a point
+            // of the surface just inside one of its edges, far edges included.
+            glm::vec3 origin = middle + glm::vec3(unit(rng) * 400.f, unit(rng) * 40.f, unit(rng) * 400.f);
+            glm::vec3 target = middle + glm::vec3(unit(rng) * 300.f, 30.f * unit(rng), unit(rng) * 300.f);
+            if (ray % 3 == 1) {
+                const float along = 64.f * zeroOne(rng), inside = 1e-3f;
+                const float edges[4][2] = {
+                    {inside, along}, {64.f - inside, along}, {along, inside}, {along, 64.f - inside}};
+                const float* edge = edges[(ray / 3) % 4];
+                const int x = std::min(static_cast<int>(edge[0]), 63),
+                          z = std::min(static_cast<int>(edge[1]), 63);
+                const float fx = edge[0] - x, fz = edge[1] - z;
+                // On the cell's first triangle when fx + fz <= 1, else on its second.
+                const float h = fx + fz <= 1.f ? Sample(x, z) + (Sample(x + 1, z) - Sample(x, z)) * fx +
+                                                     (Sample(x, z + 1) - Sample(x, z)) * fz
+                                               : Sample(x + 1, z + 1) +
+                                                     (Sample(x, z + 1) - Sample(x + 1, z + 1)) * (1.f - fx) +
+                                                     (Sample(x + 1, z) - Sample(x + 1, z + 1)) * (1.f - fz);
+                const glm::vec3 local(edge[0] * kSpacing, h - kCorner.y, edge[1] * kSpacing);
+                target = pose.position + pose.rotation * (local * pose.scale);
+                origin = target + glm::vec3(unit(rng) * 60.f, 40.f + 20.f * zeroOne(rng), unit(rng) * 60.f);
+            }
+            const glm::vec3 direction = glm::normalize(target - origin);
+            const float length = ray % 3 == 0 ? kInf : 900.f * zeroOne(rng);
+
+            // Every triangle, in the field's frame.
+            const glm::dvec3 a = toLocal * (glm::dvec3(origin) - glm::dvec3(pose.position));
+            const glm::dvec3 b = toLocal * glm::dvec3(direction);
+            double best = length;
+            bool isExpected = false;
+            glm::dvec3 expectedNormal(0.0);
+            for (int z = 0; z + 1 < kCount; ++z) {
+                for (int x = 0; x + 1 < kCount; ++x) {
+                    const glm::dvec3 tris[2][3] = {
+                        {corner(x, z), corner(x + 1, z), corner(x, z + 1)},
+                        {corner(x + 1, z), corner(x + 1, z + 1), corner(x, z + 1)}};
+                    for (const auto& tri : tris) {
+                        const glm::dvec3 e1 = tri[1] - tri[0], e2 = tri[2] - tri[0];
+                        const glm::dvec3 n = glm::cross(e1, e2);
+                        const double along = glm::dot(n, b);
+                        if (along == 0.0) continue;
+                        const double t = glm::dot(n, tri[0] - a) / along;
+                        if (!(t >= 0.0 && t <= best)) continue;
+                        const glm::dvec3 p = a + b * t - tri[0];
+                        const double d11 = glm::dot(e1, e1), d12 = glm::dot(e1, e2), d22 = glm::dot(e2, e2);
+                        const double p1 = glm::dot(p, e1), p2 = glm::dot(p, e2), det = d11 * d22 - d12 * d12;
+                        const double u = (d22 * p1 - d12 * p2) / det, v = (d11 * p2 - d12 * p1) / det;
+                        if (u < 0.0 || v < 0.0 || u + v > 1.0) continue;
+                        best = t;
+                        isExpected = true;
+                        expectedNormal = glm::normalize(rotation * n);
+                    }
+                }
+            }
+            if (glm::dot(expectedNormal, glm::dvec3(direction)) > 0.0) expectedNormal = -expectedNormal;
+
+            world.isBulletNarrowphaseOnly = false;
+            const RayHit hit = world.Raycast(origin, direction, length, kAll);
+            ASSERT_EQ(hit.collider, isExpected ? id : 0u);
+            EXPECT_EQ(world.RayAny(origin, direction, length, kAll), isExpected);
+            if (!isExpected) continue;
+            ++hits;
+            EXPECT_NEAR(hit.distance, best, 1e-5 * best + 1e-4);
+            EXPECT_GT(glm::dot(glm::dvec3(hit.normal), expectedNormal), 0.99999);
+            ExpectProperNormal(hit, direction);
+
+            // Bullet loses the last row and column of cells; elsewhere it must agree.
+            const glm::dvec3 local = a + b * best;
+            if (local.x > 62.f * kSpacing * s.x || local.z > 62.f * kSpacing * s.z) continue;
+            world.isBulletNarrowphaseOnly = true;
+            const RayHit bullet = world.Raycast(origin, direction, length, kAll);
+            world.isBulletNarrowphaseOnly = false;
+            ASSERT_EQ(bullet.collider, id);
+            EXPECT_NEAR(bullet.distance, hit.distance, 2e-3f * std::max(1.f, hit.distance / 100.f));
+            ++bulletChecks;
+        }
+    }
+    EXPECT_GT(hits, 100) << bulletChecks;
+    EXPECT_GT(bulletChecks, 60) << hits;
 }
 
 TEST_F(HeightFieldTest, RayOnTheSeamOfTwoTilesHitsGround) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/resources/Resources.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 
@@ -173,6 +174,28 @@ TEST_F(SceneDataTest, ShippedDataIsValid) {
     Resources::SetDataRoot({});
     std::vector<std::string> errors = Resources::ValidateAll();
     EXPECT_THAT(errors, IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class SceneAmbientTest : public restest::ResourceFixture {};
+
+TEST_F(SceneAmbientTest, EverySceneSetsItsOwnAmbientLight) {
+    WriteScene("Dusk", R"({ "ambientColor": [0.1, 0.2, 0.3], "objects": [] })");
+    WriteScene("Plain", R"({ "objects": [] })");
+    WriteScene("Bad Light", R"({ "ambientColor": "dark", "objects": [] })");
+    Resources::InstallSceneBuilder();
+    ASSERT_TRUE(World::BuildScene("Dusk"));
+    EXPECT_EQ(engine::RenderSettings::AmbientColor(), glm::vec4(0.1f, 0.2f, 0.3f, 1.f));
+    // Game code darkens the ambient light; the next scene starts from its own again.
+    engine::RenderSettings::SetAmbientColor(glm::vec4(0.f, 0.f, 0.f, 1.f));
+    World::LoadScene("Plain");
+    World::Step();
+    EXPECT_EQ(engine::RenderSettings::AmbientColor(), glm::vec4(0.45f, 0.45f, 0.5f, 1.f));
+    EXPECT_FALSE(Resources::BuildSceneFromData("Bad Light"));
+    EXPECT_TRUE(Logged("ambientColor"));
 }
 
 } // namespace

@@ -1,0 +1,319 @@
+#include "engine/animation/ClipPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Object.h"
+#include "engine/core/Statics.h"
+#include "engine/core/World.h"
+#include "engine/resources/ComponentRegistry.h"
+
+namespace engine {
+
+IRONHULL_REGISTER_COMPONENT(ClipPlayer, [](ClipPlayer& c, FieldReader& f) {
+    f("clips", c.clips)("defaultClip", c.defaultClip)("playOnActivate", c.playOnActivate);
+    f("useRealTime", c.useRealTime);
+    if (f.Failed()) return;
+    for (size_t i = 0; i < c.clips.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (c.clips[i].name == c.clips[j].name) {
+                f.Fail("clips: two clips are named \"" + c.clips[i].name + "\"");
+                return;
+            }
+    if (!c.defaultClip.empty() && !c.HasClip(c.defaultClip))
+        f.Fail("defaultClip: there is no clip \"" + c.defaultClip + "\"");
+});
+
+namespace {
+
+// A clip that crosses this many loops in one step fires its events this many times at most.
+constexpr int kMaxPassesPerStep = 64;
+constexpr float kEndTolerance = 1e-5f;
+
+std::vector<ClipPlayer*>& Players() {
+    static std::vector<ClipPlayer*> list;
+    return list;
+}
+
+// Reused every frame, so stepping the players allocates nothing once it has grown.
+std::vector<ClipPlayer*>& Snapshot() {
+    static std::vector<ClipPlayer*> list;
+    return list;
+}
+
+[[maybe_unused]] const bool kHooked = [] {
+    World::AddPhaseCallback(World::Phase::Animation, [] { ClipPlayer::AdvanceAll(); });
+    Statics::OnReset([] {
+        Players().clear();
+        Snapshot().clear();
+    });
+    return true;
+}();
+
+glm::vec3 UnitAxis(glm::vec3 axis) {
+    const float len = glm::length(axis);
+    return len < 1e-5f ? glm::vec3(0.f, 1.f, 0.f) : axis / len;
+}
+
+} // namespace
+
+void ClipPlayer::OnCreate() {
+    (void)kHooked;
+    Players().push_back(this);
+    Node* own = &GetNode();
+    for (AnimationClip& clip : clips) {
+        for (AnimationClip::Track& track : clip.tracks) {
+            Node* node = track.target ? track.target.Get() : own;
+            auto it = std::find_if(joints.begin(), joints.end(),
+                                   [node](const Joint& j) { return j.node.Get() == node; });
+            if (it == joints.end()) {
+                Joint j;
+                j.node = node;
+                j.restPosition = node->LocalPosition();
+                j.restRotation = node->LocalRotation();
+                joints.push_back(j);
+                it = joints.end() - 1;
+            }
+            track.joint = static_cast<int>(it - joints.begin());
+            track.axis = UnitAxis(track.axis);
+        }
+        for (AnimationClip::Event& e : clip.events) {
+            e.call.bindings = {e.handler};
+            e.call.Bind(*this, HandlerArgKind::None);
+        }
+    }
+}
+
+void ClipPlayer::OnActivate() {
+    if (!playOnActivate || !Enabled() || defaultClip.empty()) return;
+    Stop();
+    Play(defaultClip);
+}
+
+void ClipPlayer::OnEnabledChanged() {
+    if (Enabled() && GetObject().ActiveInHierarchy()) OnActivate();
+}
+
+void ClipPlayer::OnDestroy() {
+    auto& list = Players();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+AnimationClip* ClipPlayer::Find(std::string_view name) {
+    for (AnimationClip& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+const AnimationClip* ClipPlayer::Find(std::string_view name) const {
+    for (const AnimationClip& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+void ClipPlayer::Start(AnimationClip& clip, float fadeIn) {
+    if (!clip.isPlaying) {
+        clip.isPlaying = true;
+        clip.isFresh = true;
+        clip.weight = fadeIn > 0.f ? 0.f : 1.f;
+        clip.fadeRate = fadeIn > 0.f ? 1.f / fadeIn : 0.f;
+    } else if (clip.fadeRate < 0.f) {
+        // It was fading out behind another clip: it takes the lead again from where it is.
+        clip.fadeRate = fadeIn > 0.f ? 1.f / fadeIn : 0.f;
+        if (fadeIn <= 0.f) clip.weight = 1.f;
+    }
+}
+
+void ClipPlayer::StopClip(AnimationClip& clip) {
+    clip.isPlaying = false;
+    clip.isFresh = false;
+    clip.time = 0.f;
+    clip.weight = 1.f;
+    clip.fadeRate = 0.f;
+}
+
+bool ClipPlayer::Play(std::string_view name) {
+    if (IsDestroyed()) return false;
+    AnimationClip* clip = Find(name);
+    if (!clip) return false;
+    for (AnimationClip& other : clips)
+        if (&other != clip && other.isPlaying) StopClip(other);
+    Start(*clip, 0.f);
+    return true;
+}
+
+bool ClipPlayer::CrossFade(std::string_view name, float duration) {
+    if (IsDestroyed()) return false;
+    AnimationClip* clip = Find(name);
+    if (!clip) return false;
+    if (!(duration > 0.f)) return Play(name);
+    for (AnimationClip& other : clips)
+        if (&other != clip && other.isPlaying && other.fadeRate >= 0.f) other.fadeRate = -other.weight / duration;
+    Start(*clip, duration);
+    return true;
+}
+
+void ClipPlayer::Stop() {
+    for (AnimationClip& c : clips) StopClip(c);
+}
+
+bool ClipPlayer::IsPlaying() const {
+    return std::any_of(clips.begin(), clips.end(), [](const AnimationClip& c) { return c.isPlaying; });
+}
+
+bool ClipPlayer::IsPlaying(std::string_view name) const {
+    const AnimationClip* c = Find(name);
+    return c && c->isPlaying;
+}
+
+void ClipPlayer::SetSpeed(std::string_view name, float speed) {
+    if (AnimationClip* c = Find(name)) c->speed = speed;
+}
+
+float ClipPlayer::Speed(std::string_view name) const {
+    const AnimationClip* c = Find(name);
+    return c ? c->speed : 0.f;
+}
+
+void ClipPlayer::SetTime(std::string_view name, float time) {
+    if (AnimationClip* c = Find(name)) c->time = time;
+}
+
+float ClipPlayer::Time(std::string_view name) const {
+    const AnimationClip* c = Find(name);
+    return c ? c->time : 0.f;
+}
+
+float ClipPlayer::Length(std::string_view name) const {
+    const AnimationClip* c = Find(name);
+    return c ? c->length : 0.f;
+}
+
+void ClipPlayer::AddEventListener(std::string_view clip, float time, std::function<void()> listener) {
+    listeners.push_back({std::string(clip), time, std::move(listener)});
+}
+
+void ClipPlayer::AdvanceAll() {
+    std::vector<ClipPlayer*>& snapshot = Snapshot();
+    snapshot.assign(Players().begin(), Players().end());
+    const float gameDt = Clock::DeltaTime();
+    const float realDt = Clock::UnscaledDeltaTime();
+    for (ClipPlayer* p : snapshot) {
+        // An event handler earlier in this pass may have destroyed or switched off a later player.
+        if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
+        p->Advance(p->useRealTime ? realDt : gameDt);
+    }
+}
+
+void ClipPlayer::Advance(float dt) {
+    bool anyPlaying = false;
+    for (AnimationClip& c : clips) {
+        c.hasAdvanced = c.isPlaying;
+        if (!c.isPlaying) continue;
+        anyPlaying = true;
+        c.previousTime = c.time;
+        c.time += c.speed * dt;
+        if (c.fadeRate != 0.f) {
+            c.weight += c.fadeRate * dt;
+            if (c.weight >= 1.f) {
+                c.weight = 1.f;
+                c.fadeRate = 0.f;
+            }
+        }
+    }
+    if (!anyPlaying) return;
+
+    ApplyPose();
+
+    // Ends, fades and events come after the pose, so an ended clip leaves its last pose behind.
+    for (AnimationClip& c : clips) {
+        // A clip started by an event handler in this step begins its first pass in the next one.
+        if (!c.isPlaying || !c.hasAdvanced) continue;
+        float to = c.time;
+        bool hasEnded = false;
+        if (!c.isLooping) {
+            // Summed frame times fall a hair short of the length: 60 steps of 1/60 s end a 1 s clip.
+            if (c.speed >= 0.f && to >= c.length - kEndTolerance) {
+                hasEnded = true;
+                to = c.length;
+            } else if (c.speed < 0.f && to <= kEndTolerance) {
+                hasEnded = true;
+                to = 0.f;
+            }
+        }
+        const bool hasFadedOut = c.fadeRate < 0.f && c.weight <= kEndTolerance;
+        FireEvents(c, c.previousTime, to);
+        if (IsDestroyed()) return;
+        c.isFresh = false;
+        if ((hasEnded || hasFadedOut) && c.isPlaying) StopClip(c);
+    }
+}
+
+int ClipPlayer::Crossings(const AnimationClip& clip, float from, float to, float eventTime) {
+    const bool isForward = to >= from;
+    if (!clip.isLooping) {
+        const float lo = std::clamp(std::min(from, to), 0.f, clip.length);
+        const float hi = std::clamp(std::max(from, to), 0.f, clip.length);
+        if (clip.isFresh && eventTime == std::clamp(from, 0.f, clip.length)) return 1;
+        return (isForward ? (eventTime > lo && eventTime <= hi) : (eventTime >= lo && eventTime < hi)) ? 1 : 0;
+    }
+    // Every pass over the event's time: the time is not wrapped, so the passes are eventTime + k x length.
+    const float lo = std::min(from, to);
+    const float hi = std::max(from, to);
+    int count = 0;
+    float k = std::floor((lo - eventTime) / clip.length);
+    for (int n = 0; n < kMaxPassesPerStep + 2 && count < kMaxPassesPerStep; ++n, k += 1.f) {
+        const float t = eventTime + k * clip.length;
+        if (t > hi) break;
+        const bool inside = isForward ? (t > lo && t <= hi) : (t >= lo && t < hi);
+        if (inside || (clip.isFresh && t == from)) ++count;
+    }
+    return count;
+}
+
+void ClipPlayer::FireEvents(AnimationClip& clip, float from, float to) {
+    for (size_t i = 0; i < clip.events.size(); ++i)
+        for (int n = Crossings(clip, from, to, clip.events[i].time); n > 0; --n) {
+            clip.events[i].call.Invoke();
+            if (IsDestroyed()) return;
+        }
+    // By index: a listener may add listeners.
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        if (listeners[i].clip != clip.name) continue;
+        for (int n = Crossings(clip, from, to, listeners[i].time); n > 0; --n) {
+            std::function<void()> call = listeners[i].call;
+            call();
+            if (IsDestroyed()) return;
+        }
+    }
+}
+
+void ClipPlayer::ApplyPose() {
+    for (Joint& j : joints) {
+        j.offset = glm::vec3(0.f);
+        j.turn = glm::quat(1.f, 0.f, 0.f, 0.f);
+    }
+    for (const AnimationClip& c : clips) {
+        if (!c.isPlaying || c.weight <= 0.f) continue;
+        const float u = c.SampleTime() / c.length;
+        for (const AnimationClip::Track& track : c.tracks) {
+            if (track.joint < 0) continue;
+            Joint& j = joints[static_cast<size_t>(track.joint)];
+            const float amount = track.Factor(u) * track.amount * c.weight;
+            if (track.MovesPosition())
+                j.offset += track.axis * amount;
+            else
+                j.turn = j.turn * glm::angleAxis(glm::radians(amount), track.axis);
+        }
+    }
+    // Nodes the playing clips leave alone go back to rest, so one clip's pose never lingers under the
+    // next.
+    for (Joint& j : joints)
+        if (Node* n = j.node.Get()) {
+            n->SetLocalPosition(j.restPosition + j.offset);
+            n->SetLocalRotation(j.restRotation * j.turn);
+        }
+}
+
+} // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/animation/AnimationClip.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+// The named-clip player of units and props. Clips advance in the animation phase of every frame, after
+// the routines and before the late steps, by the frame's game time (real time when `useRealTime`), so
+// they stand still while the game is paused and late steps can override the pose.
+//
+// - Play(name) does not rewind a clip that is already playing; otherwise the clip starts from its
+//   current time. Every other clip stops (and rewinds).
+// - CrossFade(name, d) is Play, except that the other clips fade out over d seconds and only then
+//   stop; while they fade they count as playing.
+// - Stop() stops and rewinds every clip; the pose stays where it is.
+// - A play-once clip that reaches its end (or time 0 backwards) stops by itself and rewinds, keeping
+//   the last pose it sampled. A looping clip never ends and its time is not wrapped.
+// - Clip events fire when the playback crosses their time, once per pass, backwards too.
+//
+// Data form:
+//   { "type": "ClipPlayer", "defaultClip": "Idle", "playOnActivate": true,
+//     "clips": [ <AnimationClip>, ... ] }
+class ClipPlayer : public Component {
+public:
+    static constexpr float kDefaultFade = 0.3f;
+
+    void OnCreate() override;
+    void OnActivate() override;
+    void OnDestroy() override;
+    void OnEnabledChanged() override;
+
+    // False when there is no clip of that name.
+    bool Play(std::string_view name);
+    bool CrossFade(std::string_view name, float duration = kDefaultFade);
+    void Stop();
+    bool IsPlaying() const;
+    bool IsPlaying(std::string_view name) const;
+
+    // Null when there is no clip of that name.
+    AnimationClip* Find(std::string_view name);
+    const AnimationClip* Find(std::string_view name) const;
+    bool HasClip(std::string_view name) const { return Find(name) != nullptr; }
+    void SetSpeed(std::string_view name, float speed);
+    // 0 for an unknown clip.
+    float Speed(std::string_view name) const;
+    void SetTime(std::string_view name, float time);
+    float Time(std::string_view name) const;
+    float Length(std::string_view name) const;
+
+    // Called when the clip's playback crosses `time`, after any bound handler of the data.
+    void AddEventListener(std::string_view clip, float time, std::function<void()> listener);
+
+    // One step of `dt` seconds: times, fades, ends, events, then the pose. The animation phase calls
+    // it for every enabled player on an active object.
+    void Advance(float dt);
+    // Every player, in creation order.
+    static void AdvanceAll();
+
+    // ---- Fields ----
+    std::vector<AnimationClip> clips;
+    // Started on every activation when `playOnActivate` is set.
+    std::string defaultClip;
+    bool playOnActivate = false;
+    // Players on screens keep moving while the game is paused.
+    bool useRealTime = false;
+
+private:
+    // A node the clips move, with the pose it rests in.
+    struct Joint {
+        Ref<Node> node;
+        glm::vec3 restPosition{0.f};
+        glm::quat restRotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 offset{0.f};
+        glm::quat turn{1.f, 0.f, 0.f, 0.f};
+    };
+    struct Listener {
+        std::string clip;
+        float time = 0.f;
+        std::function<void()> call;
+    };
+
+    void Start(AnimationClip& clip, float fadeIn);
+    void StopClip(AnimationClip& clip);
+    void FireEvents(AnimationClip& clip, float from, float to);
+    // How many times the playback from `from` to `to` passes `eventTime`.
+    static int Crossings(const AnimationClip& clip, float from, float to, float eventTime);
+    void ApplyPose();
+
+    std::vector<Joint> joints;
+    std::vector<Listener> listeners;
+};
+
+} // namespace engine

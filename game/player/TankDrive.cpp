@@ -1,0 +1,189 @@
+#include <algorithm>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Light.h"
+#include "engine/render/MaterialFields.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/ui/Image.h"
+#include "game/core/Entity.h"
+#include "game/core/Manager.h"
+#include "game/core/Option.h"
+#include "game/player/Tank.h"
+#include "game/player/ThirdPersonCamera.h"
+#include "game/screens/CanvasPlay.h"
+
+namespace game {
+
+IRONHULL_REGISTER_COMPONENT(Tank, [](Tank& c, FieldReader& f) {
+    f("body", c.body)("moveSpeed", c.moveSpeed)("bodySpeed", c.bodySpeed)("bodyRev", c.bodyRev);
+    f("wheel", c.wheel)("machineFlare", c.machineFlare)("audEngine", c.audEngine);
+    f("head", c.head)("joint", c.joint)("shootPoint", c.shootPoint);
+    f("muzzleParticle", c.muzzleParticle)("muzzleLight", c.muzzleLight);
+    f("turretSpeed", c.turretSpeed)("shotInterval", c.shotInterval)("splashRadius", c.splashRadius);
+    f("audTurret", c.audTurret)("audShoot", c.audShoot)("audReload", c.audReload)("audDestroy", c.audDestroy);
+    f("audHit", c.audHit)("audUpgradeDamage", c.audUpgradeDamage)("audUpgradeDefence", c.audUpgradeDefence);
+    f("audUpgradeSpeed", c.audUpgradeSpeed)("missilePoint", c.missilePoint)("hpHudMat", c.hpHudMat);
+    f("explosion", c.explosion)("tankMatDestroy", c.tankMatDestroy)("antiMissileHolder", c.antiMissileHolder);
+    f("antiMissileCount", c.antiMissileCount)("antiMissileRange", c.antiMissileRange);
+    f("hullColliderSize", c.hullColliderSize)("hullColliderCenter", c.hullColliderCenter);
+});
+
+namespace {
+
+constexpr glm::vec3 kUp(0.f, 1.f, 0.f);
+
+bool IsPaused() {
+    const Manager* m = Manager::m.Get();
+    return m && m->isPaused;
+}
+
+} // namespace
+
+// ---- Scaled values ----
+
+float Tank::GetMoveSpeed() const {
+    return moveSpeed + moveSpeed / 50.f * static_cast<float>(levelSpeed) * 0.5f;
+}
+
+float Tank::GetBodyRotSpeed() const {
+    return bodySpeed + bodySpeed / 50.f * static_cast<float>(levelSpeed);
+}
+
+float Tank::GetHullDefence() const {
+    return 2.f * static_cast<float>(levelDefence);
+}
+
+float Tank::GetAntiMissileRange() const {
+    return static_cast<float>(antiMissileRange + levelDefence);
+}
+
+int Tank::GetAntiMissileCount() const {
+    return antiMissileCount + levelDefence / 9;
+}
+
+// ---- Lifecycle ----
+
+void Tank::OnCreate() {
+    Manager::tank = this;
+    t = &GetNode();
+    entity = GetComponent<Entity>();
+    AddHullCollider();
+    t->RotateAround(t->Position(), kUp, static_cast<float>(engine::Random::Int(0, 360)));
+    SetMuzzleFlash(false);
+}
+
+void Tank::OnStart() {
+    Load();
+    Entity* self = entity.Get();
+    if (self && !self->AddEntity()) return;
+    if (self) {
+        const engine::Ref<Tank> tank(this);
+        self->onDieEnter = [tank] {
+            if (Tank* alive = tank.Get()) alive->OnDieEnter();
+        };
+    }
+    moveSpeedManaged = GetMoveSpeed();
+    for (const engine::Ref<engine::AudioSource>* source :
+         {&audEngine, &audTurret, &audShoot, &audUpgradeDamage, &audUpgradeDefence, &audUpgradeSpeed,
+          &audDestroy, &audReload})
+        Option::AddAudSF(*source);
+    for (const engine::Ref<engine::AudioSource>& source : audHit)
+        Option::AddAudSF(source);
+    if (engine::AudioSource* source = audEngine.Get()) source->Play();
+    SetNormalTargetPos();
+    if (Manager* m = Manager::m.Get())
+        m->SetAntiMissile(self, antiMissileHolder.Get(), static_cast<int>(GetAntiMissileRange()), 1.f,
+                          GetAntiMissileCount());
+    if (self) self->defence = GetHullDefence();
+    // not built yet: the hull panel learns the starting hit points (CanvasSideHullNotify.SetInitialHp).
+}
+
+void Tank::OnUpdate() {
+    SetHpHud();
+    if (IsPaused()) return;
+    Steer();
+    ProcessRaycast();
+}
+
+void Tank::OnLateUpdate() {
+    const Entity* self = entity.Get();
+    if (self && self->isAlive) {
+        Aim();
+        ShootShell();
+        ShootMissile();
+        SetMachineFlare();
+        return;
+    }
+    if (Manager* m = Manager::m.Get())
+        if (ThirdPersonCamera* camera = m->thirdPersonCamera.Get())
+            camera->SetSplashShake(t->Position(), 600, 10);
+    // A tank that dies braking must not keep its brake lights lit.
+    SetMachineFlare();
+}
+
+void Tank::AddHullCollider() {
+    engine::Node* hull = body.Get();
+    if (!hull || hullColliderSize == glm::vec3(0.f)) return;
+    engine::Object& o = hull->GetObject();
+    // Enemy rays look for the player on the root's layer.
+    if (o.Layer() == 0) o.SetLayer(GetObject().Layer());
+    engine::BoxCollider* box = o.AddComponent<engine::BoxCollider>(hullColliderSize, hullColliderCenter);
+    if (Entity* self = entity.Get(); self && box) self->colliders.emplace_back(box);
+}
+
+// ---- Driving ----
+
+void Tank::Steer() {
+    const float dt = engine::Clock::DeltaTime();
+    for (const engine::Ref<engine::Node>& w : wheel)
+        if (engine::Node* n = w.Get()) n->RotateAround(n->Position(), n->Up(), moveSpeedManaged * dt * 100.f);
+
+    const Manager* m = Manager::m.Get();
+    const bool isAlive = entity && entity->isAlive;
+    if ((m && m->hasEnded) || (!isHalt && isAlive))
+        moveSpeedManaged = std::min(moveSpeedManaged + 2.f * dt, GetMoveSpeed());
+    else
+        moveSpeedManaged = std::max(moveSpeedManaged - dt * (isAlive ? 5.f : 1.f), 0.f);
+
+    engine::Node* hull = body.Get();
+    if (!hull) return;
+    t->SetPosition(t->Position() + hull->Forward() * moveSpeedManaged * dt);
+    if (isHalt) return;
+
+    const Entity* user = m && m->user ? m->user.Get() : entity.Get();
+    if (!user) return;
+    const glm::vec3 heading = engine::math::Normalize(user->movingDirection);
+    if (heading == glm::vec3(0.f)) return;
+    hull->SetRotation(engine::math::RotateTowards(hull->Rotation(), engine::math::LookRotation(heading, kUp),
+                                                  dt * GetBodyRotSpeed()));
+}
+
+void Tank::ProcessRaycast() {
+    rayInfo = Manager::RaycastGround(t->Position());
+    if (rayInfo) {
+        const glm::vec3 p = t->Position();
+        t->SetPosition({p.x, rayInfo.point.y, p.z});
+    }
+    engine::Node* hull = body.Get();
+    if (!hull) return;
+    const float dt = engine::Clock::DeltaTime();
+    const glm::vec3 normal = rayInfo.normal;
+    const glm::quat wanted = engine::math::FromToRotation(-hull->Up(), -normal) * hull->Rotation();
+    const float remaining = engine::math::Angle(hull->Up(), normal);
+    hull->SetRotation(engine::math::RotateTowards(hull->Rotation(), wanted, dt * bodyRev * remaining));
+}
+
+void Tank::SetMachineFlare() {
+    const bool isLit = isHalt && entity && entity->isAlive;
+    for (const engine::Ref<engine::Object>& flare : machineFlare)
+        if (engine::Object* o = flare.Get()) o->SetActive(isLit);
+    if (CanvasPlay* hud = Manager::canvasPlay.Get())
+        if (engine::Image* indicator = hud->haltFlare.Get()) indicator->SetEnabled(isHalt);
+}
+
+} // namespace game

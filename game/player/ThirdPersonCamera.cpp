@@ -1,0 +1,230 @@
+#include "game/player/ThirdPersonCamera.h"
+
+#include <cmath>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Statics.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/ui/GuiLayer.h"
+#include "game/core/Entity.h"
+#include "game/core/Manager.h"
+#include "game/core/Option.h"
+#include "game/player/Pad.h"
+#include "game/player/TIManager.h"
+#include "game/player/Tank.h"
+#include "game/screens/CanvasPlay.h"
+
+namespace game {
+
+IRONHULL_REGISTER_COMPONENT(ThirdPersonCamera, [](ThirdPersonCamera& c, FieldReader& f) {
+    f("parent", c.parent)("parentHolder", c.parentHolder)("camHolder", c.camHolder);
+    f("childCamHolder", c.childCamHolder)("mainCam", c.mainCam)("tank", c.tank)("entity", c.entity);
+});
+
+namespace {
+
+const bool kStaticsRegistered =
+    (engine::Statics::OnReset([] { ThirdPersonCamera::mainCamRef.Reset(); }), true);
+
+constexpr glm::vec3 kUp(0.f, 1.f, 0.f);
+// The collision ray: from this far in front of the camera holder back to it.
+constexpr float kRayBackLength = 3.f;
+
+bool IsPaused() {
+    const Manager* m = Manager::m.Get();
+    return m ? m->isPaused : engine::Clock::TimeScale() == 0.f;
+}
+
+} // namespace
+
+void ThirdPersonCamera::OnCreate() {
+    (void)kStaticsRegistered;
+    t = &GetNode();
+    if (Manager* m = Manager::m.Get()) {
+        m->thirdPersonCamera = this;
+        // A rig without its tank registers only itself.
+        if (entity) m->user = entity;
+    }
+    mainCamRef = mainCam;
+    initialPos = t->LocalPosition();
+    if (const engine::Camera* cam = mainCam.Get()) initialFoV = cam->fieldOfView;
+    if (Manager* m = Manager::m.Get())
+        if (const engine::Camera* cam = mainCam.Get()) m->UILayer = cam->GetComponent<engine::GuiLayer>();
+    initialTForward = Manager::Vector2D(t->Forward());
+    if (const Tank* owner = tank.Get(); owner && owner->t)
+        initialYAngle = engine::math::EulerAngles(owner->t->Rotation()).y;
+    if (Entity* user = entity.Get()) {
+        user->movingDirection = initialTForward;
+        const engine::Ref<ThirdPersonCamera> self(this);
+        user->damagedEffect = [self](glm::vec3 point, glm::vec3 normal, glm::vec3 origin,
+                                     bool isHeavyDamage) {
+            if (ThirdPersonCamera* rig = self.Get()) rig->DamagedEffect(point, normal, origin, isHeavyDamage);
+        };
+    }
+    TIManager::Init(mainCam.Get());
+}
+
+void ThirdPersonCamera::OnStart() {
+    if (Manager::IsMenu() || Manager::IsEnding()) SetRoamCam();
+}
+
+void ThirdPersonCamera::OnUpdate() {
+    Manager* m = Manager::m.Get();
+    if (m && Manager::IsGame()) {
+        if (Manager::IsMobile()) {
+            const Pad* look = m->rpad.Get();
+            if (look && look->isActive) inputPosSaved = look->touch.position;
+            inputPos = inputPosSaved;
+        } else {
+            inputPos = engine::Input::MousePosition();
+        }
+        CheckRayBack();
+        if (m->CanControl()) Process();
+        if (engine::Input::GetKeyDown(engine::Key::Escape) && !m->isPauseProhibited)
+            if (CanvasPlay* hud = Manager::GetCanvasPlay()) hud->ToggleCanvasPause();
+        extraSensi = engine::Input::GetKey(engine::Key::Space) || IsRpadExtraSensi() ? kExtraSensi : 0;
+    }
+    if (useRoamCam) LookAtTank();
+    if (IsPaused()) return;
+    Shake();
+}
+
+// ---- Look, heading and brake ----
+
+void ThirdPersonCamera::Process() {
+    CheckInput();
+    Rotate();
+    if (engine::Node* pivot = parent.Get()) pivot->LookAt(pivot->Position() + pivot->Forward() * 1000.f, kUp);
+    SetMovingDirection();
+    if (Tank* owner = tank.Get()) {
+        if (!owner->isHaltingWithUI) owner->isHalt = engine::Input::GetKey(engine::Key::LeftShift);
+        if (!useRoamCam) owner->SetNormalTargetPos();
+    }
+}
+
+void ThirdPersonCamera::CheckInput() {
+    if (!Manager::IsMobile()) {
+        isLooking = true;
+        return;
+    }
+    const Manager* m = Manager::m.Get();
+    const Pad* look = m ? m->rpad.Get() : nullptr;
+    if (look && look->isActive) {
+        // A new touch starts from where it is, so the view does not jump to it.
+        if (!isLooking) {
+            lookStart = inputPos;
+            lookInitial = inputPos;
+        }
+        isLooking = true;
+    } else {
+        isLooking = false;
+    }
+}
+
+void ThirdPersonCamera::Rotate() {
+    engine::Node* pivot = parent.Get();
+    const int width = engine::Screen::Width();
+    if (!pivot || width <= 0) return;
+    glm::vec2 raw;
+    if (Manager::IsMobile())
+        raw = inputPos - lookStart;
+    else
+        raw = glm::vec2(engine::Input::GetAxis("Mouse X"), engine::Input::GetAxis("Mouse Y")) * 10.f *
+              kMousePixelsPerCount;
+    const glm::vec2 delta =
+        raw * (Option::sensi + 0.5f) / static_cast<float>(extraSensi + 1) / static_cast<float>(width) * 480.f;
+
+    pivot->RotateAround(pivot->Position(), kUp, delta.x);
+
+    const float y = delta.y;
+    const float elevation = Elevation();
+    float step = y;
+    if (y > 0.f && elevation + y > kMaxElevation)
+        step = y - (elevation + y - kMaxElevation);
+    else if (y < 0.f && elevation + y < kMinElevation)
+        step = y - (elevation + y - kMinElevation);
+    if (y != 0.f) pivot->RotateAround(pivot->Position(), pivot->Right(), -step);
+
+    lookStart = inputPos;
+}
+
+float ThirdPersonCamera::Elevation() const {
+    const engine::Node* pivot = parent.Get();
+    if (!pivot) return 0.f;
+    const glm::vec3 f = pivot->Forward();
+    const float angle = engine::math::Angle(f, Manager::Vector2D(f));
+    return f.y > 0.f ? angle : -angle;
+}
+
+void ThirdPersonCamera::SetMovingDirection() {
+    Tank* owner = tank.Get();
+    Entity* user = entity.Get();
+    if (!user) return;
+    glm::vec3 candidate(0.f);
+    if (owner && owner->isHalt) {
+        user->movingDirection = glm::vec3(0.f);
+    } else if (!Manager::IsMobile()) {
+        candidate = KeyboardDirection();
+    } else {
+        const Manager* m = Manager::m.Get();
+        const Pad* move = m ? m->dpad.Get() : nullptr;
+        if (move && move->isActive) candidate = PadDirection();
+    }
+    if (candidate != glm::vec3(0.f)) user->movingDirection = candidate;
+}
+
+glm::vec3 ThirdPersonCamera::KeyboardDirection() const {
+    using engine::Input;
+    using engine::Key;
+    const glm::vec3 forward = Manager::Vector2D(t->Forward());
+    const glm::vec3 right = Manager::Vector2D(t->Right());
+    glm::vec3 heading(0.f);
+    if (Input::GetKey(Key::W)) heading += forward;
+    if (Input::GetKey(Key::S)) heading -= forward;
+    if (Input::GetKey(Key::D)) heading += right;
+    if (Input::GetKey(Key::A)) heading -= right;
+    return heading;
+}
+
+glm::vec3 ThirdPersonCamera::PadDirection() const {
+    const Manager* m = Manager::m.Get();
+    const Pad* move = m ? m->dpad.Get() : nullptr;
+    if (!move) return glm::vec3(0.f);
+    const float g = Manager::GetAngleDotCrossed(Manager::Vector2D(t->Forward()), initialTForward);
+    return Manager::GetVectorRotatedAlongY(move->GetDirection(), 90.f + initialYAngle - g);
+}
+
+bool ThirdPersonCamera::IsRpadExtraSensi() const {
+    const Manager* m = Manager::m.Get();
+    const Pad* look = m ? m->rpad.Get() : nullptr;
+    return look && look->isActive &&
+           look->initialTouchPos.y > static_cast<float>(engine::Screen::Height() / 2);
+}
+
+// ---- Collision pull-in ----
+
+void ThirdPersonCamera::CheckRayBack() {
+    engine::Node* holder = camHolder.Get();
+    engine::Node* child = childCamHolder.Get();
+    if (!holder || !child) return;
+    const glm::vec3 f = holder->Forward();
+    const glm::vec3 origin = holder->Position() + f * kRayBackLength;
+    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, Manager::layerGround);
+    // Ground ahead of a camera that looks down is the view itself, not something in the way.
+    if (rayBackHit && !(-f.y < 0.f)) return;
+    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength,
+                                  Manager::layerObstacle | Manager::layerGround | Manager::layerMilitary);
+    if (rayBackHit) {
+        const glm::vec3 aside = Manager::GetVectorRotatedAround(f, -15.f, holder->Up());
+        child->SetPosition(holder->Position() + aside * (kRayBackLength + 1.f - rayBackHit.distance));
+    } else {
+        const glm::vec3 p = child->Position();
+        child->SetPosition(p + (holder->Position() - p) * 5.f * engine::Clock::DeltaTime());
+    }
+}
+
+} // namespace game

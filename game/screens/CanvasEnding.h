@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class CanvasEntity;
+
+// The ending text of the ending scene.
+class CanvasEnding : public engine::Component {
+public:
+    engine::Ref<CanvasEntity> entity;
+
+    void OnCreate() override;
+
+    void Set(bool flag);
+};
+
+} // namespace game

@@ -1,0 +1,78 @@
+#include "game/screens/CanvasRetry.h"
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/World.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiHandlers.h"
+#include "game/core/Manager.h"
+#include "game/screens/CanvasEntity.h"
+#include "game/screens/CustomCursor.h"
+
+namespace game {
+
+IRONHULL_REGISTER_COMPONENT(CanvasRetry, [](CanvasRetry& c, FieldReader& f) {
+    f("content", c.content)("button", c.button);
+    std::string music;
+    f("music1", music);
+    if (!music.empty()) c.music1 = engine::AudioClip::Get(music);
+});
+
+namespace {
+using engine::UiHandlers;
+const bool kHandlersRegistered = UiHandlers::Register("CanvasRetry.Retry", &CanvasRetry::Retry) &&
+                                 UiHandlers::Register("CanvasRetry.ExitToMenu", &CanvasRetry::ExitToMenu);
+} // namespace
+
+void CanvasRetry::OnCreate() {
+    (void)kHandlersRegistered;
+    entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
+}
+
+std::string CanvasRetry::CountdownText(int secondsLeft) {
+    Manager::stringBuilder = "Going back to menu in ";
+    Manager::stringBuilder += std::to_string(secondsLeft);
+    Manager::stringBuilder += " second(s)";
+    return Manager::stringBuilder;
+}
+
+// The endless scene has no exception here: after the tank's loss there it is this screen, with a
+// retry of "Endless" and the way back to the menu, that gives the player a way out.
+void CanvasRetry::Set(bool flag) {
+    if (flag && !Manager::CanShowNormalCanvas()) return;
+    if (CanvasEntity* e = entity.Get()) e->Activate(flag);
+    Manager::GetCustomCursor();
+    if (!flag) return;
+    Manager::FadeOutAllMusic();
+    Manager::PlayMusic(music1, true);
+    SetButtonsInteractable(true);
+    StartRoutine(Countdown());
+}
+
+void CanvasRetry::Retry() {
+    SetButtonsInteractable(false);
+    if (Manager* manager = Manager::m.Get()) manager->LoadScene(engine::World::SceneName(), 1, 0.f);
+}
+
+void CanvasRetry::ExitToMenu() {
+    SetButtonsInteractable(false);
+    Manager::LoadScene("Menu", 2);
+}
+
+void CanvasRetry::SetButtonsInteractable(bool on) {
+    for (const engine::Ref<engine::Button>& b : button)
+        if (engine::Button* bt = b.Get()) bt->SetInteractable(on);
+}
+
+engine::Routine CanvasRetry::Countdown() {
+    int secondsLeft = kCountdownSeconds;
+    while (secondsLeft > 0) {
+        if (engine::Text* t = content.Get()) t->SetText(CountdownText(secondsLeft));
+        --secondsLeft;
+        co_await engine::Seconds(1.f);
+    }
+    if (!Manager::IsLoadingScene()) ExitToMenu();
+}
+
+} // namespace game

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class CanvasEntity;
+
+// The settings screen: volumes, look sensitivity, shadows, bloom and vibration.
+class CanvasSetting : public engine::Component {
+public:
+    engine::Ref<CanvasEntity> entity;
+
+    void OnCreate() override;
+
+    void Set(bool flag);
+};
+
+} // namespace game

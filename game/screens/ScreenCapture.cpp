@@ -1,0 +1,33 @@
+#include "game/screens/ScreenCapture.h"
+
+#include "engine/core/Statics.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
+
+namespace game {
+
+namespace {
+const bool kStaticsRegistered = (engine::Statics::OnReset([] { ScreenCapture::iconPath = "icon"; }), true);
+} // namespace
+
+std::shared_ptr<engine::Texture> ScreenCapture::GetDefaultTex() {
+    (void)kStaticsRegistered;
+    return engine::Texture::Load(iconPath, true);
+}
+
+std::shared_ptr<engine::Texture> ScreenCapture::GetRTPixels(engine::RenderTexture& rt) {
+    return rt.ReadPixels();
+}
+
+std::shared_ptr<engine::Texture>
+ScreenCapture::GetFinalScreenshot(const std::shared_ptr<engine::RenderTexture>& rt) {
+    if (rt) return GetRTPixels(*rt);
+    return GetDefaultTex();
+}
+
+void ScreenCapture::ReleaseRT(std::shared_ptr<engine::RenderTexture>& rt) {
+    if (rt) rt->Release();
+    rt.reset();
+}
+
+} // namespace game

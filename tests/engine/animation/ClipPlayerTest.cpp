@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/animation/ClipPlayer.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/resources/Resources.h"
+#include "tests/support/WorldFixture.h"
+
+using engine::ClipPlayer;
+using engine::Clock;
+using engine::Object;
+using engine::World;
+
+namespace {
+
+// A model with one leg: "Walk" (looping, 1 s, the leg swings 30 degrees about x), "Bite" (play once,
+// 0.5 s, the head lunges 1 unit forward) and "Fall" (play once, 1 s, the body eases 90 degrees over).
+const char* kModel = R"({
+  "name": "Critter",
+  "components": [{
+    "type": "ClipPlayer",
+    "clips": [
+      {"name": "Walk", "length": 1, "loop": true,
+       "tracks": [{"target": "Leg", "pose": "stride", "axis": [1, 0, 0], "amount": 30}]},
+      {"name": "Bite", "length": 0.5,
+       "tracks": [{"target": "Head", "pose": "lunge", "axis": [0, 0, 1], "amount": 1, "peak": 0.5}]},
+      {"name": "Fall", "length": 1,
+       "tracks": [{"target": "Body", "pose": "fall", "axis": [0, 0, 1], "amount": 90}]}
+    ]
+  }],
+  "children": [
+    {"name": "Leg", "position": [0, 1, 0]},
+    {"name": "Head", "position": [0, 2, 1]},
+    {"name": "Body"}
+  ]
+})";
+
+class ClipPlayerTest : public test::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        std::filesystem::create_directories(tempDir / "data" / "templates");
+        engine::Resources::SetDataRoot(tempDir / "data");
+    }
+    void Write(const std::string& name, const std::string& json) {
+        std::ofstream(tempDir / "data" / "templates" / (name + ".json"), std::ios::binary) << json;
+    }
+    ClipPlayer* Make(const std::string& json = kModel) {
+        Write("Critter", json);
+        root = engine::Resources::Instantiate("Critter");
+        return root ? root->GetComponent<ClipPlayer>() : nullptr;
+    }
+    engine::Node& Child(const char* name) const { return *root->GetNode().Find(name); }
+    // The leg's swing in degrees about x.
+    float LegAngle() const { return glm::degrees(glm::angle(Child("Leg").LocalRotation())); }
+    Object* root = nullptr;
+};
+
+TEST_F(ClipPlayerTest, PlayEveryFrameDoesNotRewindAPlayingClip) {
+    ClipPlayer* p = Make();
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        p->Play("Walk");
+        World::Step();
+    }
+    EXPECT_NEAR(p->Time("Walk"), 0.5f, 1e-4f);
+}
+
+TEST_F(ClipPlayerTest, PlayStopsAndRewindsEveryOtherClip) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    Frames(12);
+    p->Play("Bite");
+    EXPECT_FALSE(p->IsPlaying("Walk"));
+    EXPECT_EQ(p->Time("Walk"), 0.f);
+    EXPECT_TRUE(p->IsPlaying("Bite"));
+    EXPECT_TRUE(p->IsPlaying());
+}
+
+TEST_F(ClipPlayerTest, PlayOnceClipStopsAtItsEndRewindsAndKeepsItsLastPose) {
+    ClipPlayer* p = Make();
+    p->Play("Fall");
+    Frames(59);
+    EXPECT_TRUE(p->IsPlaying("Fall"));
+    Frames(1);
+    EXPECT_FALSE(p->IsPlaying("Fall"));
+    EXPECT_FALSE(p->IsPlaying());
+    EXPECT_EQ(p->Time("Fall"), 0.f);
+    // The body lies as the clip left it, fully over, and stays so.
+    Frames(10);
+    EXPECT_NEAR(glm::degrees(glm::angle(Child("Body").LocalRotation())), 90.f, 0.05f);
+    // Playing it again starts it over.
+    p->Play("Fall");
+    World::Step();
+    EXPECT_LT(glm::degrees(glm::angle(Child("Body").LocalRotation())), 5.f);
+}
+
+TEST_F(ClipPlayerTest, LoopingClipTimeIsNotWrappedButItsPoseIs) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    Frames(15);
+    const float quarter = LegAngle();
+    EXPECT_NEAR(quarter, 30.f, 0.05f);
+    Frames(60);
+    EXPECT_NEAR(p->Time("Walk"), 1.25f, 1e-4f);
+    EXPECT_TRUE(p->IsPlaying("Walk"));
+    EXPECT_NEAR(LegAngle(), quarter, 0.05f);
+}
+
+TEST_F(ClipPlayerTest, NegativeSpeedPlaysBackwardsAndAPlayOnceClipEndsAtZero) {
+    ClipPlayer* p = Make();
+    p->SetSpeed("Walk", -1.f);
+    p->Play("Walk");
+    Frames(30);
+    EXPECT_NEAR(p->Time("Walk"), -0.5f, 1e-4f);
+
+    p->SetSpeed("Fall", -2.f);
+    p->SetTime("Fall", 0.5f);
+    p->Play("Fall");
+    Frames(14);
+    EXPECT_TRUE(p->IsPlaying("Fall"));
+    Frames(1);
+    EXPECT_FALSE(p->IsPlaying("Fall"));
+    // The speed stays on the clip.
+    EXPECT_EQ(p->Speed("Fall"), -2.f);
+}
+
+TEST_F(ClipPlayerTest, StopRewindsEveryClipAndLeavesThePose) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    Frames(15);
+    const float angle = LegAngle();
+    p->Stop();
+    EXPECT_FALSE(p->IsPlaying());
+    EXPECT_EQ(p->Time("Walk"), 0.f);
+    Frames(5);
+    EXPECT_NEAR(LegAngle(), angle, 1e-4f);
+}
+
+TEST_F(ClipPlayerTest, CrossFadeKeepsTheOldClipPlayingUntilItHasFadedOut) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    Frames(6);
+    p->CrossFade("Fall", 0.25f);
+    Frames(14);
+    EXPECT_TRUE(p->IsPlaying("Walk"));
+    EXPECT_TRUE(p->IsPlaying("Fall"));
+    Frames(2);
+    EXPECT_FALSE(p->IsPlaying("Walk"));
+    EXPECT_TRUE(p->IsPlaying("Fall"));
+}
+
+TEST_F(ClipPlayerTest, ClipsStandStillWhileThePauseHoldsGameTime) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    Frames(6);
+    Clock::SetTimeScale(0.f);
+    Frames(30);
+    EXPECT_NEAR(p->Time("Walk"), 0.1f, 1e-4f);
+    // A player that runs on real time goes on.
+    p->useRealTime = true;
+    Frames(30);
+    EXPECT_NEAR(p->Time("Walk"), 0.6f, 1e-4f);
+}
+
+TEST_F(ClipPlayerTest, ADisabledPlayerIsNotSampled) {
+    ClipPlayer* p = Make();
+    p->Play("Walk");
+    p->SetEnabled(false);
+    Frames(10);
+    EXPECT_EQ(p->Time("Walk"), 0.f);
+}
+
+TEST_F(ClipPlayerTest, DefaultClipStartsOverOnEveryActivation) {
+    std::string json = kModel;
+    json.replace(json.find("\"clips\""), 7, R"("defaultClip": "Walk", "playOnActivate": true, "clips")");
+    ClipPlayer* p = Make(json);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsPlaying("Walk"));
+    Frames(20);
+    root->SetActive(false);
+    root->SetActive(true);
+    EXPECT_TRUE(p->IsPlaying("Walk"));
+    EXPECT_EQ(p->Time("Walk"), 0.f);
+}
+
+// An event fires when the playback crosses its time, once per pass.
+struct EventCase {
+    const char* name;
+    const char* clip;
+    float speed;
+    float startTime;
+    float eventTime;
+    int frames;
+    int expected;
+};
+
+class ClipEventTest : public ClipPlayerTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(ClipEventTest, FiresOncePerPass) {
+    const EventCase& c = GetParam();
+    ClipPlayer* p = Make();
+    int fired = 0;
+    p->AddEventListener(c.clip, c.eventTime, [&fired] { ++fired; });
+    p->SetSpeed(c.clip, c.speed);
+    p->SetTime(c.clip, c.startTime);
+    p->Play(c.clip);
+    Frames(c.frames);
+    EXPECT_EQ(fired, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clip, ClipEventTest,
+    ::testing::Values(EventCase{"MidClip", "Bite", 1.f, 0.f, 0.2f, 60, 1},
+                      EventCase{"AtTheLastFrame", "Bite", 1.f, 0.f, 0.5f, 60, 1},
+                      EventCase{"AtTheStart", "Bite", 1.f, 0.f, 0.f, 60, 1},
+                      EventCase{"NotYetReached", "Bite", 1.f, 0.f, 0.4f, 20, 0},
+                      EventCase{"EveryLoop", "Walk", 1.f, 0.f, 0.5f, 180, 3},
+                      EventCase{"Backwards", "Walk", -1.f, 0.f, 0.5f, 120, 2},
+                      EventCase{"BackwardsPlayOnce", "Fall", -1.f, 1.f, 0.25f, 90, 1}),
+    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// Data that cannot play is refused when it loads, naming the field.
+struct BadClipCase {
+    const char* name;
+    const char* clips;
+    const char* message;
+};
+
+class ClipDataTest : public ClipPlayerTest, public ::testing::WithParamInterface<BadClipCase> {};
+
+TEST_P(ClipDataTest, IsRefusedAtLoad) {
+    const BadClipCase& c = GetParam();
+    std::string json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", )" + std::string(c.clips) +
+                       R"(}], "children": [{"name": "Leg"}]})";
+    EXPECT_EQ(Make(json), nullptr);
+    EXPECT_TRUE(Logged(c.message)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clip, ClipDataTest,
+    ::testing::Values(
+        BadClipCase{"ZeroLength", R"("clips": [{"name": "Walk", "length": 0}])", "length must be above 0"},
+        BadClipCase{"UnknownPose", R"("clips": [{"name": "Walk", "tracks": [{"target": "Leg", "pose": "hop"}]}])",
+                    "pose"},
+        BadClipCase{"SameNameTwice", R"("clips": [{"name": "Walk"}, {"name": "Walk"}])", "two clips are named"},
+        BadClipCase{"MissingDefault", R"("defaultClip": "Run", "clips": [{"name": "Walk"}])", "no clip \"Run\""},
+        BadClipCase{"NoName", R"("clips": [{"length": 1}])", "a clip needs a name"},
+        BadClipCase{"MissingNode", R"("clips": [{"name": "Walk", "tracks": [{"target": "Tail"}]}])", "Tail"}),
+    [](const ::testing::TestParamInfo<BadClipCase>& info) { return std::string(info.param.name); });
+
+} // namespace

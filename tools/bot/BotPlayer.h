@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tools/bot/ScreenState.h"
+
+namespace bot {
+
+// Plays like a player with a mouse and a keyboard: it closes the help page, keeps the nearest enemy
+// under the crosshair (the gun fires by itself when something stands in its line), and backs away
+// from enemies that come close while it keeps facing them. It only ever writes input.
+class BotPlayer {
+public:
+    // Once a frame, before the frame is stepped.
+    void Step(const ScreenState& screen);
+
+    // Enemies nearer than this make it back away.
+    float kiteDistance = 45.f;
+
+private:
+    void Click(const ScreenState& screen, const ScreenState::Button& button);
+    void Aim(const ScreenState& screen);
+    void Steer(const ScreenState& screen);
+    void Hold(int key, bool down);
+
+    bool isMouseDown = false;
+    int heldKeys = 0;
+};
+
+} // namespace bot

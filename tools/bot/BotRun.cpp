@@ -1,0 +1,134 @@
+#include "tools/bot/BotRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "game/core/Entity.h"
+#include "game/core/LevelTable.h"
+#include "game/core/Manager.h"
+#include "tools/bot/BotPlayer.h"
+#include "tools/bot/ScreenReader.h"
+
+namespace bot {
+
+namespace {
+
+// Counts the enemies that were seen alive and later lay dead: a creature stays dead for seconds
+// before its pool takes it back, which every frame's look catches.
+class KillCounter {
+public:
+    void Look() {
+        const game::Manager* m = game::Manager::m.Get();
+        if (!m) return;
+        for (const engine::Ref<game::Entity>& slot : m->entity)
+            if (game::Entity* e = slot.Get(); e && e->isAlive && game::Manager::IsTargetEnemy(e, m->user.Get()))
+                if (!IsWatched(e)) watched.emplace_back(e);
+        for (size_t i = 0; i < watched.size();) {
+            const game::Entity* e = watched[i].Get();
+            if (e && e->isAlive) {
+                ++i;
+                continue;
+            }
+            if (e) ++kills;
+            watched[i] = watched.back();
+            watched.pop_back();
+        }
+    }
+    int kills = 0;
+
+private:
+    bool IsWatched(const game::Entity* e) const {
+        for (const engine::Ref<game::Entity>& w : watched)
+            if (w.Get() == e) return true;
+        return false;
+    }
+    std::vector<engine::Ref<game::Entity>> watched;
+};
+
+} // namespace
+
+BotRun::Outcome BotRun::Play(const Options& options) {
+    Outcome out;
+    out.level = options.level;
+    engine::Clock::UseFixedDelta(1.0 / 60.0);
+    engine::Random::Seed(options.seed);
+    engine::InputScript::SetScreenSize(1280, 720);
+    const std::string scene =
+        options.level == 0 ? std::string(game::LevelTable::kEndlessScene) : game::LevelTable::LevelSceneName(options.level);
+    const auto start = std::chrono::steady_clock::now();
+    if (!engine::World::BuildScene(scene)) {
+        out.outcome = "unbuilt";
+        return out;
+    }
+    const double begin = engine::Clock::Time();
+    BotPlayer player;
+    KillCounter counter;
+    // IRONHULL_BOT_TRACE=1 prints what the bot sees every ten seconds of game time.
+    const bool isTracing = std::getenv("IRONHULL_BOT_TRACE") != nullptr;
+    double nextTrace = begin;
+    while (engine::Clock::Time() - begin < options.timeLimit) {
+        const ScreenState seen = ScreenReader::Read();
+        if (isTracing && engine::Clock::Time() >= nextTrace) {
+            nextTrace += 10.0;
+            const game::Manager* m = game::Manager::m.Get();
+            std::fprintf(stderr, "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
+                         engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(), seen.hull,
+                         m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
+        }
+        player.Step(seen);
+        engine::World::Step();
+        counter.Look();
+        const game::Manager* m = game::Manager::m.Get();
+        if (!m) continue;
+        if (!game::Manager::IsUserAlive() && game::Manager::IsUserPresent()) {
+            out.outcome = "destroyed";
+            break;
+        }
+        if (m->hasEnded) {
+            out.outcome = "complete";
+            break;
+        }
+    }
+    if (out.outcome.empty()) out.outcome = "timeout";
+    out.gameTime = engine::Clock::Time() - begin;
+    out.kills = counter.kills;
+    if (options.level > 0) {
+        out.levelScore = game::Manager::LoadLevelScore(options.level - 1);
+        out.highScore = game::Manager::LoadHighScore(options.level - 1);
+    }
+    out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
+std::string BotRun::Line(const Outcome& o) {
+    char text[256];
+    const std::string level = o.level == 0 ? std::string("endless") : "level " + std::to_string(o.level);
+    std::snprintf(text, sizeof text, "%s: %s, %.1f s, %d kills, level score %d, high score %d", level.c_str(),
+                  o.outcome.c_str(), o.gameTime, o.kills, o.levelScore, o.highScore);
+    return text;
+}
+
+int BotRun::Main(const Options& options) {
+    const Outcome o = Play(options);
+    if (o.outcome == "unbuilt") {
+        std::fprintf(stderr, "ironhull: the level scene could not be built\n");
+        return 2;
+    }
+    std::printf("%s\n", Line(o).c_str());
+    const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
+    std::fprintf(stderr, "bot: %.1f s of game time in %.3f s of wall time (%.0fx real time)\n", o.gameTime, o.wallSeconds,
+                 factor);
+    if (o.outcome == "timeout") {
+        std::fprintf(stderr, "ironhull: the level did not end within %.0f s of game time\n", options.timeLimit);
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace bot

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bot {
+
+// Plays one level headless with the bot at the controls and reports how it went.
+class BotRun {
+public:
+    struct Options {
+        // 1 to 100, or 0 for the endless scene.
+        int level = 1;
+        uint64_t seed = 1;
+        // Seconds of game time after which a level that has not ended is given up.
+        double timeLimit = 1800.0;
+    };
+    struct Outcome {
+        int level = 0;
+        // "complete", "destroyed", or "timeout" when the limit passed first.
+        std::string outcome;
+        double gameTime = 0.0;
+        int kills = 0;
+        // As saved for the level (0 unless it was completed).
+        int levelScore = 0;
+        int highScore = 0;
+        // Wall-clock seconds the run took.
+        double wallSeconds = 0.0;
+    };
+
+    static Outcome Play(const Options& options);
+    // The report line: "level 1: complete, 131.6 s, 8 kills, level score 96, high score 46".
+    static std::string Line(const Outcome& outcome);
+    // Plays, prints the line (and the speed to stderr); the exit status: 0 when the level ended, 3 when
+    // the time limit passed, 2 when the level could not be built.
+    static int Main(const Options& options);
+};
+
+} // namespace bot

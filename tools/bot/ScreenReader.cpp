@@ -1,0 +1,92 @@
+#include "tools/bot/ScreenReader.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/Entity.h"
+#include "game/core/Manager.h"
+#include "game/player/ThirdPersonCamera.h"
+#include "game/screens/CanvasEntity.h"
+#include "game/screens/CanvasHelp.h"
+#include "game/screens/CanvasResult.h"
+#include "game/screens/CanvasRetry.h"
+
+namespace bot {
+
+namespace {
+
+template <class Screen> bool IsShown(const engine::Ref<Screen>& screen) {
+    const Screen* s = screen.Get();
+    if (!s) return false;
+    const game::CanvasEntity* e = s->GetObject().template GetComponent<game::CanvasEntity>();
+    return e && e->flag;
+}
+
+void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& out) {
+    std::vector<engine::Button*> found;
+    screen.GetComponentsInChildren<engine::Button>(found);
+    for (const engine::Button* b : found) {
+        if (!b->IsInteractable()) continue;
+        const engine::RectTransform* rect = b->GetComponent<engine::RectTransform>();
+        const engine::Text* text = b->GetObject().GetComponentInChildren<engine::Text>();
+        ScreenState::Button button;
+        button.label = text ? text->GetText() : b->GetObject().Name();
+        button.rect = rect ? rect->ScreenRect() : glm::vec4(0.f);
+        if (button.rect.z > 0.f && button.rect.w > 0.f) out.push_back(button);
+    }
+}
+
+float SignedTurn(glm::vec3 from, glm::vec3 to) {
+    from.y = 0.f;
+    to.y = 0.f;
+    if (glm::length(from) < 1e-5f || glm::length(to) < 1e-5f) return 0.f;
+    from = glm::normalize(from);
+    to = glm::normalize(to);
+    // Positive turns forward towards right, as the world's rotations do.
+    const float angle = std::atan2(from.z * to.x - from.x * to.z, glm::dot(from, to));
+    return glm::degrees(angle);
+}
+
+} // namespace
+
+ScreenState ScreenReader::Read() {
+    ScreenState s;
+    s.width = engine::Screen::Width();
+    s.height = engine::Screen::Height();
+    const game::Manager* m = game::Manager::m.Get();
+    if (!m) return s;
+    s.canControl = m->CanControl();
+    s.isHelpShown = IsShown(game::Manager::canvasHelp);
+    s.isResultShown = IsShown(game::Manager::canvasResult);
+    s.isGameOverShown = IsShown(game::Manager::canvasRetry);
+    if (s.isHelpShown) AddButtons(game::Manager::canvasHelp->GetObject(), s.buttons);
+    if (const game::Entity* hull = m->user.Get()) s.hull = hull->curHp;
+
+    const game::ThirdPersonCamera* rig = m->thirdPersonCamera.Get();
+    const engine::Camera* camera = rig ? rig->mainCam.Get() : nullptr;
+    if (!camera) return s;
+    const engine::Node& view = camera->GetNode();
+    s.elevation = rig->Elevation();
+    for (const engine::Ref<game::Entity>& slot : m->entity) {
+        const game::Entity* e = slot.Get();
+        if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, m->user.Get())) continue;
+        ScreenState::Threat t;
+        const glm::vec3 at = e->CenterPosition();
+        t.bearing = SignedTurn(view.Forward(), at - view.Position());
+        t.distance = glm::length(game::Manager::Vector2D(at - view.Position()));
+        const glm::vec3 v = camera->WorldToViewportPoint(at);
+        t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
+        t.viewport = glm::vec2(v.x, v.y);
+        s.threats.push_back(t);
+    }
+    return s;
+}
+
+} // namespace bot

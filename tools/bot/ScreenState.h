@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace bot {
+
+// What a player can see of the game in one frame: the screens and their buttons, the hull on the HUD,
+// the enemies in view and the blips on the radar. The bot decides from this alone.
+struct ScreenState {
+    struct Button {
+        std::string label;
+        // Pixels, origin at the top left: x, y, width, height.
+        glm::vec4 rect{0.f};
+        glm::vec2 Centre() const { return {rect.x + rect.z * 0.5f, rect.y + rect.w * 0.5f}; }
+    };
+    // A live enemy out of the ground.
+    struct Threat {
+        // On the radar: the turn from the view's heading to the enemy, degrees, positive to the right,
+        // and its distance.
+        float bearing = 0.f;
+        float distance = 0.f;
+        // In view: where it stands on the screen, 0 to 1 from the bottom left.
+        bool isOnScreen = false;
+        glm::vec2 viewport{0.5f};
+    };
+
+    int width = 0;
+    int height = 0;
+    // The player has the controls (no screen in the way, not paused, the level still running).
+    bool canControl = false;
+    bool isHelpShown = false;
+    bool isResultShown = false;
+    bool isGameOverShown = false;
+    // The buttons one could press now, topmost screen first.
+    std::vector<Button> buttons;
+    std::vector<Threat> threats;
+    float hull = 0.f;
+    // The view's pitch, degrees above the horizon.
+    float elevation = 0.f;
+};
+
+} // namespace bot
