@@ -17,44 +17,7 @@
 #include <random>
 #include <vector>
 
-// Replacing global new with malloc and delete with free is the standard counting hook; GCC 12 still
-// sees a mismatch in it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-void* CountedMalloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
+#include "bench/support/AllocationCounter.h"
 
 namespace {
 
@@ -188,7 +151,7 @@ struct Scene {
 };
 
 struct AllocationScope {
-    AllocationScope() { btAlignedAllocSetCustom(CountedMalloc, CountedFree); }
+    AllocationScope() { btAlignedAllocSetCustom(bench::CountedMalloc, bench::CountedFree); }
     ~AllocationScope() { btAlignedAllocSetCustom(nullptr, nullptr); }
 };
 
@@ -198,13 +161,13 @@ template <typename Step> void RunFrames(benchmark::State& state, Step step, bool
         scene.Frame();
     scene.groundHits = scene.missileHits = scene.gunHits = 0;
     AllocationScope counting;
-    const long before = gAllocations.load();
+    const long before = bench::AllocationCount();
     double frames = 0.0;
     for (auto _ : state) {
         step(scene);
         ++frames;
     }
-    const long allocations = gAllocations.load() - before;
+    const long allocations = bench::AllocationCount() - before;
     if (frames == 0.0) return;
     state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
     if (!hasHitCounters) return;

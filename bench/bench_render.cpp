@@ -36,34 +36,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 
-// Replacing global new with malloc and delete with free is the standard counting hook; GCC 12 still
-// sees a mismatch in it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> gAllocations{0};
-} // namespace
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
+#include "bench/support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -197,10 +170,10 @@ void BM_FrameCpuSide(benchmark::State& state) {
     Renderer::UseNull();
     BuildScene();
     World::RunFrames(90);
-    const long before = gAllocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state)
         World::Step();
-    state.counters["allocsPerFrame"] = static_cast<double>(gAllocations.load() - before) /
+    state.counters["allocsPerFrame"] = static_cast<double>(bench::AllocationCount() - before) /
                                        static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

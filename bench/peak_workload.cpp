@@ -29,49 +29,7 @@
 #include <numbers>
 #include <vector>
 
-// Replacing global new with malloc and delete with free is the standard counting hook; GCC 12 still
-// sees a mismatch in it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> gAllocations{0};
-
-void* CountedMalloc(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
-} // namespace
-
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
+#include "bench/support/AllocationCounter.h"
 
 namespace {
 
@@ -351,15 +309,15 @@ int main() {
     gEvents = Events{};
     gIsMeasuring = true;
     std::vector<double> times(kMeasuredFrames);
-    btAlignedAllocSetCustom(CountedMalloc, CountedFree);
-    const long allocationsBefore = gAllocations.load();
+    btAlignedAllocSetCustom(bench::CountedMalloc, bench::CountedFree);
+    const long allocationsBefore = bench::AllocationCount();
     for (int frame = 0; frame < kMeasuredFrames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
         World::Step();
         const auto end = std::chrono::steady_clock::now();
         times[frame] = std::chrono::duration<double, std::milli>(end - start).count();
     }
-    const long allocations = gAllocations.load() - allocationsBefore;
+    const long allocations = bench::AllocationCount() - allocationsBefore;
     btAlignedAllocSetCustom(nullptr, nullptr);
     gIsMeasuring = false;
 

@@ -1,6 +1,7 @@
 #include "game/core/Operator.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/Option.h"
