@@ -34,6 +34,10 @@ Key KeyOf(int bit) {
 
 // The most the hand moves the mouse in one frame, pixels.
 constexpr float kMaxSweep = 60.f;
+// What a player learns of the view: the gun's line runs this far below the sight's, and the view is
+// this many degrees high.
+constexpr float kGunBelowSight = 2.2f;
+constexpr float kViewHeightDegrees = 60.f;
 
 } // namespace
 
@@ -88,7 +92,10 @@ void BotPlayer::Aim(const ScreenState& screen) {
         // Nothing to shoot: level the view a little above the ground ahead.
         move.y = std::clamp((-4.f - screen.elevation) * 4.f, -kMaxSweep, kMaxSweep);
     } else if (nearest->isOnScreen) {
-        const glm::vec2 error = nearest->viewport - glm::vec2(0.5f);
+        // The gun sits below the sight line, and its shells fly parallel to it: a target is hit when it
+        // stands that far below the crosshair, which is less of the view the further away it is.
+        const float below = glm::degrees(std::atan(kGunBelowSight / std::max(nearest->distance, 1.f))) / kViewHeightDegrees;
+        const glm::vec2 error = nearest->viewport - glm::vec2(0.5f, 0.5f - below);
         move = glm::vec2(error.x * static_cast<float>(screen.width), error.y * static_cast<float>(screen.height)) * 0.35f;
     } else {
         // Behind or beside the view: swing towards the radar blip.
@@ -100,12 +107,13 @@ void BotPlayer::Aim(const ScreenState& screen) {
 }
 
 void BotPlayer::Steer(const ScreenState& screen) {
-    bool isClose = false;
+    float nearest = -1.f;
     for (const ScreenState::Threat& t : screen.threats)
-        if (t.distance < kiteDistance) isClose = true;
-    // Backing away keeps the turret on them; otherwise the tank holds its course.
-    Hold(kKeyS, isClose);
-    Hold(kKeyW, false);
+        if (nearest < 0.f || t.distance < nearest) nearest = t.distance;
+    // Close in on enemies far away, back away from those that come close: either way the turret
+    // keeps facing them. With nothing about, the tank holds its course.
+    Hold(kKeyW, nearest > approachDistance);
+    Hold(kKeyS, nearest >= 0.f && nearest < kiteDistance);
 }
 
 } // namespace bot

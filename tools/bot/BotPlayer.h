@@ -12,8 +12,10 @@ public:
     // Once a frame, before the frame is stepped.
     void Step(const ScreenState& screen);
 
-    // Enemies nearer than this make it back away.
-    float kiteDistance = 45.f;
+    // Enemies nearer than this make it back away; when the nearest is further than the other, it
+    // closes in.
+    float kiteDistance = 30.f;
+    float approachDistance = 90.f;
 
 private:
     void Click(const ScreenState& screen, const ScreenState::Button& button);

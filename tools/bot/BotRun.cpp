@@ -80,6 +80,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
             std::fprintf(stderr, "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
                          engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(), seen.hull,
                          m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
+            for (const ScreenState::Threat& t : seen.threats)
+                std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n", t.distance, t.bearing,
+                             t.isOnScreen ? "in view" : "out of view", t.viewport.x, t.viewport.y);
         }
         player.Step(seen);
         engine::World::Step();

@@ -90,3 +90,27 @@ TEST_F(ColliderQueryTest, GroundRayFromFarAboveHitsHeightFieldExactly) {
 }
 
 } // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/resources/Resources.h"
+
+namespace {
+
+class ColliderDataTest : public test::WorldFixture {};
+
+TEST_F(ColliderDataTest, TemplatesDeclareColliders) {
+    std::filesystem::create_directories(tempDir / "templates");
+    std::ofstream(tempDir / "templates" / "Crate.json") << R"({ "name": "Crate", "layer": "Obstacle",
+        "components": [ { "type": "BoxCollider", "size": [4, 2, 4], "center": [0, 1, 0] } ],
+        "children": [ { "name": "Off", "layer": "Obstacle",
+                        "components": [ { "type": "SphereCollider", "radius": 3, "enabled": false } ] } ] })";
+    Resources::SetDataRoot(tempDir);
+    ASSERT_NE(Resources::Instantiate("Crate", {0, 0, 10}), nullptr) << testing::PrintToString(FullLog());
+    RayHit hit = Physics::Raycast({0, 1, 0}, {0, 0, 1}, 100.f, Layers::Mask("Obstacle"));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit.distance, 8.f, 1e-3f) << "the box, not the disabled sphere of radius 3";
+}
+
+} // namespace
