@@ -73,8 +73,10 @@ void ReadFields(AnimationClip& clip, FieldReader& f) {
     f("name", clip.name)("length", clip.length)("loop", clip.isLooping)("speed", clip.speed);
     f("tracks", clip.tracks)("events", clip.events);
     if (f.Failed()) return;
-    if (clip.name.empty()) f.Fail("a clip needs a name");
-    else if (!(clip.length > 0.f)) f.Fail("clip \"" + clip.name + "\": length must be above 0");
+    if (clip.name.empty())
+        f.Fail("a clip needs a name");
+    else if (!(clip.length > 0.f))
+        f.Fail("clip \"" + clip.name + "\": length must be above 0");
 }
 
 } // namespace engine

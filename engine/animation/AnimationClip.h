@@ -40,7 +40,7 @@ struct AnimationClip {
 
     struct Track {
         // The node moved; the player's own node when the data names none.
-    Ref<Node> target;
+        Ref<Node> target;
         Shape shape = Shape::Bob;
         Property property = Property::Default;
         glm::vec3 axis{0.f, 1.f, 0.f};

@@ -149,13 +149,15 @@ bool ClipPlayer::CrossFade(std::string_view name, float duration) {
     if (!clip) return false;
     if (!(duration > 0.f)) return Play(name);
     for (AnimationClip& other : clips)
-        if (&other != clip && other.isPlaying && other.fadeRate >= 0.f) other.fadeRate = -other.weight / duration;
+        if (&other != clip && other.isPlaying && other.fadeRate >= 0.f)
+            other.fadeRate = -other.weight / duration;
     Start(*clip, duration);
     return true;
 }
 
 void ClipPlayer::Stop() {
-    for (AnimationClip& c : clips) StopClip(c);
+    for (AnimationClip& c : clips)
+        StopClip(c);
 }
 
 bool ClipPlayer::IsPlaying() const {
@@ -256,7 +258,8 @@ int ClipPlayer::Crossings(const AnimationClip& clip, float from, float to, float
         const float lo = std::clamp(std::min(from, to), 0.f, clip.length);
         const float hi = std::clamp(std::max(from, to), 0.f, clip.length);
         if (clip.isFresh && eventTime == std::clamp(from, 0.f, clip.length)) return 1;
-        return (isForward ? (eventTime > lo && eventTime <= hi) : (eventTime >= lo && eventTime < hi)) ? 1 : 0;
+        return (isForward ? (eventTime > lo && eventTime <= hi) : (eventTime >= lo && eventTime < hi)) ? 1
+                                                                                                       : 0;
     }
     // Every pass over the event's time: the time is not wrapped, so the passes are eventTime + k x length.
     const float lo = std::min(from, to);
@@ -309,11 +312,20 @@ void ClipPlayer::ApplyPose() {
     }
     // Nodes the playing clips leave alone go back to rest, so one clip's pose never lingers under the
     // next.
-    for (Joint& j : joints)
+    for (Joint& j : joints) {
+        const glm::vec3 position = j.restPosition + j.offset;
+        const glm::quat rotation = j.restRotation * j.turn;
+        // A node that holds still (a clip's rest, a held pose) is not moved again: moving a node
+        // marks its whole subtree for new world poses.
+        if (j.isApplied && position == j.appliedPosition && rotation == j.appliedRotation) continue;
         if (Node* n = j.node.Get()) {
-            n->SetLocalPosition(j.restPosition + j.offset);
-            n->SetLocalRotation(j.restRotation * j.turn);
+            n->SetLocalPosition(position);
+            n->SetLocalRotation(rotation);
+            j.appliedPosition = position;
+            j.appliedRotation = rotation;
+            j.isApplied = true;
         }
+    }
 }
 
 } // namespace engine

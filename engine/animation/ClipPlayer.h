@@ -27,6 +27,8 @@ namespace engine {
 //   the last pose it sampled. A looping clip never ends and its time is not wrapped.
 // - Clip events fire when the playback crosses their time, once per pass, backwards too.
 //
+// The player owns the local poses of the nodes its clips move; nothing else should write them.
+//
 // Data form:
 //   { "type": "ClipPlayer", "defaultClip": "Idle", "playOnActivate": true,
 //     "clips": [ <AnimationClip>, ... ] }
@@ -82,6 +84,10 @@ private:
         glm::quat restRotation{1.f, 0.f, 0.f, 0.f};
         glm::vec3 offset{0.f};
         glm::quat turn{1.f, 0.f, 0.f, 0.f};
+        // What was last written to the node.
+        glm::vec3 appliedPosition{0.f};
+        glm::quat appliedRotation{1.f, 0.f, 0.f, 0.f};
+        bool isApplied = false;
     };
     struct Listener {
         std::string clip;

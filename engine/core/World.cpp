@@ -40,6 +40,7 @@ struct World::State {
     bool routinesNeedCompaction = false;
 
     std::vector<PhaseCallback> phases[static_cast<int>(Phase::Count)];
+    bool isPhaseDisabled[static_cast<int>(Phase::Count)] = {};
     std::function<void(Component&)> beforeGui;
 
     std::string sceneName;
@@ -63,6 +64,14 @@ World::State& World::Instance() {
 
 void World::AddPhaseCallback(Phase phase, PhaseCallback callback) {
     Instance().phases[static_cast<int>(phase)].push_back(std::move(callback));
+}
+
+void World::SetPhaseEnabled(Phase phase, bool enabled) {
+    Instance().isPhaseDisabled[static_cast<int>(phase)] = !enabled;
+}
+
+bool World::IsPhaseEnabled(Phase phase) {
+    return !Instance().isPhaseDisabled[static_cast<int>(phase)];
 }
 
 void World::SetBeforeGuiHook(std::function<void(Component&)> hook) { Instance().beforeGui = std::move(hook); }
@@ -485,11 +494,16 @@ void RunPhase(std::vector<Component*>& list, uint64_t stamp, Fn&& call) {
 }
 } // namespace
 
+void World::RunPhaseCallbacks(State& s, Phase phase) {
+    if (s.isPhaseDisabled[static_cast<int>(phase)]) return;
+    for (auto& cb : s.phases[static_cast<int>(phase)]) cb();
+}
+
 void World::Step(double realDelta) {
     State& s = Instance();
-    for (auto& cb : s.phases[static_cast<int>(Phase::Input)]) cb();
+    RunPhaseCallbacks(s, Phase::Input);
     Clock::Advance(realDelta);
-    for (auto& cb : s.phases[static_cast<int>(Phase::UiEvents)]) cb();
+    RunPhaseCallbacks(s, Phase::UiEvents);
 
     // First-frame hooks, in rounds until nothing that can run is pending.
     for (;;) {
@@ -521,20 +535,20 @@ void World::Step(double realDelta) {
         c->OnUpdate();
     });
     RunRoutinePhase(false);
-    for (auto& cb : s.phases[static_cast<int>(Phase::Animation)]) cb();
+    RunPhaseCallbacks(s, Phase::Animation);
     const uint64_t lateStamp = s.activationCounter;
     RunPhase(s.lates, lateStamp, [](Component* c, uint64_t stamp) {
         if (c->activationStamp > stamp || !c->started) return;
         c->OnLateUpdate();
     });
-    for (auto& cb : s.phases[static_cast<int>(Phase::Render)]) cb();
+    RunPhaseCallbacks(s, Phase::Render);
     const uint64_t guiStamp = s.activationCounter;
     RunPhase(s.guis, guiStamp, [&s](Component* c, uint64_t stamp) {
         if (c->activationStamp > stamp || !c->started) return;
         if (s.beforeGui) s.beforeGui(*c);
         c->OnGui();
     });
-    for (auto& cb : s.phases[static_cast<int>(Phase::AfterFrame)]) cb();
+    RunPhaseCallbacks(s, Phase::AfterFrame);
     RunRoutinePhase(true);
     EndFrame();
 }
@@ -677,6 +691,7 @@ void World::Reset() {
     s.quit = false;
     s.builder = nullptr;
     s.preloader = nullptr;
+    for (bool& off : s.isPhaseDisabled) off = false;
 }
 
 } // namespace engine

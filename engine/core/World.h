@@ -24,6 +24,11 @@ public:
     enum class Phase { Input, UiEvents, Animation, Render, AfterFrame, Count };
     using PhaseCallback = std::function<void()>;
     static void AddPhaseCallback(Phase phase, PhaseCallback callback);
+    // A phase's callbacks can be left out of the frame: a headless run that nobody watches (the bot)
+    // skips drawing. Hooks of components (the GUI pass included) are not affected. Reset turns every
+    // phase back on.
+    static void SetPhaseEnabled(Phase phase, bool enabled);
+    static bool IsPhaseEnabled(Phase phase);
     // Called before every component's GUI-pass hook, so the GUI module can reset per-component state.
     static void SetBeforeGuiHook(std::function<void(Component&)> hook);
 
@@ -119,6 +124,7 @@ private:
     struct State;
     static State& Instance();
     static void RunRoutinePhase(bool endOfFrame);
+    static void RunPhaseCallbacks(State& s, Phase phase);
     static void EndFrame();
     static void PerformSwitch(const std::string& name);
     static void FreeDestroyed();

@@ -42,8 +42,7 @@ enum class IdleClipSpeed {
 // The state is one stored step, `processBehavior`; each state's entry operation (OnChaseEnter for
 // Chase) stores its step and sets it up, and the frame step calls it. When several entries run within
 // one call, the last one stands.
-template <class Kind>
-class CreatureTemplate : public engine::Component {
+template <class Kind> class CreatureTemplate : public engine::Component {
 public:
     using ProcessBehavior = void (CreatureTemplate::*)();
 
@@ -134,12 +133,6 @@ public:
     // The tilt measured at the previous climb-out frame; 0 means none yet.
     float lastCrawlAngle = 0.f;
 
-    // ---- The body's ray target ----
-    // Templates carry no colliders: the creature makes a capsule along its length on creation, on its
-    // root, so that the gun's ray finds its Entity. None while the radius is 0.
-    float bodyRadius = 0.f;
-    float bodyLength = 0.f;
-    glm::vec3 bodyCenter{0.f};
 
     static void ReadFields(CreatureTemplate& c, engine::FieldReader& f);
 

@@ -11,15 +11,14 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Collider.h"
 #include "engine/resources/FieldReader.h"
 #include "game/bugs/CreatureTemplate.h"
 #include "game/core/DataRange.h"
 #include "game/core/Entity.h"
 #include "game/core/Manager.h"
 #include "game/core/PoolDeactivateIn.h"
-#include "game/player/Tank.h"
 #include "game/player/TIManager.h"
+#include "game/player/Tank.h"
 
 namespace game {
 
@@ -40,28 +39,24 @@ inline void ReadClips(engine::FieldReader& f, std::string_view field, std::vecto
 template <class Kind>
 CreatureTemplate<Kind>::CreatureTemplate() : initialWalkSpeed(Kind::kInitialWalkSpeed) {}
 
-template <class Kind>
-void CreatureTemplate<Kind>::ReadFields(CreatureTemplate& c, engine::FieldReader& f) {
+template <class Kind> void CreatureTemplate<Kind>::ReadFields(CreatureTemplate& c, engine::FieldReader& f) {
     f("entity", c.entity)("ani", c.ani)("pool", c.pool);
     DataRange::Read(f, "murmurInterval", c.murmurInterval);
     creature_detail::ReadClips(f, "sfMurmur", c.sfMurmur);
     creature_detail::ReadClips(f, "sfDie", c.sfDie);
     creature_detail::ReadClips(f, "sfAttack", c.sfAttack);
     f("customSize", c.customSize);
-    f("bodyRadius", c.bodyRadius)("bodyLength", c.bodyLength)("bodyCenter", c.bodyCenter);
     if (f.Failed()) return;
     if (!(c.customSize > 0.f)) f.Fail("customSize must be above 0");
 }
 
-template <class Kind>
-float CreatureTemplate<Kind>::Now() {
+template <class Kind> float CreatureTemplate<Kind>::Now() {
     return static_cast<float>(engine::Clock::Time());
 }
 
 // ---- Creation and activation ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnCreate() {
+template <class Kind> void CreatureTemplate<Kind>::OnCreate() {
     if (!entity) entity = GetComponent<Entity>();
     if (!ani) ani = GetComponent<engine::ClipPlayer>();
     if (!pool) pool = GetComponent<PoolDeactivateIn>();
@@ -69,12 +64,6 @@ void CreatureTemplate<Kind>::OnCreate() {
     if (!e) return;
     t = e->t ? e->t : &GetNode();
 
-    if (bodyRadius > 0.f) {
-        // Along the body's length (z); a capsule never shorter than its own width.
-        const float length = bodyLength > 2.f * bodyRadius ? bodyLength : 2.f * bodyRadius;
-        if (auto* body = GetObject().template AddComponent<engine::CapsuleCollider>(bodyRadius, length, 2, bodyCenter))
-            e->colliders.emplace_back(body);
-    }
 
     // The hooks hold the component by reference: a pooled creature outlives many spawns, but never
     // its own components.
@@ -94,13 +83,11 @@ void CreatureTemplate<Kind>::OnCreate() {
     TIManager::SetIndicator(e->indicator, e->center.Get(), TIOnscreenType::Normal, e);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnActivate() {
+template <class Kind> void CreatureTemplate<Kind>::OnActivate() {
     Init();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Init() {
+template <class Kind> void CreatureTemplate<Kind>::Init() {
     Entity* e = entity.Get();
     if (!e || e->hasInitPool) return;
     // A full registry destroys the creature inside its own registration: nothing of it may run on.
@@ -118,8 +105,7 @@ void CreatureTemplate<Kind>::Init() {
     e->InitParts();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnUpdate() {
+template <class Kind> void CreatureTemplate<Kind>::OnUpdate() {
     Entity* e = entity.Get();
     if (!e) return;
     if (e->isAlive) e->CheckDistance(false);
@@ -131,24 +117,21 @@ void CreatureTemplate<Kind>::OnUpdate() {
 
 // ---- Base values, size and pace ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::GetOriginal() {
+template <class Kind> void CreatureTemplate<Kind>::GetOriginal() {
     const Entity* e = entity.Get();
     originalScale = t->LocalScale() * customSize;
     originalSpeed = e->speed * customSize;
     originalRange = e->range * customSize;
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::SetOriginal() {
+template <class Kind> void CreatureTemplate<Kind>::SetOriginal() {
     Entity* e = entity.Get();
     t->SetLocalScale(originalScale);
     e->speed = originalSpeed;
     e->range = originalRange;
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::SetSize() {
+template <class Kind> void CreatureTemplate<Kind>::SetSize() {
     SetOriginal();
     const float f = engine::Random::Float(0.65f, 1.f);
     Entity* e = entity.Get();
@@ -157,8 +140,7 @@ void CreatureTemplate<Kind>::SetSize() {
     e->range *= f;
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::SetAnimSpeedNormal() {
+template <class Kind> void CreatureTemplate<Kind>::SetAnimSpeedNormal() {
     engine::ClipPlayer* a = ani.Get();
     if (!a) return;
     a->SetSpeed(Kind::kWalkClip, initialWalkSpeed);
@@ -169,8 +151,7 @@ void CreatureTemplate<Kind>::SetAnimSpeedNormal() {
         a->SetSpeed(Kind::kIdleClip, 1.f);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Reset() {
+template <class Kind> void CreatureTemplate<Kind>::Reset() {
     hesitateDelay = engine::Random::Float(2.5f, 8.5f);
     hesitateDirDelay = engine::Random::Float(3.5f, 8.5f);
     hesitateAngle = engine::Random::Int(45, 90);
@@ -178,32 +159,30 @@ void CreatureTemplate<Kind>::Reset() {
     threatDelay = engine::Random::Float(6.5f, 21.5f);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::ResetHesitateDir() {
+template <class Kind> void CreatureTemplate<Kind>::ResetHesitateDir() {
     hesitateDir = engine::Random::Int(0, 2) == 1;
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::SetMoveSpeed(int min, int max) {
+template <class Kind> void CreatureTemplate<Kind>::SetMoveSpeed(int min, int max) {
     const int p = engine::Random::Int(min, max);
     if (Entity* e = entity.Get()) e->speed = static_cast<float>(p) * originalSpeed / 100.f;
-    if (engine::ClipPlayer* a = ani.Get()) a->SetSpeed(Kind::kWalkClip, initialWalkSpeed * static_cast<float>(p) / 100.f);
+    if (engine::ClipPlayer* a = ani.Get())
+        a->SetSpeed(Kind::kWalkClip, initialWalkSpeed * static_cast<float>(p) / 100.f);
 }
 
 // ---- Routines ----
 
-template <class Kind>
-engine::Routine CreatureTemplate<Kind>::Murmur() {
+template <class Kind> engine::Routine CreatureTemplate<Kind>::Murmur() {
     co_await engine::Seconds(static_cast<float>(engine::Random::Int(0, 3)));
     for (;;) {
         const Entity* e = entity.Get();
         if (e && e->isAlive && engine::Random::Int(0, 2) == 1) PlayRandom(sfMurmur);
-        co_await engine::Seconds(static_cast<float>(engine::Random::Int(murmurInterval[0], murmurInterval[1])));
+        co_await engine::Seconds(
+            static_cast<float>(engine::Random::Int(murmurInterval[0], murmurInterval[1])));
     }
 }
 
-template <class Kind>
-engine::Routine CreatureTemplate<Kind>::Heavylifting() {
+template <class Kind> engine::Routine CreatureTemplate<Kind>::Heavylifting() {
     for (;;) {
         if (Entity* e = entity.Get(); e && e->isAlive) {
             if (e->target) e->lastTarget = e->target;
@@ -215,25 +194,22 @@ engine::Routine CreatureTemplate<Kind>::Heavylifting() {
 
 // ---- Helpers ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
+template <class Kind> void CreatureTemplate<Kind>::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
     if (clips.empty()) return;
-    if (Entity* e = entity.Get()) e->Play(clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))]);
+    if (Entity* e = entity.Get())
+        e->Play(clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))]);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::PlayClip(std::string_view clip) {
+template <class Kind> void CreatureTemplate<Kind>::PlayClip(std::string_view clip) {
     if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
 }
 
-template <class Kind>
-bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
+template <class Kind> bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
     const engine::ClipPlayer* a = ani.Get();
     return a && a->IsPlaying();
 }
 
-template <class Kind>
-glm::vec3 CreatureTemplate<Kind>::TargetPosition() const {
+template <class Kind> glm::vec3 CreatureTemplate<Kind>::TargetPosition() const {
     const Entity* target = entity->target.Get();
     if (!target) return t->Position();
     return target->t ? target->t->Position() : target->GetNode().Position();
@@ -241,8 +217,7 @@ glm::vec3 CreatureTemplate<Kind>::TargetPosition() const {
 
 // ---- Threat and bite ----
 
-template <class Kind>
-bool CreatureTemplate<Kind>::ThreatChance() {
+template <class Kind> bool CreatureTemplate<Kind>::ThreatChance() {
     if (!(Now() - threatTime > threatDelay)) return false;
     threatTime = Now();
     threatDelay = engine::Random::Float(6.5f, 21.5f);
@@ -250,8 +225,7 @@ bool CreatureTemplate<Kind>::ThreatChance() {
     return true;
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::ThreatenAnim(std::string_view clip) {
+template <class Kind> void CreatureTemplate<Kind>::ThreatenAnim(std::string_view clip) {
     const float speed = static_cast<float>(engine::Random::Int(350, 400)) / 100.f;
     if (engine::ClipPlayer* a = ani.Get()) {
         a->SetSpeed(clip, speed);
@@ -259,19 +233,18 @@ void CreatureTemplate<Kind>::ThreatenAnim(std::string_view clip) {
     }
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::DamageTarget() {
+template <class Kind> void CreatureTemplate<Kind>::DamageTarget() {
     Entity* e = entity.Get();
     Entity* target = e ? e->target.Get() : nullptr;
     if (!target || !target->isAlive || !Manager::IsTargetEnemy(target, e)) return;
     target->Damaged(e, e->damage, glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f), false);
     // The scene's tank, as the manager made it; a creature never makes one of its own.
     if (Tank* tank = Manager::tank.Get())
-        if (Entity* hit = e->target.Get()) tank->PlayMeleeHit(hit->t ? hit->t->Position() : hit->GetNode().Position());
+        if (Entity* hit = e->target.Get())
+            tank->PlayMeleeHit(hit->t ? hit->t->Position() : hit->GetNode().Position());
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::CrawlRotate() {
+template <class Kind> void CreatureTemplate<Kind>::CrawlRotate() {
     const float degrees = entity->speed * 25.f * engine::Clock::DeltaTime();
     t->RotateAround(t->Position(), t->Right(), degrees);
 }
@@ -279,7 +252,8 @@ void CreatureTemplate<Kind>::CrawlRotate() {
 // ---- Climbing out ----
 
 template <class Kind>
-void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit& rayHit, glm::vec3 spawnPoint) {
+void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit& rayHit,
+                                          glm::vec3 spawnPoint) {
     Init();
     Entity* e = entity.Get();
     if (IsDestroyed() || !e) return;
@@ -299,8 +273,7 @@ void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit
     t->RotateAround(pos, t->Right(), -90.f);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Crawl() {
+template <class Kind> void CreatureTemplate<Kind>::Crawl() {
     Entity* e = entity.Get();
     PlayClip(Kind::kWalkClip);
     t->SetPosition(t->Position() + creature_detail::kUp * e->speed * engine::Clock::DeltaTime());
@@ -319,14 +292,12 @@ void CreatureTemplate<Kind>::Crawl() {
 
 // ---- Idle, wandering and charging ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnIdleEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnIdleEnter() {
     processBehavior = &CreatureTemplate::Idle;
     PlayClip(Kind::kIdleClip);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Idle() {
+template <class Kind> void CreatureTemplate<Kind>::Idle() {
     if (!IsAnyClipPlaying()) {
         OnIdleEnter();
         return;
@@ -345,8 +316,7 @@ void CreatureTemplate<Kind>::Idle() {
         OnHesitateEnter();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnHesitateEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnHesitateEnter() {
     processBehavior = &CreatureTemplate::Hesitate;
     hesitateTime = hesitateDirTime = Now();
     ResetHesitateDir();
@@ -354,8 +324,7 @@ void CreatureTemplate<Kind>::OnHesitateEnter() {
     SetMoveSpeed(65, 280);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Hesitate() {
+template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
     Entity* e = entity.Get();
     if (!e->target) {
         OnIdleEnter();
@@ -397,14 +366,12 @@ void CreatureTemplate<Kind>::Hesitate() {
     PlayClip(Kind::kWalkClip);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnChaseEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
     processBehavior = &CreatureTemplate::Chase;
     SetMoveSpeed(220, 280);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Chase() {
+template <class Kind> void CreatureTemplate<Kind>::Chase() {
     Entity* e = entity.Get();
     e->LookAt(e->target.Get());
     e->MoveTo(e->target.Get());
@@ -421,8 +388,7 @@ void CreatureTemplate<Kind>::Chase() {
 
 // ---- Threat ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnThreatenEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnThreatenEnter() {
     processBehavior = &CreatureTemplate::Threaten;
     Entity* e = entity.Get();
     if (e->target) e->LookAt(TargetPosition());
@@ -431,16 +397,14 @@ void CreatureTemplate<Kind>::OnThreatenEnter() {
     PlayRandom(sfMurmur);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Threaten() {
+template <class Kind> void CreatureTemplate<Kind>::Threaten() {
     entity->AlignOnGround();
     if (!IsAnyClipPlaying() && entity->isAlive) OnIdleEnter();
 }
 
 // ---- Attack ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnAttackEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnAttackEnter() {
     Entity* e = entity.Get();
     if (!e->IsTargetAlive()) {
         OnIdleEnter();
@@ -455,8 +419,7 @@ void CreatureTemplate<Kind>::OnAttackEnter() {
     PlayRandom(sfAttack);
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Attack() {
+template <class Kind> void CreatureTemplate<Kind>::Attack() {
     Entity* e = entity.Get();
     if (e->target) e->LookAt(e->target.Get());
     e->AlignOnGround();
@@ -479,14 +442,12 @@ void CreatureTemplate<Kind>::Attack() {
 
 // ---- Hits and death ----
 
-template <class Kind>
-void CreatureTemplate<Kind>::DamagedEffect(glm::vec3, glm::vec3, glm::vec3, bool) {
+template <class Kind> void CreatureTemplate<Kind>::DamagedEffect(glm::vec3, glm::vec3, glm::vec3, bool) {
     const Entity* e = entity.Get();
     if (e && e->isGrounded && e->isAlive) OnDamagedEnter();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnDamagedEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnDamagedEnter() {
     processBehavior = &CreatureTemplate::Damaged;
     entity->damagedTime = Now();
     const float speed = static_cast<float>(engine::Random::Int(350, 400)) / 100.f;
@@ -496,37 +457,34 @@ void CreatureTemplate<Kind>::OnDamagedEnter() {
     }
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Damaged() {
+template <class Kind> void CreatureTemplate<Kind>::Damaged() {
     if (IsAnyClipPlaying()) return;
     if (Now() - entity->damagedTime > 0.1f) OnHesitateEnter();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnDieEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnDieEnter() {
     processBehavior = &CreatureTemplate::Die;
     Entity* e = entity.Get();
     e->OnDieInit();
     e->SetRender(false);
     e->SetRenderExp(true);
+    // The intact body is hidden from here on: its clips would only move what nobody sees.
+    if (engine::ClipPlayer* a = ani.Get()) a->Stop();
     PlayRandom(sfDie);
     dieTime = Now();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Die() {
+template <class Kind> void CreatureTemplate<Kind>::Die() {
     if (Now() - dieTime > 10.f) OnDisappearEnter();
     entity->UpdateParts();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::OnDisappearEnter() {
+template <class Kind> void CreatureTemplate<Kind>::OnDisappearEnter() {
     processBehavior = &CreatureTemplate::Disappear;
     disappearTime = Now();
 }
 
-template <class Kind>
-void CreatureTemplate<Kind>::Disappear() {
+template <class Kind> void CreatureTemplate<Kind>::Disappear() {
     if (PoolDeactivateIn* p = pool.Get()) p->Deactivate();
 }
 

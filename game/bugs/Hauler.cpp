@@ -7,6 +7,8 @@ namespace game {
 
 template class CreatureTemplate<HaulerValues>;
 
-IRONHULL_REGISTER_COMPONENT(Hauler, [](CreatureTemplate<HaulerValues>& c, FieldReader& f) { Hauler::ReadFields(c, f); });
+IRONHULL_REGISTER_COMPONENT(Hauler, [](CreatureTemplate<HaulerValues>& c, FieldReader& f) {
+    Hauler::ReadFields(c, f);
+});
 
 } // namespace game

@@ -7,6 +7,7 @@ namespace game {
 
 template class CreatureTemplate<PawnValues>;
 
-IRONHULL_REGISTER_COMPONENT(Pawn, [](CreatureTemplate<PawnValues>& c, FieldReader& f) { Pawn::ReadFields(c, f); });
+IRONHULL_REGISTER_COMPONENT(Pawn,
+                            [](CreatureTemplate<PawnValues>& c, FieldReader& f) { Pawn::ReadFields(c, f); });
 
 } // namespace game

@@ -7,6 +7,8 @@ namespace game {
 
 template class CreatureTemplate<ScoutValues>;
 
-IRONHULL_REGISTER_COMPONENT(Scout, [](CreatureTemplate<ScoutValues>& c, FieldReader& f) { Scout::ReadFields(c, f); });
+IRONHULL_REGISTER_COMPONENT(Scout, [](CreatureTemplate<ScoutValues>& c, FieldReader& f) {
+    Scout::ReadFields(c, f);
+});
 
 } // namespace game

@@ -7,6 +7,7 @@ namespace game {
 
 template class CreatureTemplate<SlugValues>;
 
-IRONHULL_REGISTER_COMPONENT(Slug, [](CreatureTemplate<SlugValues>& c, FieldReader& f) { Slug::ReadFields(c, f); });
+IRONHULL_REGISTER_COMPONENT(Slug,
+                            [](CreatureTemplate<SlugValues>& c, FieldReader& f) { Slug::ReadFields(c, f); });
 
 } // namespace game

@@ -7,6 +7,8 @@ namespace game {
 
 template class CreatureTemplate<SoldierValues>;
 
-IRONHULL_REGISTER_COMPONENT(Soldier, [](CreatureTemplate<SoldierValues>& c, FieldReader& f) { Soldier::ReadFields(c, f); });
+IRONHULL_REGISTER_COMPONENT(Soldier, [](CreatureTemplate<SoldierValues>& c, FieldReader& f) {
+    Soldier::ReadFields(c, f);
+});
 
 } // namespace game

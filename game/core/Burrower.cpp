@@ -38,7 +38,8 @@ void Burrower::OnCreate() {
 void Burrower::OnStart() {
     t = &GetNode();
     const glm::vec3 p = t->Position();
-    if (const Manager* mgr = Manager::m.Get()) t->SetPosition(mgr->HitPointSafePos(Manager::RaycastGround(p), p));
+    if (const Manager* mgr = Manager::m.Get())
+        t->SetPosition(mgr->HitPointSafePos(Manager::RaycastGround(p), p));
     std::vector<Burrowee*> found;
     GetObject().GetComponentsInChildren<Burrowee>(found);
     burrowee.assign(found.begin(), found.end());
@@ -115,7 +116,8 @@ BurrowHole Burrower::NewHole(int holeSize, glm::vec3 p, int spacing) {
 }
 
 glm::vec3 Burrower::GetRandomNewPos(glm::vec3 p, int spacing) {
-    const glm::vec3 bearing = Manager::GetVectorRotated(kForward, static_cast<float>(engine::Random::Int(0, 360)));
+    const glm::vec3 bearing =
+        Manager::GetVectorRotated(kForward, static_cast<float>(engine::Random::Int(0, 360)));
     const float distance = static_cast<float>(engine::Random::Int(0, spacing));
     return t->Position() + p + bearing * distance;
 }
@@ -149,7 +151,8 @@ engine::Object* Burrower::Generate(glm::vec3 center, int j) {
     const Manager* mgr = Manager::m.Get();
     PoolManager* pools = Manager::GetPool();
     if (!group || !mgr || !pools) return nullptr;
-    const glm::vec3 at = mgr->HitPointSafePos(rayHit, center) - glm::vec3(0.f, static_cast<float>(DeepHeight(j)), 0.f);
+    const glm::vec3 at =
+        mgr->HitPointSafePos(rayHit, center) - glm::vec3(0.f, static_cast<float>(DeepHeight(j)), 0.f);
     return pools->Get(ToPool(group->pool)).Spawn(at, glm::quat(1.f, 0.f, 0.f, 0.f));
 }
 

@@ -17,13 +17,16 @@ IRONHULL_REGISTER_COMPONENT(HostSpawn, [](HostSpawn& c, FieldReader& f) {
 
 engine::Routine HostSpawn::Process(engine::Ref<Entity> client) {
     for (;;) {
-        co_await engine::Seconds(static_cast<float>(engine::Random::Int(randomSpawnDelay[0], randomSpawnDelay[1])));
+        co_await engine::Seconds(
+            static_cast<float>(engine::Random::Int(randomSpawnDelay[0], randomSpawnDelay[1])));
         const Entity* host = client.Get();
         const Manager* mgr = Manager::m.Get();
         if (!host || !host->isAlive || !mgr || mgr->aliveEnemyCount >= kMaxAliveEnemies || spawner.empty())
             continue;
-        const engine::TemplateRef& pick = spawner[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(spawner.size())))];
-        if (Spawner* wave = Manager::ComponentOf<Spawner>(engine::Resources::Instantiate(pick))) wave->Spawn();
+        const engine::TemplateRef& pick =
+            spawner[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(spawner.size())))];
+        if (Spawner* wave = Manager::ComponentOf<Spawner>(engine::Resources::Instantiate(pick)))
+            wave->Spawn();
     }
 }
 

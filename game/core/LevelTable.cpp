@@ -36,7 +36,8 @@ struct Checker {
         bool ok = true;
         for (auto it = object.begin(); it != object.end(); ++it) {
             bool known = false;
-            for (std::string_view k : allowed) known = known || it.key() == k;
+            for (std::string_view k : allowed)
+                known = known || it.key() == k;
             if (!known) {
                 Fault(where + "." + it.key(), "unknown field");
                 ok = false;
@@ -71,7 +72,8 @@ struct Checker {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
             return Fault(where + "." + key, "expected [lower, upper]");
         if (v[0].get<double>() < 0.0) return Fault(where + "." + key, "the lower bound is below 0");
-        if (v[0].get<double>() > v[1].get<double>()) Fault(where + "." + key, "the lower bound is above the upper one");
+        if (v[0].get<double>() > v[1].get<double>())
+            Fault(where + "." + key, "the lower bound is above the upper one");
     }
 
     void Group(const json& g, const std::string& where, bool isInstant) {
@@ -86,7 +88,8 @@ struct Checker {
             if (pool == Pool::Total)
                 Fault(where + ".pool", "\"" + kind + "\" is not a kind of unit");
             else if (IsCreature(pool) == isInstant)
-                Fault(where + ".pool", "\"" + kind + "\" cannot come " + (isInstant ? "in an instant wave" : "out of a burrow"));
+                Fault(where + ".pool", "\"" + kind + "\" cannot come " +
+                                           (isInstant ? "in an instant wave" : "out of a burrow"));
             else if (!engine::Resources::Exists("Pool/" + kind))
                 Fault(where + ".pool", "there is no template \"Pool/" + kind + "\" yet");
         }
@@ -111,14 +114,17 @@ struct Checker {
         Range(w, where, "delayWhenFinished");
         Text(w, where, "musicClip");
         const json& groups = w["groups"];
-        if (!groups.is_array() || groups.empty()) return Fault(where + ".groups", "expected at least one group");
-        for (size_t i = 0; i < groups.size(); ++i) Group(groups[i], where + ".groups[" + std::to_string(i) + "]", isInstant);
+        if (!groups.is_array() || groups.empty())
+            return Fault(where + ".groups", "expected at least one group");
+        for (size_t i = 0; i < groups.size(); ++i)
+            Group(groups[i], where + ".groups[" + std::to_string(i) + "]", isInstant);
     }
 
     void Waves(const json& entry, const std::string& where) {
         const json& waves = entry["waves"];
         if (!waves.is_array() || waves.empty()) return Fault(where + ".waves", "expected at least one wave");
-        for (size_t i = 0; i < waves.size(); ++i) Wave(waves[i], where + ".waves[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < waves.size(); ++i)
+            Wave(waves[i], where + ".waves[" + std::to_string(i) + "]");
     }
 
     static Pool PoolOf(const std::string& name) {
@@ -188,7 +194,8 @@ const json* Table() {
         return nullptr;
     }
     const std::vector<std::string> faults = LevelTable::Check(table);
-    for (const std::string& f : faults) engine::Log::Write("engine: data error: " + file + ": " + f);
+    for (const std::string& f : faults)
+        engine::Log::Write("engine: data error: " + file + ": " + f);
     if (!faults.empty()) return nullptr;
     c.table = std::move(table);
     return &*c.table;
@@ -218,12 +225,14 @@ json WaveObject(const json& w, size_t index) {
                     {"isStatic", w.value("isStatic", false)}};
     if (w.contains("musicClip")) spawner["musicClip"] = w["musicClip"];
     json groups = json::array();
-    for (size_t i = 0; i < w["groups"].size(); ++i) groups.push_back(GroupObject(w["groups"][i], i, isInstant));
+    for (size_t i = 0; i < w["groups"].size(); ++i)
+        groups.push_back(GroupObject(w["groups"][i], i, isInstant));
     // The spawner sits on a child of the wave at the origin: it removes its parent when it is done, and
     // it adds its own position to spawn points that are already world points.
-    json spawnerObject = {{"name", isInstant ? "Instant Spawner" : "Burrower"},
-                          {"components", json::array({{{"type", isInstant ? "InstantSpawner" : "Burrower"}}})},
-                          {"children", groups}};
+    json spawnerObject = {
+        {"name", isInstant ? "Instant Spawner" : "Burrower"},
+        {"components", json::array({{{"type", isInstant ? "InstantSpawner" : "Burrower"}}})},
+        {"children", groups}};
     return {{"name", "Wave " + std::to_string(index + 1)},
             {"components", json::array({spawner})},
             {"children", json::array({spawnerObject})}};
@@ -243,7 +252,8 @@ std::string LevelTable::LevelSceneName(int level) {
 
 std::vector<std::string> LevelTable::SceneNames() {
     std::vector<std::string> names;
-    for (int level = 1; level <= kLevelCount; ++level) names.push_back(LevelSceneName(level));
+    for (int level = 1; level <= kLevelCount; ++level)
+        names.push_back(LevelSceneName(level));
     names.emplace_back(kEndlessScene);
     return names;
 }
@@ -262,10 +272,12 @@ std::vector<std::string> LevelTable::Check(const json& table) {
         const json& level = levels[i];
         if (!c.Keys(level, where, {"level", "music1", "helpIndex", "waves"}, {"level", "waves"})) continue;
         const json& number = level["level"];
-        if (!number.is_number_integer() || number.get<long long>() < 1 || number.get<long long>() > kLevelCount)
+        if (!number.is_number_integer() || number.get<long long>() < 1 ||
+            number.get<long long>() > kLevelCount)
             c.Fault(where + ".level", "expected a level number from 1 to " + std::to_string(kLevelCount));
         else if (!seen.insert(number.get<long long>()).second)
-            c.Fault(where + ".level", "level " + std::to_string(number.get<long long>()) + " is listed twice");
+            c.Fault(where + ".level",
+                    "level " + std::to_string(number.get<long long>()) + " is listed twice");
         c.Text(level, where, "music1");
         c.Integer(level, where, "helpIndex", 0);
         c.Waves(level, where);
@@ -287,10 +299,12 @@ json LevelTable::SceneOf(const json& entry, bool isEndless) {
     }
     if (!isEndless && entry.contains("music1")) script["music1"] = entry["music1"];
     json waves = json::array();
-    for (size_t i = 0; i < entry["waves"].size(); ++i) waves.push_back(WaveObject(entry["waves"][i], i));
+    for (size_t i = 0; i < entry["waves"].size(); ++i)
+        waves.push_back(WaveObject(entry["waves"][i], i));
     // The manager comes first: its creation makes the tank and the pools the rest relies on.
     json objects = json::array();
-    objects.push_back({{"name", "Manager"}, {"components", json::array({{{"type", "Manager"}, {"sceneType", "Game"}}})}});
+    objects.push_back(
+        {{"name", "Manager"}, {"components", json::array({{{"type", "Manager"}, {"sceneType", "Game"}}})}});
     objects.push_back({{"template", "Terrain"}});
     objects.push_back({{"name", "Level"}, {"components", json::array({script})}, {"children", waves}});
     return {{"objects", objects}};
@@ -304,7 +318,8 @@ bool LevelTable::MakeScene(const std::string& name, json& out) {
         isEndless = true;
     } else if (name.rfind(kScenePrefix, 0) == 0) {
         const std::string digits = name.substr(kScenePrefix.size());
-        if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
         const int level = std::stoi(digits);
         if (level < 1 || level > kLevelCount || std::to_string(level) != digits) return false;

@@ -13,7 +13,8 @@ void LevelWaves::Collect(const engine::Object& script, bool shuffle) {
     spawner.assign(found.begin(), found.end());
     if (shuffle) Manager::RandomizeSpawnerOrder(spawner);
     delayWhenFinished.clear();
-    for (const engine::Ref<Spawner>& s : spawner) delayWhenFinished.push_back(s ? s->delayWhenFinished : glm::vec2(0.f));
+    for (const engine::Ref<Spawner>& s : spawner)
+        delayWhenFinished.push_back(s ? s->delayWhenFinished : glm::vec2(0.f));
 }
 
 engine::Routine LevelWaves::Run() {

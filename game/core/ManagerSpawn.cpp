@@ -4,8 +4,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
-#include "game/core/Manager.h"
 #include "game/core/Entity.h"
+#include "game/core/Manager.h"
 #include "game/core/PoolManager.h"
 #include "game/core/Spawner.h"
 
@@ -36,7 +36,8 @@ void Manager::AddSpawnPoint(bool isGroup, int groupNum, int rangeFromUser) {
 int Manager::GetSameGroupSpawnPointIndex(int groupNum, int rangeFromUser) {
     for (size_t i = 0; i < spawnPoint.size(); ++i) {
         const SpawnPoint& p = spawnPoint[i];
-        if (p.isGroup && p.groupNum == groupNum && p.rangeFromUser == rangeFromUser) return static_cast<int>(i);
+        if (p.isGroup && p.groupNum == groupNum && p.rangeFromUser == rangeFromUser)
+            return static_cast<int>(i);
     }
     return -1;
 }

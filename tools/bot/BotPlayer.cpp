@@ -76,7 +76,8 @@ void BotPlayer::Step(const ScreenState& screen) {
         return;
     }
     if (!screen.canControl) {
-        for (int key : {kKeyW, kKeyS, kKeyA, kKeyD}) Hold(key, false);
+        for (int key : {kKeyW, kKeyS, kKeyA, kKeyD})
+            Hold(key, false);
         return;
     }
     Aim(screen);
@@ -94,9 +95,12 @@ void BotPlayer::Aim(const ScreenState& screen) {
     } else if (nearest->isOnScreen) {
         // The gun sits below the sight line, and its shells fly parallel to it: a target is hit when it
         // stands that far below the crosshair, which is less of the view the further away it is.
-        const float below = glm::degrees(std::atan(kGunBelowSight / std::max(nearest->distance, 1.f))) / kViewHeightDegrees;
+        const float below =
+            glm::degrees(std::atan(kGunBelowSight / std::max(nearest->distance, 1.f))) / kViewHeightDegrees;
         const glm::vec2 error = nearest->viewport - glm::vec2(0.5f, 0.5f - below);
-        move = glm::vec2(error.x * static_cast<float>(screen.width), error.y * static_cast<float>(screen.height)) * 0.35f;
+        move = glm::vec2(error.x * static_cast<float>(screen.width),
+                         error.y * static_cast<float>(screen.height)) *
+               0.35f;
     } else {
         // Behind or beside the view: swing towards the radar blip.
         move.x = nearest->bearing > 0.f ? kMaxSweep : -kMaxSweep;

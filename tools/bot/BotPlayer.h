@@ -11,6 +11,8 @@ class BotPlayer {
 public:
     // Once a frame, before the frame is stepped.
     void Step(const ScreenState& screen);
+    // A press on a screen's button is under way.
+    bool IsPointing() const { return isMouseDown; }
 
     // Enemies nearer than this make it back away; when the nearest is further than the other, it
     // closes in.

@@ -1,14 +1,19 @@
 #include "tools/bot/BotRun.h"
 
 #include <chrono>
+#include <filesystem>
+
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/SaveFile.h"
+#include "engine/resources/Resources.h"
 #include "game/core/Entity.h"
 #include "game/core/LevelTable.h"
 #include "game/core/Manager.h"
@@ -27,7 +32,8 @@ public:
         const game::Manager* m = game::Manager::m.Get();
         if (!m) return;
         for (const engine::Ref<game::Entity>& slot : m->entity)
-            if (game::Entity* e = slot.Get(); e && e->isAlive && game::Manager::IsTargetEnemy(e, m->user.Get()))
+            if (game::Entity* e = slot.Get();
+                e && e->isAlive && game::Manager::IsTargetEnemy(e, m->user.Get()))
                 if (!IsWatched(e)) watched.emplace_back(e);
         for (size_t i = 0; i < watched.size();) {
             const game::Entity* e = watched[i].Get();
@@ -51,6 +57,14 @@ private:
     std::vector<engine::Ref<game::Entity>> watched;
 };
 
+// Back to the player's own save file, the run's removed.
+void ForgetSave(const std::filesystem::path& dir) {
+    if (dir.empty()) return;
+    engine::SaveFile::SetDirectoryForTests({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 } // namespace
 
 BotRun::Outcome BotRun::Play(const Options& options) {
@@ -59,32 +73,56 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     engine::Clock::UseFixedDelta(1.0 / 60.0);
     engine::Random::Seed(options.seed);
     engine::InputScript::SetScreenSize(1280, 720);
-    const std::string scene =
-        options.level == 0 ? std::string(game::LevelTable::kEndlessScene) : game::LevelTable::LevelSceneName(options.level);
+    const std::string scene = options.level == 0 ? std::string(game::LevelTable::kEndlessScene)
+                                                 : game::LevelTable::LevelSceneName(options.level);
     const auto start = std::chrono::steady_clock::now();
+    std::filesystem::path saveDir;
+    if (options.isSaveIsolated) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ironhull-bot-XXXXXX").string();
+        if (const char* made = mkdtemp(pattern.data())) saveDir = made;
+        engine::SaveFile::SetDirectoryForTests(saveDir);
+    }
+    engine::Resources::InstallSceneBuilder();
+    // Nobody watches: the frames are not drawn. Everything the game computes still runs.
+    const bool wasDrawing = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
+    engine::World::SetPhaseEnabled(engine::World::Phase::Render, false);
     if (!engine::World::BuildScene(scene)) {
+        engine::World::SetPhaseEnabled(engine::World::Phase::Render, wasDrawing);
         out.outcome = "unbuilt";
+        ForgetSave(saveDir);
         return out;
     }
     const double begin = engine::Clock::Time();
+    const auto stepping = std::chrono::steady_clock::now();
     BotPlayer player;
     KillCounter counter;
     // IRONHULL_BOT_TRACE=1 prints what the bot sees every ten seconds of game time.
     const bool isTracing = std::getenv("IRONHULL_BOT_TRACE") != nullptr;
     double nextTrace = begin;
+    int pointingFrames = 0;
     while (engine::Clock::Time() - begin < options.timeLimit) {
         const ScreenState seen = ScreenReader::Read();
         if (isTracing && engine::Clock::Time() >= nextTrace) {
             nextTrace += 10.0;
             const game::Manager* m = game::Manager::m.Get();
-            std::fprintf(stderr, "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
-                         engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(), seen.hull,
-                         m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
+            std::fprintf(
+                stderr,
+                "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
+                engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(),
+                seen.hull, m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
             for (const ScreenState::Threat& t : seen.threats)
-                std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n", t.distance, t.bearing,
-                             t.isOnScreen ? "in view" : "out of view", t.viewport.x, t.viewport.y);
+                std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n",
+                             t.distance, t.bearing, t.isOnScreen ? "in view" : "out of view", t.viewport.x,
+                             t.viewport.y);
         }
         player.Step(seen);
+        // The widgets are laid out and hear the pointer only while a screen with buttons is up, or a
+        // press is still to be let go: the rest of the time the bot never touches them.
+        const bool isPointing =
+            seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
+        if (isPointing) pointingFrames = 30;
+        engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
+        if (pointingFrames > 0) --pointingFrames;
         engine::World::Step();
         counter.Look();
         const game::Manager* m = game::Manager::m.Get();
@@ -105,7 +143,12 @@ BotRun::Outcome BotRun::Play(const Options& options) {
         out.levelScore = game::Manager::LoadLevelScore(options.level - 1);
         out.highScore = game::Manager::LoadHighScore(options.level - 1);
     }
-    out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    out.wallSeconds = std::chrono::duration<double>(end - start).count();
+    out.steppingSeconds = std::chrono::duration<double>(end - stepping).count();
+    engine::World::SetPhaseEnabled(engine::World::Phase::Render, wasDrawing);
+    engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, true);
+    ForgetSave(saveDir);
     return out;
 }
 
@@ -125,10 +168,14 @@ int BotRun::Main(const Options& options) {
     }
     std::printf("%s\n", Line(o).c_str());
     const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
-    std::fprintf(stderr, "bot: %.1f s of game time in %.3f s of wall time (%.0fx real time)\n", o.gameTime, o.wallSeconds,
-                 factor);
+    const double steppingFactor = o.steppingSeconds > 0.0 ? o.gameTime / o.steppingSeconds : 0.0;
+    std::fprintf(
+        stderr,
+        "bot: %.1f s of game time in %.3f s of wall time, %.0fx real time (%.0fx once the scene is built)\n",
+        o.gameTime, o.wallSeconds, factor, steppingFactor);
     if (o.outcome == "timeout") {
-        std::fprintf(stderr, "ironhull: the level did not end within %.0f s of game time\n", options.timeLimit);
+        std::fprintf(stderr, "ironhull: the level did not end within %.0f s of game time\n",
+                     options.timeLimit);
         return 3;
     }
     return 0;

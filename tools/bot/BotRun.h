@@ -14,6 +14,9 @@ public:
         uint64_t seed = 1;
         // Seconds of game time after which a level that has not ended is given up.
         double timeLimit = 1800.0;
+        // Play on a fresh save file of the run's own, so that the scores reported are this run's and
+        // the player's own progress is left alone; off, the save file in use is played on.
+        bool isSaveIsolated = true;
     };
     struct Outcome {
         int level = 0;
@@ -21,11 +24,12 @@ public:
         std::string outcome;
         double gameTime = 0.0;
         int kills = 0;
-        // As saved for the level (0 unless it was completed).
+        // As saved for the level (0 unless it was completed; the first completion fixes them).
         int levelScore = 0;
         int highScore = 0;
-        // Wall-clock seconds the run took.
+        // Wall-clock seconds the run took, and those of it spent playing once the scene was built.
         double wallSeconds = 0.0;
+        double steppingSeconds = 0.0;
     };
 
     static Outcome Play(const Options& options);

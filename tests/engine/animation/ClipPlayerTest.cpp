@@ -217,16 +217,17 @@ TEST_P(ClipEventTest, FiresOncePerPass) {
     EXPECT_EQ(fired, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clip, ClipEventTest,
-    ::testing::Values(EventCase{"MidClip", "Bite", 1.f, 0.f, 0.2f, 60, 1},
-                      EventCase{"AtTheLastFrame", "Bite", 1.f, 0.f, 0.5f, 60, 1},
-                      EventCase{"AtTheStart", "Bite", 1.f, 0.f, 0.f, 60, 1},
-                      EventCase{"NotYetReached", "Bite", 1.f, 0.f, 0.4f, 20, 0},
-                      EventCase{"EveryLoop", "Walk", 1.f, 0.f, 0.5f, 180, 3},
-                      EventCase{"Backwards", "Walk", -1.f, 0.f, 0.5f, 120, 2},
-                      EventCase{"BackwardsPlayOnce", "Fall", -1.f, 1.f, 0.25f, 90, 1}),
-    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clip, ClipEventTest,
+                         ::testing::Values(EventCase{"MidClip", "Bite", 1.f, 0.f, 0.2f, 60, 1},
+                                           EventCase{"AtTheLastFrame", "Bite", 1.f, 0.f, 0.5f, 60, 1},
+                                           EventCase{"AtTheStart", "Bite", 1.f, 0.f, 0.f, 60, 1},
+                                           EventCase{"NotYetReached", "Bite", 1.f, 0.f, 0.4f, 20, 0},
+                                           EventCase{"EveryLoop", "Walk", 1.f, 0.f, 0.5f, 180, 3},
+                                           EventCase{"Backwards", "Walk", -1.f, 0.f, 0.5f, 120, 2},
+                                           EventCase{"BackwardsPlayOnce", "Fall", -1.f, 1.f, 0.25f, 90, 1}),
+                         [](const ::testing::TestParamInfo<EventCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Data that cannot play is refused when it loads, naming the field.
 struct BadClipCase {
@@ -239,8 +240,8 @@ class ClipDataTest : public ClipPlayerTest, public ::testing::WithParamInterface
 
 TEST_P(ClipDataTest, IsRefusedAtLoad) {
     const BadClipCase& c = GetParam();
-    std::string json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", )" + std::string(c.clips) +
-                       R"(}], "children": [{"name": "Leg"}]})";
+    std::string json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", )" +
+                       std::string(c.clips) + R"(}], "children": [{"name": "Leg"}]})";
     EXPECT_EQ(Make(json), nullptr);
     EXPECT_TRUE(Logged(c.message)) << c.name;
 }
@@ -249,10 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
     Clip, ClipDataTest,
     ::testing::Values(
         BadClipCase{"ZeroLength", R"("clips": [{"name": "Walk", "length": 0}])", "length must be above 0"},
-        BadClipCase{"UnknownPose", R"("clips": [{"name": "Walk", "tracks": [{"target": "Leg", "pose": "hop"}]}])",
-                    "pose"},
-        BadClipCase{"SameNameTwice", R"("clips": [{"name": "Walk"}, {"name": "Walk"}])", "two clips are named"},
-        BadClipCase{"MissingDefault", R"("defaultClip": "Run", "clips": [{"name": "Walk"}])", "no clip \"Run\""},
+        BadClipCase{"UnknownPose",
+                    R"("clips": [{"name": "Walk", "tracks": [{"target": "Leg", "pose": "hop"}]}])", "pose"},
+        BadClipCase{"SameNameTwice", R"("clips": [{"name": "Walk"}, {"name": "Walk"}])",
+                    "two clips are named"},
+        BadClipCase{"MissingDefault", R"("defaultClip": "Run", "clips": [{"name": "Walk"}])",
+                    "no clip \"Run\""},
         BadClipCase{"NoName", R"("clips": [{"length": 1}])", "a clip needs a name"},
         BadClipCase{"MissingNode", R"("clips": [{"name": "Walk", "tracks": [{"target": "Tail"}]}])", "Tail"}),
     [](const ::testing::TestParamInfo<BadClipCase>& info) { return std::string(info.param.name); });

@@ -28,7 +28,8 @@ protected:
     // Copies templates of the game's own data into this test's data root.
     void UseGameTemplates(std::initializer_list<const char*> paths) {
         for (const char* path : paths) {
-            std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / (std::string(path) + ".json"),
+            std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" /
+                                 (std::string(path) + ".json"),
                              std::ios::binary);
             std::stringstream text;
             text << in.rdbuf();

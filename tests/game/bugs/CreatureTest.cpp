@@ -110,7 +110,10 @@ class CreatureBiteTest : public CreatureTest, public ::testing::WithParamInterfa
 
 template <class Kind> std::function<Entity*(Entity*)> Spawner(Pool pool) {
     return [pool](Entity* tank) -> Entity* {
-        Kind* c = game::Manager::GetPool()->Get(pool).Spawn({0.f, 0.f, 3.f}, glm::quat(1.f, 0.f, 0.f, 0.f))->GetComponent<Kind>();
+        Kind* c = game::Manager::GetPool()
+                      ->Get(pool)
+                      .Spawn({0.f, 0.f, 3.f}, glm::quat(1.f, 0.f, 0.f, 0.f))
+                      ->GetComponent<Kind>();
         c->entity->isGrounded = true;
         c->entity->SetTarget(tank);
         c->OnAttackEnter();
@@ -176,7 +179,8 @@ class CreaturePaceTest : public CreatureTest, public ::testing::WithParamInterfa
 
 TEST_P(CreaturePaceTest, DrawsWholePacesAndTheWalkClipFollows) {
     const PaceCase& c = GetParam();
-    engine::Object* o = Manager::GetPool()->Get(c.pool).Spawn({0.f, -1e6f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f));
+    engine::Object* o =
+        Manager::GetPool()->Get(c.pool).Spawn({0.f, -1e6f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f));
     Entity* e = o->GetComponent<Entity>();
     auto* player = o->GetComponent<engine::ClipPlayer>();
     // Deep under the ground the climb never ends, and nothing but the re-pacing sets the pace.
@@ -205,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Creature, CreaturePaceTest,
                                            PaceCase{"Scout", Pool::Scout, "walking", 2.f, 280},
                                            PaceCase{"Hauler", Pool::Hauler, "walking 2", 2.f, 280},
                                            PaceCase{"Soldier", Pool::Soldier, "Walk", 2.f, 380}),
-                         [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CreatureTest, APaceOfAHundredPercentRunsTheWalkClipAtTheKindsBaseSpeed) {
     game::Slug* slug = Grounded<game::Slug>(Pool::Slug, {10.f, 0.f, 10.f});
@@ -260,7 +266,9 @@ INSTANTIATE_TEST_SUITE_P(Creature, CreatureIdleClipTest,
                                            IdleCase{"Scout", Pool::Scout, "idle", 1.f, true},
                                            IdleCase{"Hauler", Pool::Hauler, "idle 1", 1.f, true},
                                            IdleCase{"Soldier", Pool::Soldier, "Idle", 1.f, false}),
-                         [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CreatureTest, TheNextAttackPutsAFlinchedIdleClipBackToItsSpeed) {
     game::Scout* scout = Grounded<game::Scout>(Pool::Scout, {0.f, 0.f, 3.f});
@@ -292,7 +300,8 @@ TEST_F(CreatureTest, ALethalHitBurstsItAndItGoesBackToItsPoolTenSecondsLater) {
     EXPECT_EQ(hauler->processBehavior, &game::Hauler::Die);
     EXPECT_FALSE(e->isAlive);
     EXPECT_FALSE(e->hasInitPool);
-    for (const auto& r : e->renderExp) EXPECT_TRUE(r->Enabled());
+    for (const auto& r : e->renderExp)
+        EXPECT_TRUE(r->Enabled());
     const glm::vec3 part = e->parts.front()->Position();
     Frames(30);
     EXPECT_NE(e->parts.front()->Position(), part);
@@ -323,6 +332,17 @@ TEST_F(CreatureTest, AReusedCreatureStartsAfreshAtItsBaseSize) {
         EXPECT_TRUE(pawn->entity->isAlive);
         EXPECT_EQ(pawn->entity->curHp, 30.f);
     }
+}
+
+TEST_F(CreatureTest, ACreatureTheFullRegistryRefusesIsGoneAndStartsNothing) {
+    for (int i = 0; i < Manager::kEntitySlots - 1; ++i)
+        Spawn(Bug("Filler " + std::to_string(i), {500.f, 0.f, 0.f}));
+    const size_t routines = engine::World::LiveRoutineCount();
+    EXPECT_EQ(SpawnCreature<game::Soldier>(Pool::Soldier, {0.f, 0.f, 20.f}), nullptr);
+    EXPECT_TRUE(Logged("Failed to add new entity"));
+    // Its ambient and re-pacing routines were never started, and nothing of it runs on.
+    EXPECT_EQ(engine::World::LiveRoutineCount(), routines);
+    Frames(10);
 }
 
 TEST_F(CreatureTest, WithTheTankDestroyedItTurnsAwayInsteadOfAttacking) {
