@@ -315,16 +315,15 @@ void ClipPlayer::ApplyPose() {
     for (Joint& j : joints) {
         const glm::vec3 position = j.restPosition + j.offset;
         const glm::quat rotation = j.restRotation * j.turn;
-        // A node that holds still (a clip's rest, a held pose) is not moved again: moving a node
-        // marks its whole subtree for new world poses.
-        if (j.isApplied && position == j.appliedPosition && rotation == j.appliedRotation) continue;
-        if (Node* n = j.node.Get()) {
-            n->SetLocalPosition(position);
-            n->SetLocalRotation(rotation);
-            j.appliedPosition = position;
-            j.appliedRotation = rotation;
-            j.isApplied = true;
-        }
+        // What holds still (a clip's rest, a held pose, the position of a leg that only swings) is not
+        // written again: every write marks the node's whole subtree for new world poses.
+        Node* n = j.node.Get();
+        if (!n) continue;
+        if (!j.isApplied || position != j.appliedPosition) n->SetLocalPosition(position);
+        if (!j.isApplied || rotation != j.appliedRotation) n->SetLocalRotation(rotation);
+        j.appliedPosition = position;
+        j.appliedRotation = rotation;
+        j.isApplied = true;
     }
 }
 

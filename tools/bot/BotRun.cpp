@@ -1,6 +1,7 @@
 #include "tools/bot/BotRun.h"
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 #include <cstdio>
@@ -94,14 +95,16 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     }
     const double begin = engine::Clock::Time();
     const auto stepping = std::chrono::steady_clock::now();
+    const std::clock_t steppingCpu = std::clock();
     BotPlayer player;
     KillCounter counter;
     // IRONHULL_BOT_TRACE=1 prints what the bot sees every ten seconds of game time.
     const bool isTracing = std::getenv("IRONHULL_BOT_TRACE") != nullptr;
     double nextTrace = begin;
     int pointingFrames = 0;
+    ScreenState seen;
     while (engine::Clock::Time() - begin < options.timeLimit) {
-        const ScreenState seen = ScreenReader::Read();
+        ScreenReader::Read(seen);
         if (isTracing && engine::Clock::Time() >= nextTrace) {
             nextTrace += 10.0;
             const game::Manager* m = game::Manager::m.Get();
@@ -146,6 +149,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     const auto end = std::chrono::steady_clock::now();
     out.wallSeconds = std::chrono::duration<double>(end - start).count();
     out.steppingSeconds = std::chrono::duration<double>(end - stepping).count();
+    out.steppingCpuSeconds = static_cast<double>(std::clock() - steppingCpu) / CLOCKS_PER_SEC;
     engine::World::SetPhaseEnabled(engine::World::Phase::Render, wasDrawing);
     engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, true);
     ForgetSave(saveDir);
@@ -169,10 +173,12 @@ int BotRun::Main(const Options& options) {
     std::printf("%s\n", Line(o).c_str());
     const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
     const double steppingFactor = o.steppingSeconds > 0.0 ? o.gameTime / o.steppingSeconds : 0.0;
+    const double cpuFactor = o.steppingCpuSeconds > 0.0 ? o.gameTime / o.steppingCpuSeconds : 0.0;
     std::fprintf(
         stderr,
-        "bot: %.1f s of game time in %.3f s of wall time, %.0fx real time (%.0fx once the scene is built)\n",
-        o.gameTime, o.wallSeconds, factor, steppingFactor);
+        "bot: %.1f s of game time in %.3f s of wall time, %.0fx real time (once the scene is built: %.0fx, "
+        "%.0fx by processor time)\n",
+        o.gameTime, o.wallSeconds, factor, steppingFactor, cpuFactor);
     if (o.outcome == "timeout") {
         std::fprintf(stderr, "ironhull: the level did not end within %.0f s of game time\n",
                      options.timeLimit);

@@ -30,6 +30,8 @@ public:
         // Wall-clock seconds the run took, and those of it spent playing once the scene was built.
         double wallSeconds = 0.0;
         double steppingSeconds = 0.0;
+        // Processor time of the playing, less swayed by a busy machine than the wall clock.
+        double steppingCpuSeconds = 0.0;
     };
 
     static Outcome Play(const Options& options);

@@ -58,10 +58,20 @@ float SignedTurn(glm::vec3 from, glm::vec3 to) {
 
 ScreenState ScreenReader::Read() {
     ScreenState s;
+    Read(s);
+    return s;
+}
+
+void ScreenReader::Read(ScreenState& s) {
+    s.buttons.clear();
+    s.threats.clear();
+    s.canControl = s.isHelpShown = s.isResultShown = s.isGameOverShown = false;
+    s.hull = 0.f;
+    s.elevation = 0.f;
     s.width = engine::Screen::Width();
     s.height = engine::Screen::Height();
     const game::Manager* m = game::Manager::m.Get();
-    if (!m) return s;
+    if (!m) return;
     s.canControl = m->CanControl();
     s.isHelpShown = IsShown(game::Manager::canvasHelp);
     s.isResultShown = IsShown(game::Manager::canvasResult);
@@ -71,7 +81,7 @@ ScreenState ScreenReader::Read() {
 
     const game::ThirdPersonCamera* rig = m->thirdPersonCamera.Get();
     const engine::Camera* camera = rig ? rig->mainCam.Get() : nullptr;
-    if (!camera) return s;
+    if (!camera) return;
     const engine::Node& view = camera->GetNode();
     s.elevation = rig->Elevation();
     for (const engine::Ref<game::Entity>& slot : m->entity) {
@@ -86,7 +96,6 @@ ScreenState ScreenReader::Read() {
         t.viewport = glm::vec2(v.x, v.y);
         s.threats.push_back(t);
     }
-    return s;
 }
 
 } // namespace bot

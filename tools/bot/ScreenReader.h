@@ -8,6 +8,8 @@ namespace bot {
 class ScreenReader {
 public:
     static ScreenState Read();
+    // The same into `out`, whose lists keep their room from frame to frame.
+    static void Read(ScreenState& out);
 };
 
 } // namespace bot

@@ -16,6 +16,7 @@
 #include "game/core/HostSpawn.h"
 #include "game/core/InstantSpawner.h"
 #include "game/core/Spawner.h"
+#include "game/player/ThirdPersonCamera.h"
 #include "tests/game/core/WaveFixture.h"
 
 using engine::Clock;
@@ -337,6 +338,28 @@ TEST_F(BurrowerTest, ABurrowerOffTheOriginIsRefusedAndItsWaveDoesNotHoldTheLevel
     EXPECT_FALSE(manager->isEnemyPresents);
 }
 
+TEST_F(BurrowerTest, AReversedRangeInAWaveTemplateIsRefusedWhenItLoads) {
+    struct Row {
+        const char* name;
+        std::string wave;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Reversed",
+         WaveJson(R"("delayWhenFinished": [1, 1])",
+                  Group(R"("pool": "Pawn", "count": 1, "interval": [2, 1])")),
+         "(Burrowee): interval: the lower bound is above the upper one"},
+        {"Pause",
+         WaveJson(R"("delayWhenFinished": [4, 3])",
+                  Group(R"("pool": "Pawn", "count": 1, "interval": [0, 0])")),
+         "(Spawner): delayWhenFinished: the lower bound is above the upper one"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Make(row.name, row.wave), nullptr) << row.name;
+        EXPECT_TRUE(Logged(row.message)) << row.name;
+    }
+}
+
 TEST_F(BurrowerTest, ASpawnerOnTheWaveObjectItselfIsRefused) {
     engine::Object* o =
         Make("Flat", R"({"name": "Wave", "components": [{"type": "Spawner"}, {"type": "Burrower"}]})");
@@ -449,6 +472,33 @@ TEST_F(WaveHostTest, ACrowdedFieldStopsTheBreeding) {
     Frames(60 * 10);
     EXPECT_GE(manager->aliveEnemyCount, 30);
     EXPECT_EQ(WaveTestProbe::Made(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// With the game's own tank and its camera.
+class BurrowerShakeTest : public test::GameCoreFixture {};
+
+TEST_F(BurrowerShakeTest, ANewHoleShakesTheCameraUnlessTheSceneHidesItsBurrows) {
+    for (const bool isHidden : {false, true}) {
+        if (isHidden) Restart();
+        Manager* manager = MakeManager(SceneType::Game, [isHidden](Manager& m) { m.hideBurrow = isHidden; });
+        Frames(2);
+        game::ThirdPersonCamera* camera = manager->thirdPersonCamera.Get();
+        ASSERT_NE(camera, nullptr);
+        camera->shakePow = 0.f;
+        engine::Object* o = World::CreateObject("Digger");
+        Burrower* digger = o->AddComponent<Burrower>();
+        Frames(1);
+        const glm::vec3 near = manager->user->t->Position() + glm::vec3(10.f, 0.f, 0.f);
+        digger->NewHole(1, near, 0);
+        if (isHidden)
+            EXPECT_EQ(camera->shakePow, 0.f);
+        else
+            EXPECT_GT(camera->shakePow, 0.f);
+    }
 }
 
 } // namespace
