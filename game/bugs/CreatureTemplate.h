@@ -133,7 +133,6 @@ public:
     // The tilt measured at the previous climb-out frame; 0 means none yet.
     float lastCrawlAngle = 0.f;
 
-
     static void ReadFields(CreatureTemplate& c, engine::FieldReader& f);
 
 private:

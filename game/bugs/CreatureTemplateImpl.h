@@ -64,7 +64,6 @@ template <class Kind> void CreatureTemplate<Kind>::OnCreate() {
     if (!e) return;
     t = e->t ? e->t : &GetNode();
 
-
     // The hooks hold the component by reference: a pooled creature outlives many spawns, but never
     // its own components.
     const engine::Ref<CreatureTemplate> self(this);
