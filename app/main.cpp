@@ -18,8 +18,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
-#include "game/core/LevelTable.h"
-#include "game/core/Manager.h"
+#include "game/core/levels/LevelTable.h"
+#include "game/core/manager/Manager.h"
 #include "tools/bot/BotRun.h"
 
 #include <SDL.h>

@@ -8,7 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Statics.h"
 #include "engine/platform/SaveFile.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiHandlers.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/CanvasLevel.h"
 
 namespace game {

@@ -5,7 +5,7 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiHandlers.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/CanvasCredit.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasHelp.h"

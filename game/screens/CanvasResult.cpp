@@ -9,7 +9,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiHandlers.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasUpgrade.h"
 #include "game/screens/ScreenCapture.h"

@@ -1,7 +1,7 @@
 #include "game/screens/CanvasSetting.h"
 
 #include "engine/resources/ComponentRegistry.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 
 namespace game {

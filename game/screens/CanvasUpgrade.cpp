@@ -6,7 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UiHandlers.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/player/Tank.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CustomCursor.h"

@@ -8,7 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/Gui.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 
 namespace game {
 

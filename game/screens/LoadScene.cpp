@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/FadeIn.h"
 #include "game/screens/LoadingScreen.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 
 namespace game {
 

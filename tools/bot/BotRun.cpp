@@ -15,9 +15,9 @@
 #include "engine/input/InputScript.h"
 #include "engine/platform/SaveFile.h"
 #include "engine/resources/Resources.h"
-#include "game/core/Entity.h"
-#include "game/core/LevelTable.h"
-#include "game/core/Manager.h"
+#include "game/core/units/Entity.h"
+#include "game/core/levels/LevelTable.h"
+#include "game/core/manager/Manager.h"
 #include "tools/bot/BotPlayer.h"
 #include "tools/bot/ScreenReader.h"
 

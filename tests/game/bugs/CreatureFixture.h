@@ -12,10 +12,10 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
-#include "game/core/Entity.h"
-#include "game/core/Manager.h"
-#include "game/core/Pool.h"
-#include "game/core/PoolManager.h"
+#include "game/core/units/Entity.h"
+#include "game/core/manager/Manager.h"
+#include "game/core/pools/Pool.h"
+#include "game/core/pools/PoolManager.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 namespace test {

@@ -7,8 +7,8 @@
 
 #include "engine/core/Clock.h"
 #include "engine/physics/Collider.h"
-#include "game/core/BugPool.h"
-#include "game/core/InstantPool.h"
+#include "game/core/pools/BugPool.h"
+#include "game/core/pools/InstantPool.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 using engine::Object;

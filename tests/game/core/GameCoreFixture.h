@@ -11,9 +11,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/resources/Resources.h"
-#include "game/core/Entity.h"
-#include "game/core/Manager.h"
-#include "game/core/Weakspot.h"
+#include "game/core/units/Entity.h"
+#include "game/core/manager/Manager.h"
+#include "game/core/units/Weakspot.h"
 #include "tests/support/WorldFixture.h"
 
 namespace test {

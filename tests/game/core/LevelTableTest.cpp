@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/Resources.h"
-#include "game/core/LevelTable.h"
-#include "game/core/Manager.h"
+#include "game/core/levels/LevelTable.h"
+#include "game/core/manager/Manager.h"
 #include "tests/game/core/GameCoreFixture.h"
 #include "tools/bot/BotRun.h"
 

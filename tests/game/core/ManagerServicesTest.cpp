@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game/core/GUIManager.h"
-#include "game/core/PoolManager.h"
-#include "game/core/ScoreCounter.h"
+#include "game/core/manager/GUIManager.h"
+#include "game/core/pools/PoolManager.h"
+#include "game/core/progress/ScoreCounter.h"
 #include "game/screens/CanvasPlay.h"
 #include "tests/game/core/GameCoreFixture.h"
 

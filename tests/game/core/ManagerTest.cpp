@@ -7,7 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/physics/Layers.h"
 #include "engine/render/Camera.h"
-#include "game/core/Burrower.h"
+#include "game/core/waves/Burrower.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/FadeIn.h"

@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
-#include "game/core/DebugLog.h"
+#include "game/core/util/DebugLog.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 using engine::Clock;

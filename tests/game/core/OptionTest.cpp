@@ -11,8 +11,8 @@
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
-#include "game/core/Option.h"
-#include "game/core/StaticSound.h"
+#include "game/core/settings/Option.h"
+#include "game/core/scene/StaticSound.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "tests/game/core/GameCoreFixture.h"
 

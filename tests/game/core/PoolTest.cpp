@@ -7,9 +7,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Math.h"
 #include "engine/resources/ComponentRegistry.h"
-#include "game/core/Option.h"
-#include "game/core/PoolDeactivateIn.h"
-#include "game/core/PoolManager.h"
+#include "game/core/settings/Option.h"
+#include "game/core/pools/PoolDeactivateIn.h"
+#include "game/core/pools/PoolManager.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 using engine::Object;

@@ -5,7 +5,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/ui/Text.h"
-#include "game/core/ScoreCounter.h"
+#include "game/core/progress/ScoreCounter.h"
 #include "game/screens/CanvasPlay.h"
 #include "tests/game/core/GameCoreFixture.h"
 

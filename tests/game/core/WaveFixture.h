@@ -8,8 +8,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/resources/Resources.h"
-#include "game/core/Entity.h"
-#include "game/core/Manager.h"
+#include "game/core/units/Entity.h"
+#include "game/core/manager/Manager.h"
 #include "tests/game/bugs/CreatureFixture.h"
 
 namespace test {

@@ -12,7 +12,7 @@
 #include "engine/physics/Layers.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/GuiLayer.h"
-#include "game/core/Option.h"
+#include "game/core/settings/Option.h"
 #include "game/player/Pad.h"
 #include "tests/game/player/TankFixture.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/platform/Services.h"
-#include "game/core/Option.h"
+#include "game/core/settings/Option.h"
 #include "tests/game/player/TankFixture.h"
 
 using engine::Clock;

@@ -5,7 +5,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
-#include "game/core/PoolManager.h"
+#include "game/core/pools/PoolManager.h"
 #include "tests/game/player/TankFixture.h"
 
 using engine::Clock;

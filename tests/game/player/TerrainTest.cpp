@@ -9,10 +9,10 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Resources.h"
-#include "game/core/DebugLog.h"
-#include "game/core/ProceduralTerrain.h"
-#include "game/core/TerrainBehavior.h"
-#include "game/core/TerrainManager.h"
+#include "game/core/util/DebugLog.h"
+#include "game/core/terrain/ProceduralTerrain.h"
+#include "game/core/terrain/TerrainBehavior.h"
+#include "game/core/terrain/TerrainManager.h"
 #include "tests/game/player/TankFixture.h"
 
 using engine::World;

@@ -20,7 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiSystem.h"
-#include "game/core/Manager.h"
+#include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasHelp.h"
 #include "game/screens/CanvasLevel.h"

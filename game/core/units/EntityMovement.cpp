@@ -1,0 +1,273 @@
+#include "game/core/units/Entity.h"
+
+#include <cassert>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
+#include "engine/core/Object.h"
+#include "game/core/util/DebugLog.h"
+#include "game/core/manager/Manager.h"
+
+namespace game {
+
+namespace {
+
+const glm::vec3 kUp(0.f, 1.f, 0.f);
+
+// Below this squared distance an unarmed unit re-measures every frame: 150 units.
+constexpr float kCloseRangeSq = 22500.f;
+
+glm::vec3 NormalizedOrZero(glm::vec3 v) {
+    const float len = glm::length(v);
+    return len < Manager::kVectorEpsilon ? glm::vec3(0.f) : v / len;
+}
+
+bool IsZero(glm::vec3 v) {
+    return glm::length(v) < Manager::kVectorEpsilon;
+}
+
+bool AreEqual(glm::vec3 a, glm::vec3 b) {
+    return IsZero(a - b);
+}
+
+engine::Node& PivotOf(const Entity& e) {
+    return e.t ? *e.t : e.GetNode();
+}
+
+float Squared(float v) {
+    return v * v;
+}
+
+} // namespace
+
+// ---- Range sensing ----
+
+glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
+    const glm::vec3 own = CenterPosition();
+    const glm::vec3 theirs = other.CenterPosition();
+    const glm::vec3 c(theirs.x, own.y, theirs.z);
+    return c - NormalizedOrZero(c - own) * other.size / 2.f;
+}
+
+bool Entity::DistanceToSeeTargetInRange() {
+    const Entity* other = target.Get();
+    if (!other) return false;
+    const glm::vec3 d = TargetPosSizeRevised(*other) - PivotOf(*this).Position();
+    distanceToTarget = glm::dot(d, d);
+    return distanceToTarget < range * range;
+}
+
+void Entity::SetTarget(Entity* newTarget) {
+    target = newTarget;
+    isTargetInRange = DistanceToSeeTargetInRange();
+}
+
+void Entity::CheckDistance(bool forced) {
+    const double now = engine::Clock::Time();
+    if (!forced) {
+        const double interval = (!canShoot && distanceToTarget < kCloseRangeSq) ? 0.0 : 1.0;
+        if (!(now - static_cast<double>(checkDistTime) > interval)) return;
+    }
+    checkDistTime = static_cast<float>(now);
+    isTargetInRange = DistanceToSeeTargetInRange();
+}
+
+namespace {
+
+bool IsArmed(const Entity* other) {
+    return other && other->canShoot;
+}
+
+} // namespace
+
+bool Entity::IsTargetTooClose() const {
+    const float k = IsArmed(target.Get()) ? 4.f : 2.f;
+    return distanceToTarget < Squared(range / k);
+}
+
+bool Entity::IsTargetTooCloseForShell() const {
+    const float k = IsArmed(target.Get()) ? 6.f : 5.f;
+    return distanceToTarget < Squared(range / k);
+}
+
+bool Entity::IsInSafeZone() const {
+    const float k = IsArmed(target.Get()) ? 3.f : 1.5f;
+    return distanceToTarget > Squared(range / k);
+}
+
+// ---- Movement ----
+
+void Entity::SetMoveDirection() {
+    const glm::vec3 pivot = PivotOf(*this).Position();
+    movingDirection = NormalizedOrZero(Manager::Vector2D(pivot - lastPos));
+    lastPos = pivot;
+}
+
+bool Entity::IsMoving() const {
+    return !IsZero(movingDirection);
+}
+
+bool Entity::MoveTo(Entity* other) {
+    if (!other || other->IsDestroyed()) return false;
+    engine::Node& pivot = PivotOf(*this);
+    const glm::vec3 step = NormalizedOrZero(PivotOf(*other).Position() - pivot.Position());
+    pivot.SetPosition(pivot.Position() + step * speed * engine::Clock::DeltaTime());
+    return true;
+}
+
+bool Entity::MoveTo(glm::vec3 position) {
+    engine::Node& pivot = PivotOf(*this);
+    const glm::vec3 from = pivot.Position();
+    const glm::vec3 step = NormalizedOrZero(glm::vec3(position.x, from.y, position.z) - from);
+    pivot.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+    return true;
+}
+
+void Entity::MoveForward() {
+    engine::Node& pivot = PivotOf(*this);
+    pivot.SetPosition(pivot.Position() + pivot.Forward() * speed * engine::Clock::DeltaTime());
+}
+
+void Entity::MoveToMass(glm::vec3 direction, float push, float mass) {
+    const float dt = engine::Clock::DeltaTime();
+    velocity += direction * push * dt;
+    // The cap points the velocity along the push rather than shortening it.
+    if (glm::length(velocity) > speed) velocity = direction * speed;
+    engine::Node& pivot = PivotOf(*this);
+    pivot.SetPosition(pivot.Position() + velocity * dt);
+    velocity -= velocity * mass * dt;
+    vehicleForward -= vehicleForward * mass * dt;
+}
+
+bool Entity::IsVelocityPowerNone() const {
+    return IsZero(velocity) && IsZero(vehicleForward);
+}
+
+bool Entity::IsAccelerated() const {
+    return !IsVelocityPowerNone();
+}
+
+float Entity::AccelSpeed() const {
+    return AreEqual(vehicleForward, PivotOf(*this).Forward()) ? speed : speed * 0.5f;
+}
+
+void Entity::Accel() {
+    if (IsVelocityPowerNone()) return;
+    MoveToMass(vehicleForward, AccelSpeed(), 1.f);
+    AlignOnGround();
+    RaycastGround();
+}
+
+// ---- Turning ----
+
+void Entity::LookAt(Entity* other) {
+    if (!other || other->IsDestroyed()) return;
+    LookAt(PivotOf(*other).Position());
+}
+
+void Entity::LookAt(glm::vec3 position) {
+    engine::Node& pivot = PivotOf(*this);
+    pivot.LookAt(glm::vec3(position.x, pivot.Position().y, position.z));
+}
+
+void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond) {
+    if (!node) return;
+    const glm::vec3 p = Manager::Vector2D(position);
+    const glm::vec3 n = Manager::Vector2D(node->Position());
+    const glm::vec3 f = Manager::Vector2D(node->Forward());
+    if (AreEqual(p, n)) return;
+    const glm::vec3 toPoint = p - n;
+    float rate = 0.f;
+    if (Manager::UnsignedAngle(f, toPoint) < 10.f)
+        rate = Manager::GetAngleDotCrossed(f, toPoint);
+    else
+        rate = Manager::IsVectorLeft(-f, toPoint) ? degreesPerSecond : -degreesPerSecond;
+    node->RotateAround(node->Position(), kUp, rate * engine::Clock::DeltaTime());
+}
+
+void Entity::RotateTowardsComplete(engine::Node* node, glm::vec3 position, float radiansPerSecond) {
+    if (!node) return;
+    const glm::vec3 forward = engine::math::RotateTowards(node->Forward(), position - node->Position(),
+                                                          radiansPerSecond * engine::Clock::DeltaTime());
+    // Without a direction there is nothing to look along: keep the rotation.
+    if (IsZero(forward)) return;
+    node->SetRotation(engine::math::LookRotation(forward, kUp));
+}
+
+// ---- Ground following ----
+
+void Entity::AlignOnGroundInstant() {
+    // A probe that found no ground has no normal to stand on.
+    if (!rayInfo) return;
+    engine::Node& pivot = PivotOf(*this);
+    pivot.SetRotation(engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
+}
+
+void Entity::AlignOnGround() {
+    if (!smoothAlign) {
+        AlignOnGroundInstant();
+        return;
+    }
+    if (!rayInfo) return;
+    engine::Node& pivot = PivotOf(*this);
+    const glm::quat from = pivot.Rotation();
+    const glm::quat aligned = engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * from;
+    pivot.SetRotation(engine::math::RotateTowards(
+        from, aligned, static_cast<float>(alignSpeed) * engine::Clock::DeltaTime()));
+}
+
+void Entity::RaycastGround() {
+    engine::Node& pivot = PivotOf(*this);
+    const glm::vec3 p = pivot.Position();
+    rayInfo = Manager::RaycastGround(CenterPosition());
+    float height = p.y;
+    if (rayInfo) {
+        height = rayInfo.point.y;
+        lastY = height;
+    } else if (lastY != 0.f) {
+        height = lastY;
+    }
+    pivot.SetPosition(glm::vec3(p.x, height, p.z));
+}
+
+glm::vec3 Entity::CrawlUpDirection() const {
+    return rayHit ? rayHit.normal : kUp;
+}
+
+bool Entity::IsTargetNearColliders(Entity* other, int reach) const {
+    if (!other || other->IsDestroyed()) return false;
+    const glm::vec3 to = PivotOf(*other).Position();
+    const float reachSq = static_cast<float>(reach) * static_cast<float>(reach);
+    for (const engine::Ref<engine::Collider>& c : colliders) {
+        const engine::Collider* collider = c.Get();
+        if (!collider) continue;
+        const glm::vec3 d = collider->GetNode().Position() - to;
+        if (glm::dot(d, d) < reachSq) {
+            // Asked every frame of contact: a debugging aid, not a line of the game's log.
+            if (DebugLog::IsEnabled()) DebugLog::Write(collider->ToString());
+            return true;
+        }
+    }
+    return false;
+}
+
+glm::vec3 Entity::BallisticVel(glm::vec3 targetPos, float angle, float gravity) const {
+    // The lob is only defined between flat and vertical; the game fires at 35 degrees.
+    assert(angle > 0.f && angle < 90.f);
+    glm::vec3 d = targetPos - PivotOf(*this).Position();
+    const float h = d.y;
+    d.y = 0.f;
+    const float r = glm::length(d);
+    const float a = angle * Manager::kDegToRad;
+    d.y = r * std::tan(a);
+    // An aim point too far below for this elevation has no real solution: the shell then leaves with
+    // no speed and bursts where it drops, instead of flying on with no position at all.
+    float radicand = (r + h / std::tan(a)) * gravity / std::sin(2.f * a);
+    if (!(radicand > 0.f) || !std::isfinite(radicand)) radicand = 0.f;
+    return NormalizedOrZero(d) * std::sqrt(radicand);
+}
+
+} // namespace game
