@@ -6,7 +6,6 @@
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
-#include "engine/resources/ComponentRegistry.h"
 
 namespace engine {
 
@@ -101,33 +100,5 @@ Object* Physics::ObjectOf(const RayHit& hit) {
     Collider* c = ColliderOf(hit);
     return c ? &c->GetObject() : nullptr;
 }
-
-} // namespace engine
-
-// ---------------------------------------------------------------- data
-
-namespace engine {
-
-namespace {
-template <class C>
-void ReadColliderFields(C& c, FieldReader& f) {
-    bool isEnabled = c.Enabled();
-    f("enabled", isEnabled)("center", c.center);
-    c.SetEnabled(isEnabled);
-}
-} // namespace
-
-IRONHULL_REGISTER_COMPONENT(BoxCollider, [](BoxCollider& c, FieldReader& f) {
-    ReadColliderFields(c, f);
-    f("size", c.size);
-});
-IRONHULL_REGISTER_COMPONENT(SphereCollider, [](SphereCollider& c, FieldReader& f) {
-    ReadColliderFields(c, f);
-    f("radius", c.radius);
-});
-IRONHULL_REGISTER_COMPONENT(CapsuleCollider, [](CapsuleCollider& c, FieldReader& f) {
-    ReadColliderFields(c, f);
-    f("radius", c.radius)("height", c.height)("direction", c.direction);
-});
 
 } // namespace engine

@@ -11,7 +11,7 @@
 #include "engine/core/Statics.h"
 #include "engine/resources/FieldReader.h"
 #include "engine/resources/Resources.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 
 namespace engine {
 

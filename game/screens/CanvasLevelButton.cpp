@@ -2,8 +2,8 @@
 
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasLevel.h"
 

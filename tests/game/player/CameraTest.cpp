@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/GuiLayer.h"
 #include "game/core/settings/Option.h"

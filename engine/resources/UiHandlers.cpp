@@ -1,4 +1,4 @@
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 
 #include <map>
 #include <memory>

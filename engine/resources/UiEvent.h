@@ -6,7 +6,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 
 #include <set>
 #include <typeindex>
