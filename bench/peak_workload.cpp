@@ -14,7 +14,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/HeightFieldCollider.h"
 #include "engine/physics/Physics.h"
 
 #include <LinearMath/btAlignedAllocator.h>

@@ -1,4 +1,6 @@
-#include "engine/physics/Collider.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/resources/ComponentRegistry.h"
 
 // The collider fields templates may set. They are read here, above physics, so that the collision

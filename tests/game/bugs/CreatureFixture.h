@@ -11,7 +11,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/BoxCollider.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/Pool.h"
 #include "game/core/pools/PoolManager.h"

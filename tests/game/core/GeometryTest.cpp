@@ -7,7 +7,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Screen.h"
 #include "tests/game/core/GameCoreFixture.h"
 

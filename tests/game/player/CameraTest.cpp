@@ -9,7 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/GuiLayer.h"
 #include "game/core/settings/Option.h"

@@ -9,7 +9,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/input/InputScript.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/Material.h"
 #include "tests/game/player/TankFixture.h"
 
