@@ -90,8 +90,8 @@ struct Segment {
 
 // Clips the ray to the world's bounds plus a margin, so that a ray from far away or of unlimited length is
 // cast over a short float segment. False when nothing can be hit.
-inline bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction, float maxLength,
-             Segment& seg) {
+inline bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction,
+                    float maxLength, Segment& seg) {
     if (!NormaliseRay(origin, direction, maxLength, seg)) return false;
     double tEnter = 0.0, tExit = seg.length;
     for (int a = 0; a < 3; ++a) {

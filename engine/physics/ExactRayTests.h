@@ -16,8 +16,8 @@ namespace engine::collision {
 // solid is no hit (isInside tells it apart from a plain miss), which is what rays fired from within their
 // own unit rely on.
 
-inline bool RaySphere(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& centre, double r, double tMax,
-               double& t, glm::dvec3& normal, bool& isInside) {
+inline bool RaySphere(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& centre, double r,
+                      double tMax, double& t, glm::dvec3& normal, bool& isInside) {
     if (!(r > 0.0)) return false;
     const glm::dvec3 p = a - centre;
     const double c = glm::dot(p, p) - r * r;
