@@ -134,7 +134,7 @@ TEST_F(TankHullTest, AtZeroTheTankIsWreckedAndTheGameIsOver) {
         EXPECT_FALSE(t->audEngine->IsPlaying());
         EXPECT_TRUE(t->audDestroy->IsPlaying());
         EXPECT_FALSE(IsUp(Manager::canvasPlay.Get()));
-        EXPECT_EQ(IsUp(Manager::canvasRetry.Get()), !endless) << "no game-over screen in the endless scene";
+        EXPECT_TRUE(IsUp(Manager::canvasRetry.Get())) << "the game-over screen is the way on, in endless too";
         EXPECT_TRUE(rig()->mainCam->blur.isEnabled);
         EXPECT_FALSE(manager->CanControl());
 
