@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Resources.h"
+#include "game/core/units/DamageSource.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/scene/Operator.h"
@@ -155,6 +156,7 @@ engine::Routine Tank::DelayAttack(engine::Ref<Entity> target, glm::vec3 hitPoint
     // The unit may have been destroyed during the flight: then nobody takes the direct hit, but the
     // splash still lands around the impact.
     Entity* struck = target.Get();
+    const DamageSourceScope gun(DamageSource::Gun);
     if (struck) struck->Damaged(entity.Get(), damage, impact, glm::vec3(0.f), shotFrom, false);
     if (Entity* self = entity.Get()) self->SplashDamage(struck, damage, splashRadius, impact, true, struck);
     SpawnFromPool(Pool::ShellExplosion, impact);
