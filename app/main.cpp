@@ -14,6 +14,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Leaderboard.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -138,6 +139,7 @@ int RunWindow(const Options& o) {
     }
     engine::Renderer::UseGL(window);
     engine::Services::UsePlatform();
+    engine::Leaderboard::UsePlatform();
     engine::Audio::OpenDevice();
     engine::EventPump::Install();
     engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
