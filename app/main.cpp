@@ -18,6 +18,7 @@
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/Leaderboard.h"
 #include "engine/platform/SaveFile.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Renderer.h"
@@ -200,6 +201,7 @@ int RunWindow(const Options& o) {
     }
     engine::Renderer::UseGL(window);
     engine::Services::UsePlatform();
+    engine::Leaderboard::UsePlatform();
     engine::Audio::OpenDevice();
     engine::EventPump::Install();
     engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
