@@ -21,9 +21,10 @@ using nlohmann::json;
 // ---------------------------------------------------------------- context
 
 std::string FieldReader::Context::Where() const {
-    std::string where = objectLabel + ": " + componentLabel;
+    // Without labels (a data file read as a whole, not a component) the path stands alone.
+    std::string where = objectLabel.empty() ? componentLabel : objectLabel + ": " + componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
-        if (i == 0 || path[i].front() != '[') where += '.';
+        if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
         where += path[i];
     }
     return where;
@@ -129,7 +130,7 @@ bool ReadFloats(const json& v, float* out, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         if (!v[i].is_number()) return false;
         double d = v[i].get<double>();
-        if (std::fabs(d) > FLT_MAX) return false;
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
         out[i] = static_cast<float>(d);
     }
     return true;
@@ -194,6 +195,7 @@ void FieldReader::Read(float& value) {
     const json& v = *context->values.back();
     if (!v.is_number()) return context->Fail("expected a number");
     double d = v.get<double>();
+    if (!std::isfinite(d)) return context->Fail("expected a finite number");
     if (std::fabs(d) > FLT_MAX) return context->Fail("number out of range for a float");
     value = static_cast<float>(d);
 }
@@ -201,6 +203,7 @@ void FieldReader::Read(float& value) {
 void FieldReader::Read(double& value) {
     const json& v = *context->values.back();
     if (!v.is_number()) return context->Fail("expected a number");
+    if (!std::isfinite(v.get<double>())) return context->Fail("expected a finite number");
     value = v.get<double>();
 }
 
