@@ -18,6 +18,19 @@ namespace engine {
 
 using nlohmann::json;
 
+namespace {
+bool ReadFloats(const json& v, float* out, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!v[i].is_number()) return false;
+        double d = v[i].get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+        out[i] = static_cast<float>(d);
+    }
+    return true;
+}
+} // namespace
+
 // ---------------------------------------------------------------- context
 
 std::string FieldReader::Context::Where() const {
@@ -47,6 +60,32 @@ std::vector<std::string> FieldReader::Context::UnreadFields(size_t scope) const 
         if (!read) unread.push_back(it.key());
     }
     return unread;
+}
+
+bool ReadVec3(const json& v, glm::vec3& out) {
+    return ReadFloats(v, &out.x, 3);
+}
+
+std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
+                                const std::string& objectLabel, const std::string& componentLabel,
+                                bool isValidating, std::vector<PendingReference>& references) {
+    FieldReader::Context context;
+    context.fields = &fields;
+    context.objectLabel = objectLabel;
+    context.componentLabel = componentLabel;
+    context.isValidating = isValidating;
+    FieldReader reader(context);
+    try {
+        if (cls.readFields) cls.readFields(component, reader);
+    } catch (const std::exception& e) {
+        context.Fail(std::string("bad value (") + e.what() + ")");
+    }
+    if (!context.error.empty()) return context.error;
+    if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty())
+        return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
+    for (PendingReference& r : context.references)
+        references.push_back(std::move(r));
+    return {};
 }
 
 // ---------------------------------------------------------------- navigation
@@ -125,16 +164,6 @@ bool FieldReader::BeginArray(size_t& count) {
 // ---------------------------------------------------------------- scalars
 
 namespace {
-bool ReadFloats(const json& v, float* out, size_t n) {
-    if (!v.is_array() || v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
-        out[i] = static_cast<float>(d);
-    }
-    return true;
-}
 
 int HexDigit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';

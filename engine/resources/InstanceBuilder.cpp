@@ -57,22 +57,8 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
 
     for (const ObjectData::ComponentEntry& entry : data.components) {
         std::unique_ptr<Component> c = entry.cls->create();
-        FieldReader::Context context;
-        context.fields = &entry.fields;
-        context.objectLabel = data.label;
-        context.componentLabel = entry.label;
-        FieldReader reader(context);
-        try {
-            if (entry.cls->readFields) entry.cls->readFields(*c, reader);
-        } catch (const std::exception& e) {
-            context.Fail(std::string("bad value (") + e.what() + ")");
-        }
-        if (!context.error.empty()) {
-            error = context.error;
-            return o;
-        }
-        for (PendingReference& r : context.references)
-            references.push_back(std::move(r));
+        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, references);
+        if (!error.empty()) return o;
         o->AddComponent(std::move(c), entry.cls->hooks);
     }
     for (const ObjectData& child : data.children) {

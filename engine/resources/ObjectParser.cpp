@@ -14,17 +14,6 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-bool ReadVec3(const json& v, glm::vec3& out) {
-    if (!v.is_array() || v.size() != 3) return false;
-    for (size_t i = 0; i < 3; ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (std::fabs(d) > FLT_MAX) return false;
-        out[static_cast<glm::length_t>(i)] = static_cast<float>(d);
-    }
-    return true;
-}
-
 // Paths inside templates are made of names, so a name cannot hold the path's own separators.
 bool IsValidName(const json& v) {
     if (!v.is_string()) return false;
@@ -151,25 +140,9 @@ bool ObjectParser::CheckComponents(const ObjectData& root) {
         auto& list = made[o];
         for (const ObjectData::ComponentEntry& entry : o->components) {
             std::unique_ptr<Component> c = entry.cls->create();
-            FieldReader::Context context;
-            context.fields = &entry.fields;
-            context.objectLabel = o->label;
-            context.componentLabel = entry.label;
-            context.isValidating = true;
-            FieldReader reader(context);
-            try {
-                if (entry.cls->readFields) entry.cls->readFields(*c, reader);
-            } catch (const std::exception& e) {
-                context.Fail(std::string("bad value (") + e.what() + ")");
-            }
-            if (!context.error.empty()) {
-                error = context.error;
-                return false;
-            }
-            if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty())
-                return Fail(o->label, entry.label + "." + unread.front() + ": unknown field");
-            for (PendingReference& r : context.references)
-                references.push_back(std::move(r));
+            error =
+                ReadComponentFields(*entry.cls, *c, entry.fields, o->label, entry.label, true, references);
+            if (!error.empty()) return false;
             list.push_back(std::move(c));
         }
     }
