@@ -192,8 +192,14 @@ bool IsIdentifier(std::string_view s) {
     return true;
 }
 
-// "." or "A/B" with non-empty segments; a leading "./" is allowed and dropped.
+// "." or "A/B" with non-empty segments; a leading "./" is allowed and dropped. A leading "/" (kept)
+// starts from the root of the whole template rather than from the nested instance the field is in.
 bool NormaliseObjectPath(std::string_view in, std::string& out) {
+    if (!in.empty() && in.front() == '/') {
+        if (!NormaliseObjectPath(in.substr(1), out)) return false;
+        out = out == "." ? "/" : "/" + out;
+        return true;
+    }
     if (in.empty() || in == ".") {
         out = ".";
         return true;
