@@ -18,6 +18,7 @@
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/Leaderboard.h"
 #include "engine/platform/SaveFile.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Renderer.h"
@@ -136,7 +137,7 @@ int Parse(int argc, char** argv, Options& o) {
     return 0;
 }
 
-int RunHeadless(const Options& o) {
+int RunHeadlessScene(const Options& o) {
     if (o.bot) {
         bot::BotRun::Options b;
         b.level = o.level;
@@ -144,10 +145,7 @@ int RunHeadless(const Options& o) {
         b.saveDir = o.saveDir;
         b.isScreenPrinted = o.printScreen;
         if (o.framesGiven) b.timeLimit = static_cast<double>(o.frames) / 60.0;
-        const int status = bot::BotRun::Main(b);
-        // The same tear-down as a plain run: routines still under way hold memory until then.
-        engine::Statics::ResetAll();
-        return status;
+        return bot::BotRun::Main(b);
     }
     headless::InputScriptFile script;
     if (!o.input.empty()) {
@@ -176,8 +174,16 @@ int RunHeadless(const Options& o) {
     if (o.printScreen) headless::ScreenPrinter::PrintShown();
     std::printf("scene \"%s\": %ld frames, %.3f s of game time, %zu objects\n",
                 engine::World::SceneName().c_str(), ran, engine::Clock::Time(), engine::World::ObjectCount());
-    engine::Statics::ResetAll();
     return 0;
+}
+
+// Every way out of a headless run tears the world down the same way: objects, their routines and
+// every static reset before the process ends.
+int RunHeadless(const Options& o) {
+    const int status = RunHeadlessScene(o);
+    std::fflush(stdout);
+    engine::Statics::ResetAll();
+    return status;
 }
 
 int RunWindow(const Options& o) {
@@ -191,15 +197,23 @@ int RunWindow(const Options& o) {
     }
     engine::Renderer::UseGL(window);
     engine::Services::UsePlatform();
+    engine::Leaderboard::UsePlatform();
     engine::Audio::OpenDevice();
     engine::EventPump::Install();
     engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
     engine::Clock::UseRealTime();
     engine::Random::Seed(o.seed ? o.seed : static_cast<unsigned long long>(SDL_GetPerformanceCounter()));
 
+    // The world goes before the window whose renderer it draws with, on every way out.
+    const auto closeDown = [&window](int status) {
+        engine::Statics::ResetAll();
+        engine::Renderer::WindowClosing(window);
+        window.Close();
+        return status;
+    };
     if (!engine::World::BuildScene(o.scene)) {
         std::fprintf(stderr, "ironhull: scene \"%s\" could not be built\n", o.scene.c_str());
-        return 2;
+        return closeDown(2);
     }
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
@@ -215,10 +229,7 @@ int RunWindow(const Options& o) {
                                         game::Manager::m->CanControl());
         engine::World::Step(delta);
     }
-    engine::Statics::ResetAll();
-    engine::Renderer::WindowClosing(window);
-    window.Close();
-    return 0;
+    return closeDown(0);
 }
 
 } // namespace
@@ -228,7 +239,15 @@ int main(int argc, char** argv) {
     if (int status = Parse(argc, argv, options)) return status < 0 ? 0 : status;
 
     // Bad data stops the game before it starts, with every file and field at fault listed.
-    auto errors = engine::Resources::ValidateAll(game::LevelTable::SceneNames());
+    // A bad level table builds none of its scenes: its own faults are the errors, not one line per
+    // level scene it would have made.
+    // Each error is printed once, below, rather than also as the loader's log line.
+    engine::Log::SetEcho(false);
+    const std::vector<std::string> tableFaults = game::LevelTable::Faults();
+    auto errors = engine::Resources::ValidateAll(tableFaults.empty() ? game::LevelTable::SceneNames()
+                                                                     : std::vector<std::string>{});
+    errors.insert(errors.end(), tableFaults.begin(), tableFaults.end());
+    engine::Log::SetEcho(true);
     if (!errors.empty()) {
         for (const std::string& e : errors) std::fprintf(stderr, "ironhull: bad data: %s\n", e.c_str());
         return 2;

@@ -251,9 +251,9 @@ void Tank::OnDieEnter() {
     if (engine::AudioSource* motor = audTurret.Get()) motor->Stop();
     if (engine::AudioSource* boom = audDestroy.Get()) boom->Play();
     if (CanvasPlay* hud = Manager::GetCanvasPlay()) hud->Set(false);
-    const Manager* m = Manager::m.Get();
-    if (!(m && m->isEndless))
-        if (CanvasRetry* retry = Manager::GetCanvasRetry()) retry->Set(true);
+    // "Endless" too: this screen is the only way on after the tank is lost (its retry or the
+    // countdown back to the menu); without it the player would be left with a wreck and no controls.
+    if (CanvasRetry* retry = Manager::GetCanvasRetry()) retry->Set(true);
     Manager::SetBlur(true);
 }
 
