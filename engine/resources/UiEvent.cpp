@@ -70,14 +70,6 @@ void UiEventBase::ForgetReportedNames() {
     Reported().clear();
 }
 
-void UiEventBase::CheckNames(const std::vector<HandlerBinding>& list) {
-    for (const HandlerBinding& b : list) {
-        if (!b.IsSet() || UiHandlers::Find(b.method)) continue;
-        if (Reported().insert(b.method).second)
-            Log::Write("engine: data error: unknown UI handler \"" + b.method + "\"");
-    }
-}
-
 void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind) {
     bound.clear();
     isBound = true;

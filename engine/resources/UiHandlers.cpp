@@ -14,6 +14,12 @@ std::map<std::string, std::unique_ptr<UiHandlers::Entry>, std::less<>>& Table() 
     return table;
 }
 
+// The data reader asks this registry whether a handler named in data exists.
+[[maybe_unused]] const bool kMethodCheckInstalled = [] {
+    HandlerBinding::methodCheck = [](std::string_view name) { return UiHandlers::Find(name) != nullptr; };
+    return true;
+}();
+
 bool IsClassDotMethod(std::string_view name) {
     size_t dot = name.find('.');
     return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() &&
