@@ -488,6 +488,8 @@ struct Cache {
     uint64_t generation = ~0ull;
     std::string root;
     std::optional<json> table;
+    // Why the table could not be used, one line per fault, each naming the file.
+    std::vector<std::string> faults;
 };
 
 Cache& TheCache() {
@@ -503,22 +505,21 @@ const json* Table() {
     c.generation = engine::Resources::CacheGeneration();
     c.root = root;
     c.table.reset();
+    c.faults.clear();
     const std::string file = "data/" + std::string(LevelTable::kFile);
+    const auto refuse = [&c, &file](const std::vector<std::string>& faults) -> const json* {
+        for (const std::string& f : faults) {
+            c.faults.push_back(file + ": " + f);
+            engine::Log::Write("engine: data error: " + c.faults.back());
+        }
+        return nullptr;
+    };
     std::ifstream in(engine::Resources::DataRoot() / LevelTable::kFile, std::ios::binary);
-    if (!in) {
-        engine::Log::Write("engine: data error: " + file + ": missing");
-        return nullptr;
-    }
+    if (!in) return refuse({"missing"});
     const json rules = json::parse(in, nullptr, false, true);
-    if (rules.is_discarded()) {
-        engine::Log::Write("engine: data error: " + file + ": not valid JSON");
-        return nullptr;
-    }
+    if (rules.is_discarded()) return refuse({"not valid JSON"});
     json table;
-    if (const std::string fault = LevelTable::Build(rules, table); !fault.empty()) {
-        engine::Log::Write("engine: data error: " + file + ": " + fault);
-        return nullptr;
-    }
+    if (const std::string fault = LevelTable::Build(rules, table); !fault.empty()) return refuse({fault});
     c.table = std::move(table);
     return &*c.table;
 }
@@ -593,6 +594,11 @@ std::string LevelTable::Build(const json& rules, json& table) {
 
 const json* LevelTable::Built() {
     return Table();
+}
+
+std::vector<std::string> LevelTable::Faults() {
+    (void)Table();
+    return TheCache().faults;
 }
 
 json LevelTable::SceneOf(const json& entry, bool isEndless) {

@@ -36,6 +36,8 @@ public:
     static std::string Build(const nlohmann::json& rules, nlohmann::json& table);
     // The expanded table of the current data root; null when the file is missing or bad.
     static const nlohmann::json* Built();
+    // The faults of the table file in the data folder ("data/levels.json: ..."); empty when it is good.
+    static std::vector<std::string> Faults();
     // The scene form of one level entry (or of the endless entry, with `isEndless`), from a built table.
     static nlohmann::json SceneOf(const nlohmann::json& entry, bool isEndless);
 };
