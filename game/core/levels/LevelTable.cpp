@@ -577,6 +577,11 @@ std::vector<std::string> LevelTable::SceneNames() {
     return names;
 }
 
+std::vector<std::string> LevelTable::Faults() {
+    (void)Table();
+    return TheCache().faults;
+}
+
 std::string LevelTable::Build(const json& rules, json& table) {
     Rules r;
     engine::FieldReader::Context context;
@@ -594,11 +599,6 @@ std::string LevelTable::Build(const json& rules, json& table) {
 
 const json* LevelTable::Built() {
     return Table();
-}
-
-std::vector<std::string> LevelTable::Faults() {
-    (void)Table();
-    return TheCache().faults;
 }
 
 json LevelTable::SceneOf(const json& entry, bool isEndless) {

@@ -30,14 +30,14 @@ public:
     // The scene in the data file form; false when `name` is not one of the table's scenes or the table
     // is bad.
     static bool MakeScene(const std::string& name, nlohmann::json& out);
+    // The faults of the table file in the data folder ("data/levels.json: ..."); empty when it is good.
+    static std::vector<std::string> Faults();
     // The expanded table from the rules: { "levels": [ one entry per level, in order ], "endless": {...} },
     // each entry with its music, help page and waves, every wave and group with all its fields. Returns
     // the fault ("levels[4].waves[0].groups[0].interval: ...") and leaves `table` alone on one, else "".
     static std::string Build(const nlohmann::json& rules, nlohmann::json& table);
     // The expanded table of the current data root; null when the file is missing or bad.
     static const nlohmann::json* Built();
-    // The faults of the table file in the data folder ("data/levels.json: ..."); empty when it is good.
-    static std::vector<std::string> Faults();
     // The scene form of one level entry (or of the endless entry, with `isEndless`), from a built table.
     static nlohmann::json SceneOf(const nlohmann::json& entry, bool isEndless);
 };
