@@ -4,8 +4,8 @@
 
 namespace game {
 
-void ReadFields(PoolTemplate& record, engine::FieldReader& f) {
-    f("pool", record.pool,
+void ReadPoolField(engine::FieldReader& f, std::string_view field, Pool& value) {
+    f(field, value,
       {
           {"Soldier", Pool::Soldier},
           {"RadarIndicate", Pool::RadarIndicate},
@@ -54,6 +54,10 @@ void ReadFields(PoolTemplate& record, engine::FieldReader& f) {
           {"Kraken", Pool::Kraken},
           {"SideWarningArrow", Pool::SideWarningArrow},
       });
+}
+
+void ReadFields(PoolTemplate& record, engine::FieldReader& f) {
+    ReadPoolField(f, "pool", record.pool);
     f("dynamicObject", record.dynamicObject);
 }
 
