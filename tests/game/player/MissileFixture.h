@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/resources/Resources.h"
 #include "game/core/pools/PoolManager.h"
+#include "game/player/AntiMissile.h"
 #include "game/player/Missile.h"
 #include "tests/game/player/TankFixture.h"
 
@@ -32,6 +33,30 @@ protected:
         FlatGround();
         StartLevel();
         tank()->stopMissile = true;
+        // Standing still, so that distances to the turrets stay as a test sets them.
+        tank()->moveSpeed = 0.f;
+        Frames(1);
+    }
+
+    game::AntiMissile* Turret(size_t i = 0) const {
+        std::vector<game::AntiMissile*> all = Turrets();
+        return i < all.size() ? all[i] : nullptr;
+    }
+    static std::vector<game::AntiMissile*> Turrets() {
+        std::vector<game::AntiMissile*> out;
+        for (engine::Object* o : engine::World::AllObjects())
+            if (auto* a = o->GetComponent<game::AntiMissile>(); a && !o->IsDestroyed()) out.push_back(a);
+        return out;
+    }
+    // A missile that hangs where it is put: only the turrets act on it.
+    game::Missile* Hanging(glm::vec3 offsetFromTank, game::Entity* launcher = nullptr) {
+        if (!launcher) launcher = Launcher(tank()->t->Position() + offsetFromTank + glm::vec3(0.f, 50.f, 0.f));
+        // Nose towards the tank, as a launch would have it: turning round on the spot it could dip its
+        // nose into the ground.
+        const glm::vec3 from = tank()->t->Position() + offsetFromTank;
+        game::Missile* m = Launch(launcher, hull(), from, hull()->CenterPosition() - from, false);
+        if (m) m->speed = 0;
+        return m;
     }
 
     static game::Entity* Launcher(glm::vec3 at) {
