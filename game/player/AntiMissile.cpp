@@ -1,11 +1,13 @@
 #include "game/player/AntiMissile.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Missile.h"
 
@@ -23,6 +25,8 @@ void AntiMissile::Init(Entity* protectedUnit, engine::Node* holder, float reach,
     range = reach;
     interval = defuseAfter;
     line = GetComponent<engine::LineRenderer>();
+    audBeam = GetComponent<engine::AudioSource>();
+    Option::AddAudSF(audBeam);
     if (engine::LineRenderer* beam = line.Get()) beam->SetEnabled(false);
     StartRoutine(Search());
 }
@@ -36,6 +40,7 @@ engine::Routine AntiMissile::Search() {
                 isLockedOn = true;
                 startTime = engine::Clock::Time();
                 missile->isBeingLockedOn = true;
+                if (engine::AudioSource* beam = audBeam.Get()) beam->Play();
             }
         }
         co_await engine::Seconds(kSearchInterval);

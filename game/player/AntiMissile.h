@@ -5,6 +5,7 @@
 #include "engine/core/Routine.h"
 
 namespace engine {
+class AudioSource;
 class LineRenderer;
 class Node;
 } // namespace engine
@@ -28,6 +29,8 @@ public:
 
     engine::Node* t = nullptr;
     engine::Ref<engine::LineRenderer> line;
+    // Sounds as a missile is taken.
+    engine::Ref<engine::AudioSource> audBeam;
     engine::Ref<Entity> client;
     engine::Ref<Missile> target;
     float range = 0.f;

@@ -43,6 +43,11 @@ void Radar::OnCreate() {
     Manager::SetRadarCircle(kPermanentRing, glm::vec3(0.f), 1.f, 2.5f, 0, 0.25f, nullptr, false);
 }
 
+void Radar::OnStart() {
+    // The menu and the ending show the tank too, but there is nothing to track there.
+    if (!Manager::IsGame()) Set(false);
+}
+
 void Radar::OnLateUpdate() {
     const Tank* tank = Manager::tank.Get();
     if (engine::Node* pointer = userIndicate.Get())

@@ -26,6 +26,7 @@ public:
     static constexpr float kBlipEntry = 100.f;
 
     void OnCreate() override;
+    void OnStart() override;
     void OnLateUpdate() override;
 
     // A blip for a unit; returns the blip's node.
