@@ -62,11 +62,13 @@ TEST_F(ManagerServicesTest, ASharedObjectIsMadeOncePerSceneAndAgainAfterALoad) {
     EXPECT_EQ(first->GetObject().Name(), "Score Counter(Clone)");
     Frames(7);
     first->score = 120;
+    // By serial, not by address: the new counter may well be made where the old one was freed.
+    const uint64_t firstSerial = first->Serial();
 
     Switch("Level - 2");
     ScoreCounter* second = Manager::GetScoreCounter();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    EXPECT_NE(second->Serial(), firstSerial);
     EXPECT_EQ(second->score, 0) << "every level counts from 0";
     Frames(1);
     EXPECT_EQ(Manager::GetScoreCounter(), second);

@@ -185,3 +185,19 @@ TEST_F(MissileTest, ATurretsDefuseInTheFrameOfTheBlastDoesNothingMore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MissileTest, TheTanksOwnSalvoTurnsRoundAndFinishesAUnitBehindIt) {
+    Level();
+    // Behind the tank, out of the gun's line, with one missile's worth of hit points.
+    game::Entity* target = Enemy(tank()->t->Position() - ViewForward() * 80.f + glm::vec3(0.f, 1.f, 0.f));
+    target->curHp = 18.f;
+    tank()->stopMissile = false;
+    tank()->missileDelay = 0.f;
+    World::RunUntil([&] { return target->curHp <= 0.f; }, 10 * 60);
+    EXPECT_LE(target->curHp, 0.f);
+    EXPECT_EQ(Explosions(), 1);
+}
+
+} // namespace
