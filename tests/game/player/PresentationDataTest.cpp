@@ -38,7 +38,7 @@ TEST_F(PresentationDataTest, EveryPooledEffectBlipAndArrowHasAShippedTemplate) {
     EXPECT_FALSE(Logged("No template for pool"));
 }
 
-TEST_F(PresentationDataTest, ADivisorOfZeroOrAMissingLookIsRefusedWhenTheDataLoads) {
+TEST_F(PresentationDataTest, ADivisorOfZeroAMissingLookOrAMissingFileIsRefusedWhenTheDataLoads) {
     struct Case {
         const char* path;
         const char* json;
@@ -54,6 +54,14 @@ TEST_F(PresentationDataTest, ADivisorOfZeroOrAMissingLookIsRefusedWhenTheDataLoa
          "onscreenNormal"},
         {"Bad Debris",
          R"({ "name": "Bad Debris", "components": [ { "type": "Debris", "gravitySet": [30, 20] } ] })", "gravitySet"},
+        {"Lost Texture",
+         R"({ "name": "Lost Texture", "components": [ { "type": "MeshRenderer", "mesh": "Quad",
+              "material": { "shader": "unlit", "texture": "Markers/Nope" } } ] })",
+         "texture"},
+        {"Lost Picture", R"({ "name": "Lost Picture", "components": [ { "type": "Image", "texture": "Panels/Nope" } ] })",
+         "texture"},
+        {"Lost Sound",
+         R"({ "name": "Lost Sound", "components": [ { "type": "AudioSource", "clip": "Effects/Nope" } ] })", "clip"},
         {"Bad Missile",
          R"({ "name": "Bad Missile", "components": [ { "type": "Missile", "explosion": "Nothing" } ] })", "explosion"},
     };
