@@ -18,6 +18,8 @@ using game::Missile;
 namespace {
 
 constexpr glm::vec3 kForward(0.f, 0.f, 1.f);
+// The shipped missile's damage.
+constexpr float kDamage = 30.f;
 
 class MissileTest : public test::MissileFixture {};
 
@@ -76,7 +78,7 @@ TEST_F(MissileTest, TheBlastHurtsByLauncherUnlessDefused) {
         float nearUnitHp;
     };
     const float full = 100.f;
-    const float hit = full - 18.f;
+    const float hit = full - kDamage;
     for (const Case& c : {Case{"player's, short of its target", true, false, hit, hit},
                           Case{"pirate's, short of its target", false, false, full, hit},
                           Case{"defused", true, true, full, full}}) {
@@ -105,7 +107,7 @@ TEST_F(MissileTest, ThePlayersMissileThatDivesIntoTheGroundShortOfItsTargetStill
     const engine::Ref<Missile> missile(Launch(hull(), target, {0.f, 6.f, 60.f}, {0.f, -1.f, 0.f}, false, 4));
     World::RunUntil([&] { return !missile; }, 60);
     EXPECT_FALSE(missile);
-    EXPECT_FLOAT_EQ(target->curHp, 100.f - 18.f);
+    EXPECT_FLOAT_EQ(target->curHp, 100.f - kDamage);
 }
 
 TEST_F(MissileTest, AnExpiredMissileVanishesWithoutABlast) {
@@ -166,7 +168,7 @@ TEST_F(MissileTest, APirateMissileThatReachesTheTankHurtsIt) {
                                               centre + glm::vec3(0.f, 0.f, 35.f), {0.f, 0.f, -1.f}, false));
     World::RunUntil([&] { return !missile; }, 2 * 60);
     EXPECT_FALSE(missile);
-    EXPECT_FLOAT_EQ(hull()->curHp, 100.f - 18.f) << "no defence at upgrade level 0";
+    EXPECT_FLOAT_EQ(hull()->curHp, 100.f - kDamage) << "no defence at upgrade level 0";
 }
 
 } // namespace
@@ -192,7 +194,7 @@ TEST_F(MissileTest, TheTanksOwnSalvoTurnsRoundAndFinishesAUnitBehindIt) {
     Level();
     // Behind the tank, out of the gun's line, with one missile's worth of hit points.
     game::Entity* target = Enemy(tank()->t->Position() - ViewForward() * 80.f + glm::vec3(0.f, 1.f, 0.f));
-    target->curHp = 18.f;
+    target->curHp = kDamage;
     tank()->stopMissile = false;
     tank()->missileDelay = 0.f;
     World::RunUntil([&] { return target->curHp <= 0.f; }, 10 * 60);
