@@ -57,7 +57,11 @@ engine::Routine CanvasSideHullNotify::Periodic() {
             }
             Set(now - startTime < duration);
             const float hp = hull ? hull->curHp : lastHp;
-            if (engine::Text* text = iconText.Get()) text->SetText(engine::TextFormat::OneDecimal(hp));
+            // Written only when it changes: a tick that changes nothing makes no new text.
+            if (engine::Text* text = iconText.Get(); text && !(hp == shownHp)) {
+                text->SetText(engine::TextFormat::OneDecimal(hp));
+                shownHp = hp;
+            }
             const float value = hp / 100.f;
             if (engine::Slider* bar = slider.Get()) bar->SetValueWithoutNotify(value);
             if (engine::Image* fill = sliderFill.Get())

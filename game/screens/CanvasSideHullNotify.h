@@ -41,6 +41,8 @@ public:
     bool hasAnimGoneBack = false;
     bool isActive = false;
     float lastHp = 0.f;
+    // The hull points the panel shows now; none yet at first.
+    float shownHp = -1.f;
 
 private:
     engine::Routine Periodic();

@@ -134,7 +134,11 @@ engine::Routine CanvasSideWarning::Periodic() {
         } else {
             const int count = Count();
             Set(Manager::IsUserAlive() && count > 0);
-            if (engine::Text* text = iconText.Get()) text->SetText(std::to_string(count));
+            // Written only when it changes: a tick that changes nothing makes no new text.
+            if (engine::Text* text = iconText.Get(); text && count != shownCount) {
+                text->SetText(std::to_string(count));
+                shownCount = count;
+            }
             nearList = list[static_cast<size_t>(ChooseSlot(true))];
             if (const SideWarningArrow* arrow = nearList.Get(); arrow && arrow->entity) {
                 const float distance = std::sqrt(arrow->entity->distanceToTarget);

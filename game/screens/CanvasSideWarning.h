@@ -68,6 +68,8 @@ public:
     static inline engine::Ref<SideWarningArrow> nearList;
     // Scene loads seen since the panel was made.
     int loadCount = 0;
+    // The count the panel shows now.
+    int shownCount = -1;
 
 private:
     engine::Routine Periodic();
