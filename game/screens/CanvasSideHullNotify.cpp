@@ -8,7 +8,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFormat.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Tank.h"

@@ -15,7 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/scene/Operator.h"

@@ -13,7 +13,7 @@ KINDS = {
     "ShellExplosion": (1.0, 2.0, "Effects/Explosion Small", [1.0, 0.72, 0.3]),
     "MissileExplosion": (1.6, 2.5, "Effects/Explosion Small", [1.0, 0.6, 0.2]),
     "BomberExplosion": (2.4, 3.0, "Effects/Explosion Large", [0.75, 1.0, 0.3]),
-    "MachineExplosion": (3.5, 4.0, "Effects/Explosion Large", [1.0, 0.5, 0.15]),
+    "MachineExplosion": (2.8, 4.0, "Effects/Explosion Large", [1.0, 0.5, 0.15]),
 }
 
 
@@ -31,16 +31,16 @@ def template(name, s, seconds, sound, fire):
         "components": [{"type": "PoolDeactivateIn", "second": seconds, "aud": "Audio",
                         "child": [{"go": "Flash Light", "second": 0.2}, {"go": "Flash Ball", "second": 0.12}]}],
         "children": [
-            {"name": "Flash Ball", "scale": [r(2.2 * s)] * 3,
+            {"name": "Flash Ball", "scale": [r(1.6 * s)] * 3,
              "components": [{"type": "MeshRenderer", "mesh": "Sphere", "isShadowCaster": False,
                              "material": {"name": "Explosion Flash", "shader": "additive",
                                           "tintColor": [1.0, 0.9, 0.6, 1.0]}}]},
             particles("Fire", s, fire, burstCount=int(18 * s), lifetime=0.55, lifetimeJitter=0.4,
-                      startSize=r(1.6 * s), endSizeScale=2.4, startSpeed=r(7 * s), spreadAngle=80,
+                      startSize=r(1.0 * s), endSizeScale=2.0, startSpeed=r(2.5 * s), spreadAngle=60,
                       shapeRadius=r(0.4 * s), gravity=-1.0, endColor=[0.9, 0.2, 0.05, 0.0],
                       material={"name": "Explosion Fire", "shader": "additive"}),
             particles("Smoke", s, [0.18, 0.16, 0.14], burstCount=int(10 * s), lifetime=r(1.2 + 0.3 * s),
-                      lifetimeJitter=0.3, startSize=r(1.8 * s), endSizeScale=3.0, startSpeed=r(2.5 * s),
+                      lifetimeJitter=0.3, startSize=r(1.1 * s), endSizeScale=2.4, startSpeed=r(2.5 * s),
                       spreadAngle=35, shapeRadius=r(0.6 * s), gravity=-0.6, endColor=[0.3, 0.3, 0.3, 0.0],
                       material={"name": "Explosion Smoke", "shader": "unlit"}),
             {"name": "Flash Light", "components": [
