@@ -63,13 +63,15 @@ TEST_F(CombatLookTest, TheFightIsDrawnWithRadarMarkersBeamBlastAndSidePanels) {
     ASSERT_NE(incoming, nullptr);
     incoming->speed = 8;
     Launch(hull(), units.back(), tank()->missilePoint[0]->Position(), ViewForward() + glm::vec3(0.f, 0.3f, 0.f), true, 4);
-    pools->Get(game::Pool::MissileExplosion).Spawn(at + ViewForward() * 60.f + ViewRight() * 18.f,
-                                                   engine::math::Identity());
     hull()->Damaged(nullptr, 23.f, glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f), false);
     Manager::GetCanvasSideWarning()->Add(units.front());
     Manager::GetCanvasSideNotice()->Init(10.f, "INCOMING", "Pirate missiles inbound.\nTurrets engaged.", {});
     Manager::SetRadarCircle(glm::vec4(1.f, 0.f, 0.f, 1.f), at + ViewRight() * 200.f, 1.f, 2.5f, 0, 0.6f, nullptr, false);
-    Frames(40);
+    Frames(34);
+    // A blast in its first tenth of a second, when it is at its brightest.
+    pools->Get(game::Pool::MissileExplosion).Spawn(at + ViewForward() * 45.f + ViewRight() * 14.f,
+                                                   engine::math::Identity());
+    Frames(6);
     const std::filesystem::path shot = std::filesystem::current_path() / "combat-look.png";
     ASSERT_TRUE(engine::Window::SaveScreenshot(shot.string()));
     World::Step();
