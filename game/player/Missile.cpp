@@ -23,7 +23,8 @@ namespace game {
 IRONHULL_REGISTER_COMPONENT(Missile, [](Missile& c, FieldReader& f) {
     f("speed", c.speed)("rotSpeed", c.rotSpeed)("damage", c.damage)("radius", c.radius);
     ReadPoolField(f, "explosion", c.explosion);
-    f("trackTarget", c.trackTarget)("audShot", c.audShot)("lookMilitary", c.lookMilitary)("lookEnemy", c.lookEnemy);
+    f("trackTarget", c.trackTarget)("audShot", c.audShot)("lookMilitary", c.lookMilitary)("lookEnemy",
+                                                                                          c.lookEnemy);
 });
 
 void Missile::OnCreate() {
@@ -129,7 +130,8 @@ void Missile::Fall(float dt) {
     t->SetPosition(p);
     movingDirection = p - lastPos;
     // A paused frame moves nothing, and a zero direction has no rotation to look along.
-    if (glm::dot(movingDirection, movingDirection) > 1e-12f) t->SetRotation(engine::math::LookRotation(movingDirection));
+    if (glm::dot(movingDirection, movingDirection) > 1e-12f)
+        t->SetRotation(engine::math::LookRotation(movingDirection));
     lastPos = p;
 }
 

@@ -54,7 +54,8 @@ void Radar::OnLateUpdate() {
         if (const engine::Node* hull = tank ? tank->body.Get() : nullptr)
             pointer->LookAt(Flat(hull->Position() + hull->Forward() * 1000.f));
     if (engine::Node* sector = radarRange.Get())
-        if (const engine::Node* cam = CameraNode()) sector->LookAt(Flat(cam->Position() + cam->Forward() * 1000.f));
+        if (const engine::Node* cam = CameraNode())
+            sector->LookAt(Flat(cam->Position() + cam->Forward() * 1000.f));
 }
 
 glm::vec3 Radar::ToIndicatePos(glm::vec3 p) {

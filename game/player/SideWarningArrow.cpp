@@ -11,7 +11,8 @@
 
 namespace game {
 
-IRONHULL_REGISTER_COMPONENT(SideWarningArrow, [](SideWarningArrow& c, FieldReader& f) { f("image", c.image); });
+IRONHULL_REGISTER_COMPONENT(SideWarningArrow,
+                            [](SideWarningArrow& c, FieldReader& f) { f("image", c.image); });
 
 void SideWarningArrow::Init(Entity* tracked, engine::Object* arrowObject, engine::Node* arrowNode) {
     entity = tracked;

@@ -33,7 +33,8 @@ void TIEntity::Set(bool flag) {
         TIManager::Remove(this);
         return;
     }
-    if (engine::Node* quad = plane.Get()) quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
+    if (engine::Node* quad = plane.Get())
+        quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
     UpdatePosition();
     TIManager::Add(this);
 }
@@ -58,7 +59,8 @@ void TIEntity::OnLateUpdate() {
     if (engine::Node* quad = plane.Get()) {
         glm::vec3 scale = quad->LocalScale();
         scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
-        if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale)) scale = initialPlaneScale;
+        if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
+            scale = initialPlaneScale;
         quad->SetLocalScale(scale);
         if (type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
     }

@@ -128,7 +128,8 @@ int TIManager::CameraTurnTo(const Entity& unit) {
     const glm::vec3 forward = cam ? cam->Forward() : glm::vec3(0.f, 0.f, 1.f);
     const glm::vec3 from = tank && tank->t ? tank->t->Position() : glm::vec3(0.f);
     const glm::vec3 to = unit.t ? unit.t->Position() : unit.GetNode().Position();
-    return static_cast<int>(Manager::GetAngleDotCrossed(Manager::Vector2D(forward), Manager::Vector2D(to - from)));
+    return static_cast<int>(
+        Manager::GetAngleDotCrossed(Manager::Vector2D(forward), Manager::Vector2D(to - from)));
 }
 
 bool TIManager::HasNearTarget() {
@@ -154,7 +155,8 @@ void TIManager::SetNearTarget() {
     }
     for (const engine::Ref<TIEntity>& slot : list)
         if (TIEntity* m = slot.Get()) m->SetPriority(false);
-    if (TIEntity* near = nearList.Get(); near && near->type == TIOnscreenType::Normal) near->SetPriority(true);
+    if (TIEntity* near = nearList.Get(); near && near->type == TIOnscreenType::Normal)
+        near->SetPriority(true);
 }
 
 } // namespace game

@@ -4,11 +4,11 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFormat.h"
-#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Tank.h"
@@ -21,8 +21,8 @@ IRONHULL_REGISTER_COMPONENT(CanvasSideHullNotify, [](CanvasSideHullNotify& c, Fi
     f("sliderFill", c.sliderFill);
 });
 
-static const bool kHandlersRegistered =
-    engine::UiHandlers::Register("CanvasSideHullNotify.HasAnimGoneBack", &CanvasSideHullNotify::HasAnimGoneBack);
+static const bool kHandlersRegistered = engine::UiHandlers::Register("CanvasSideHullNotify.HasAnimGoneBack",
+                                                                     &CanvasSideHullNotify::HasAnimGoneBack);
 
 void CanvasSideHullNotify::OnCreate() {
     (void)kHandlersRegistered;
@@ -65,7 +65,8 @@ engine::Routine CanvasSideHullNotify::Periodic() {
             const float value = hp / 100.f;
             if (engine::Slider* bar = slider.Get()) bar->SetValueWithoutNotify(value);
             if (engine::Image* fill = sliderFill.Get())
-                fill->SetColor(engine::math::Lerp(glm::vec4(1.f, 0.f, 0.f, 1.f), glm::vec4(0.f, 1.f, 0.f, 1.f),
+                fill->SetColor(engine::math::Lerp(glm::vec4(1.f, 0.f, 0.f, 1.f),
+                                                  glm::vec4(0.f, 1.f, 0.f, 1.f),
                                                   engine::math::Clamp01(value)));
         }
         co_await engine::Seconds(kInterval);

@@ -12,10 +12,10 @@
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/scene/Operator.h"
@@ -72,7 +72,8 @@ void CanvasSideWarning::Add(Entity* unit) {
     made->GetNode().SetLocalPosition(glm::vec3(0.f));
     Remove(unit);
     SideWarningArrow* arrow = Manager::ComponentOf<SideWarningArrow>(made);
-    auto free = std::find_if(list.begin(), list.end(), [](const engine::Ref<SideWarningArrow>& s) { return !s; });
+    auto free =
+        std::find_if(list.begin(), list.end(), [](const engine::Ref<SideWarningArrow>& s) { return !s; });
     if (!arrow || free == list.end()) {
         // Nowhere to keep it: the unit goes untracked and the arrow must not stay behind.
         engine::World::Destroy(made);
@@ -144,7 +145,8 @@ engine::Routine CanvasSideWarning::Periodic() {
                 const float distance = std::sqrt(arrow->entity->distanceToTarget);
                 const float value = (kBarRange - std::min(kBarRange, distance)) / 100.f / 5.f;
                 if (engine::Slider* bar = slider.Get()) bar->SetValueWithoutNotify(value);
-                if (engine::Image* fill = sliderFill.Get()) fill->SetColor(engine::math::Lerp(kGreen, kRed, value));
+                if (engine::Image* fill = sliderFill.Get())
+                    fill->SetColor(engine::math::Lerp(kGreen, kRed, value));
             }
             for (const engine::Ref<SideWarningArrow>& slot : list)
                 if (SideWarningArrow* arrow = slot.Get()) arrow->Set(false);
@@ -198,7 +200,8 @@ bool CanvasSideWarning::IsListOverlap(int clientIndex, int angleLimit) const {
     const int mine = std::abs(list[static_cast<size_t>(clientIndex)]->AngleFromUser());
     for (int i = 0; i < kSlots; ++i) {
         if (i == clientIndex || !Counts(i)) continue;
-        if (std::abs(std::abs(list[static_cast<size_t>(i)]->AngleFromUser()) - mine) < angleLimit) return true;
+        if (std::abs(std::abs(list[static_cast<size_t>(i)]->AngleFromUser()) - mine) < angleLimit)
+            return true;
     }
     return false;
 }

@@ -41,7 +41,8 @@ void CustomParticleGround::OnActivate() {
     // With fewer than two colours there is no step to take: the tint stays as it is set below.
     timeSegment = color.size() >= 2 ? curEnergy / static_cast<float>(color.size() - 1) : 0.f;
     if (randomRotation)
-        node->RotateAround(node->Position(), glm::vec3(0.f, 1.f, 0.f), static_cast<float>(engine::Random::Int(0, 360)));
+        node->RotateAround(node->Position(), glm::vec3(0.f, 1.f, 0.f),
+                           static_cast<float>(engine::Random::Int(0, 360)));
     if (!color.empty() && material) material->SetColor("_TintColor", color[0]);
 }
 
@@ -64,7 +65,8 @@ void CustomParticleGround::OnUpdate() {
         ++colorIndex;
     }
     if (colorIndex < static_cast<int>(color.size()) && material) {
-        const float blend = timeSegment > 0.f ? engine::math::Clamp01((now - segmentTime) / timeSegment) : 1.f;
+        const float blend =
+            timeSegment > 0.f ? engine::math::Clamp01((now - segmentTime) / timeSegment) : 1.f;
         material->SetColor("_TintColor", engine::math::Lerp(color[static_cast<size_t>(colorIndex)],
                                                             color[static_cast<size_t>(NextIndex())], blend));
     }

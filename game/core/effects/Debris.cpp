@@ -49,7 +49,8 @@ void Debris::OnUpdate() {
     node->SetPosition(node->Position() + direction * speed * dt + glm::vec3(0.f, 1.f, 0.f) * gravity * dt);
     node->Rotate(spin * dt);
     gravity -= kGravity * dt;
-    if (engine::ParticleSystem* smoke = ps.Get(); smoke && smoke->IsPlaying() && node->Position().y < initialY)
+    if (engine::ParticleSystem* smoke = ps.Get();
+        smoke && smoke->IsPlaying() && node->Position().y < initialY)
         smoke->Stop();
     if (static_cast<float>(engine::Clock::Time()) - startTime > kLifeTime)
         if (PoolDeactivateIn* back = pool.Get()) back->Deactivate();

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/core/Layers.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -51,7 +51,8 @@ TEST_F(EffectsTest, AGroundParticleWalksThroughItsColoursInEqualStepsOfItsLife) 
     auto* p = o->GetComponent<game::CustomParticleGround>();
     EXPECT_EQ(Tint(p), red);
     Frames(60);
-    EXPECT_NEAR(glm::distance(Tint(p), glm::mix(red, green, 0.5f)), 0.f, 0.03f) << "halfway through the first step";
+    EXPECT_NEAR(glm::distance(Tint(p), glm::mix(red, green, 0.5f)), 0.f, 0.03f)
+        << "halfway through the first step";
     Frames(60);
     Frames(60);
     EXPECT_NEAR(glm::distance(Tint(p), glm::mix(green, blue, 0.5f)), 0.f, 0.03f);
@@ -72,7 +73,8 @@ TEST_F(EffectsTest, WithOneColourTheTintNeverChangesWithNoneItIsNeverSet) {
         Restart();
         WriteTemplate("Glow", std::string(R"({ "name": "Glow", "components": [
             { "type": "CustomParticleGround", "render": "#MeshRenderer", "deactivate": false,
-              "minEnergy": 1, "maxEnergy": 1, "color": )") + c.colours + R"( },
+              "minEnergy": 1, "maxEnergy": 1, "color": )") +
+                                  c.colours + R"( },
             { "type": "MeshRenderer", "mesh": "Quad", "material": { "shader": "unlit" } } ] })");
         MakeManager();
         engine::Object* o = engine::Resources::Instantiate("Glow");

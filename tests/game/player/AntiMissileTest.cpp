@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/core/Layers.h"
 #include "engine/render/LineRenderer.h"
 #include "game/player/AntiMissile.h"
 #include "game/player/Missile.h"
@@ -86,8 +86,8 @@ TEST_F(AntiMissileTest, MissilesOfTheTankItselfOrAimedAtOthersAreNeverTaken) {
     game::Entity* other = Enemy(tank()->t->Position() + glm::vec3(0.f, 40.f, 500.f));
     const glm::vec3 near = tank()->t->Position() + glm::vec3(0.f, 10.f, 50.f);
     const engine::Ref<Missile> own(Launch(hull(), other, near, {0.f, 0.f, 1.f}, true, 4));
-    const engine::Ref<Missile> elsewhere(
-        Launch(Launcher(near + glm::vec3(0.f, 40.f, 0.f)), other, near + glm::vec3(5.f, 0.f, 0.f), {0.f, 0.f, 1.f}, false));
+    const engine::Ref<Missile> elsewhere(Launch(Launcher(near + glm::vec3(0.f, 40.f, 0.f)), other,
+                                                near + glm::vec3(5.f, 0.f, 0.f), {0.f, 0.f, 1.f}, false));
     own->speed = 0;
     elsewhere->speed = 0;
     Frames(90);

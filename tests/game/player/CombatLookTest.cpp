@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
 #include "game/core/pools/PoolManager.h"
@@ -62,15 +62,17 @@ TEST_F(CombatLookTest, TheFightIsDrawnWithRadarMarkersBeamBlastAndSidePanels) {
     game::Missile* incoming = Launch(launcher, hull(), from, hull()->CenterPosition() - from, false);
     ASSERT_NE(incoming, nullptr);
     incoming->speed = 8;
-    Launch(hull(), units.back(), tank()->missilePoint[0]->Position(), ViewForward() + glm::vec3(0.f, 0.3f, 0.f), true, 4);
+    Launch(hull(), units.back(), tank()->missilePoint[0]->Position(),
+           ViewForward() + glm::vec3(0.f, 0.3f, 0.f), true, 4);
     hull()->Damaged(nullptr, 23.f, glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f), false);
     Manager::GetCanvasSideWarning()->Add(units.front());
     Manager::GetCanvasSideNotice()->Init(10.f, "INCOMING", "Pirate missiles inbound.\nTurrets engaged.", {});
-    Manager::SetRadarCircle(glm::vec4(1.f, 0.f, 0.f, 1.f), at + ViewRight() * 200.f, 1.f, 2.5f, 0, 0.6f, nullptr, false);
+    Manager::SetRadarCircle(glm::vec4(1.f, 0.f, 0.f, 1.f), at + ViewRight() * 200.f, 1.f, 2.5f, 0, 0.6f,
+                            nullptr, false);
     Frames(34);
     // A blast in its first tenth of a second, when it is at its brightest.
-    pools->Get(game::Pool::MissileExplosion).Spawn(at + ViewForward() * 45.f + ViewRight() * 14.f,
-                                                   engine::math::Identity());
+    pools->Get(game::Pool::MissileExplosion)
+        .Spawn(at + ViewForward() * 45.f + ViewRight() * 14.f, engine::math::Identity());
     Frames(6);
     const std::filesystem::path shot = std::filesystem::current_path() / "combat-look.png";
     ASSERT_TRUE(engine::Window::SaveScreenshot(shot.string()));

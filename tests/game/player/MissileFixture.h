@@ -50,7 +50,8 @@ protected:
     }
     // A missile that hangs where it is put: only the turrets act on it.
     game::Missile* Hanging(glm::vec3 offsetFromTank, game::Entity* launcher = nullptr) {
-        if (!launcher) launcher = Launcher(tank()->t->Position() + offsetFromTank + glm::vec3(0.f, 50.f, 0.f));
+        if (!launcher)
+            launcher = Launcher(tank()->t->Position() + offsetFromTank + glm::vec3(0.f, 50.f, 0.f));
         // Nose towards the tank, as a launch would have it: turning round on the spot it could dip its
         // nose into the ground.
         const glm::vec3 from = tank()->t->Position() + offsetFromTank;
@@ -66,8 +67,9 @@ protected:
 
     // A missile from the shipped template at `from`, its nose along `direction`, handed over as the
     // launchers of the game do.
-    static game::Missile* Launch(game::Entity* launcher, game::Entity* target, glm::vec3 from, glm::vec3 direction,
-                                 bool keepTracking, int rayCheckRange = 14, float activeDelay = 0.f) {
+    static game::Missile* Launch(game::Entity* launcher, game::Entity* target, glm::vec3 from,
+                                 glm::vec3 direction, bool keepTracking, int rayCheckRange = 14,
+                                 float activeDelay = 0.f) {
         auto source = game::Manager::pool->missile.GetObject();
         if (!source) return nullptr;
         engine::Object* made =

@@ -56,7 +56,8 @@ TEST_F(MissileTest, ALinedUpDodgeableMissileHardlyTurnsWhileAHomingOneKeepsTurni
 TEST_F(MissileTest, AMissileLaunchedBelowTheGroundBlowsUpInItsFirstFrame) {
     Level();
     game::Entity* target = Enemy({0.f, 40.f, 900.f});
-    const engine::Ref<Missile> missile(Launch(Launcher({0.f, 30.f, 0.f}), target, {0.f, -1.f, 40.f}, kForward, false));
+    const engine::Ref<Missile> missile(
+        Launch(Launcher({0.f, 30.f, 0.f}), target, {0.f, -1.f, 40.f}, kForward, false));
     ASSERT_TRUE(missile);
     EXPECT_EQ(Explosions(), 0);
     Frames(1);
@@ -92,8 +93,10 @@ TEST_F(MissileTest, TheBlastHurtsByLauncherUnlessDefused) {
         const engine::Ref<Missile> missile(Launch(launcher, farTarget, {0.f, 1.f, 60.f}, kForward, false));
         Frames(1);
         ASSERT_TRUE(missile) << "in flight from before its first frame";
-        if (c.defuse) missile->AntiExplode();
-        else missile->Explode();
+        if (c.defuse)
+            missile->AntiExplode();
+        else
+            missile->Explode();
         EXPECT_FALSE(missile);
         EXPECT_EQ(Explosions(), 1);
         EXPECT_FLOAT_EQ(farTarget->curHp, c.farTargetHp);
@@ -125,7 +128,8 @@ TEST_F(MissileTest, AnExpiredMissileVanishesWithoutABlast) {
 TEST_F(MissileTest, EnemyMissilesWearTheirOwnLookAndASpinningAvoidMarkerTheTanksWearNeither) {
     Level();
     game::Entity* target = Enemy({0.f, 40.f, 900.f});
-    const engine::Ref<Missile> enemy(Launch(Launcher({0.f, 30.f, 0.f}), hull(), {0.f, 30.f, 60.f}, kForward, false));
+    const engine::Ref<Missile> enemy(
+        Launch(Launcher({0.f, 30.f, 0.f}), hull(), {0.f, 30.f, 60.f}, kForward, false));
     const engine::Ref<Missile> own(Launch(hull(), target, {5.f, 30.f, 60.f}, kForward, true, 4));
     ASSERT_TRUE(enemy && own);
     EXPECT_TRUE(enemy->lookEnemy->ActiveInHierarchy());
@@ -152,8 +156,8 @@ TEST_F(MissileTest, EnemyMissilesWearTheirOwnLookAndASpinningAvoidMarkerTheTanks
 TEST_F(MissileTest, AMissileWhoseLauncherIsGoneHarmsNobodyAndStillEnds) {
     Level();
     game::Entity* launcher = Launcher({0.f, 30.f, 0.f});
-    const engine::Ref<Missile> missile(Launch(launcher, hull(), tank()->t->Position() + glm::vec3(0.f, 2.f, 30.f),
-                                              {0.f, -0.1f, -1.f}, false));
+    const engine::Ref<Missile> missile(Launch(
+        launcher, hull(), tank()->t->Position() + glm::vec3(0.f, 2.f, 30.f), {0.f, -0.1f, -1.f}, false));
     World::Destroy(&launcher->GetObject());
     World::RunUntil([&] { return !missile; }, 10 * 60);
     EXPECT_FALSE(missile) << "it passes through the tank and ends below the ground";

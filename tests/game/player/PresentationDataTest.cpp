@@ -22,8 +22,9 @@ TEST_F(PresentationDataTest, EveryPooledEffectBlipAndArrowHasAShippedTemplate) {
     StartLevel();
     game::PoolManager* pools = Manager::pool.Get();
     ASSERT_NE(pools, nullptr);
-    for (Pool kind : {Pool::RadarIndicate, Pool::ShellExplosion, Pool::SmokedGroundWrap, Pool::BomberExplosion,
-                      Pool::MissileExplosion, Pool::Debris, Pool::MachineExplosion, Pool::SideWarningArrow}) {
+    for (Pool kind :
+         {Pool::RadarIndicate, Pool::ShellExplosion, Pool::SmokedGroundWrap, Pool::BomberExplosion,
+          Pool::MissileExplosion, Pool::Debris, Pool::MachineExplosion, Pool::SideWarningArrow}) {
         SCOPED_TRACE(std::string(game::PoolName(kind)));
         engine::Object* made = pools->Get(kind).Spawn(glm::vec3(0.f, 5.f, 0.f), engine::math::Identity());
         ASSERT_NE(made, nullptr);
@@ -34,7 +35,8 @@ TEST_F(PresentationDataTest, EveryPooledEffectBlipAndArrowHasAShippedTemplate) {
         EXPECT_NE(Resources::LoadTemplate(path), nullptr);
         EXPECT_FALSE(Logged("\"" + std::string(path) + "\" not found"));
     }
-    EXPECT_NE(Manager::ComponentOf<game::Missile>(Resources::Instantiate(*pools->missile.GetObject())), nullptr);
+    EXPECT_NE(Manager::ComponentOf<game::Missile>(Resources::Instantiate(*pools->missile.GetObject())),
+              nullptr);
     EXPECT_FALSE(Logged("No template for pool"));
 }
 
@@ -50,20 +52,25 @@ TEST_F(PresentationDataTest, ADivisorOfZeroAMissingLookOrAMissingFileIsRefusedWh
          R"({ "name": "Bad Overlay", "components": [ { "type": "TIManager", "indicatorSize": 0,
               "onscreenNormal": { "shader": "unlit" }, "onscreenAvoid": { "shader": "unlit" } } ] })",
          "indicatorSize"},
-        {"No Looks", R"({ "name": "No Looks", "components": [ { "type": "TIManager", "indicatorSize": 1 } ] })",
+        {"No Looks",
+         R"({ "name": "No Looks", "components": [ { "type": "TIManager", "indicatorSize": 1 } ] })",
          "onscreenNormal"},
         {"Bad Debris",
-         R"({ "name": "Bad Debris", "components": [ { "type": "Debris", "gravitySet": [30, 20] } ] })", "gravitySet"},
+         R"({ "name": "Bad Debris", "components": [ { "type": "Debris", "gravitySet": [30, 20] } ] })",
+         "gravitySet"},
         {"Lost Texture",
          R"({ "name": "Lost Texture", "components": [ { "type": "MeshRenderer", "mesh": "Quad",
               "material": { "shader": "unlit", "texture": "Markers/Nope" } } ] })",
          "texture"},
-        {"Lost Picture", R"({ "name": "Lost Picture", "components": [ { "type": "Image", "texture": "Panels/Nope" } ] })",
+        {"Lost Picture",
+         R"({ "name": "Lost Picture", "components": [ { "type": "Image", "texture": "Panels/Nope" } ] })",
          "texture"},
         {"Lost Sound",
-         R"({ "name": "Lost Sound", "components": [ { "type": "AudioSource", "clip": "Effects/Nope" } ] })", "clip"},
+         R"({ "name": "Lost Sound", "components": [ { "type": "AudioSource", "clip": "Effects/Nope" } ] })",
+         "clip"},
         {"Bad Missile",
-         R"({ "name": "Bad Missile", "components": [ { "type": "Missile", "explosion": "Nothing" } ] })", "explosion"},
+         R"({ "name": "Bad Missile", "components": [ { "type": "Missile", "explosion": "Nothing" } ] })",
+         "explosion"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -117,7 +117,8 @@ TEST_F(RadarTest, ARingThatFollowsAUnitGoesWithItAtTheEndOfThePulseAfterItsDeath
     unit->t->SetPosition(unit->t->Position() + glm::vec3(0.f, 0.f, 60.f));
     const int pulses = ring->curSpreadCount;
     World::RunUntil([&] { return ring->curSpreadCount > pulses; }, 60 * 10);
-    EXPECT_LT(glm::distance(ring->t->Position() + glm::vec3(0.f, 0.07f, 0.f), radar()->ToIndicatePos(unit->t->Position())),
+    EXPECT_LT(glm::distance(ring->t->Position() + glm::vec3(0.f, 0.07f, 0.f),
+                            radar()->ToIndicatePos(unit->t->Position())),
               1e-3f)
         << "moved to its unit at the end of a pulse";
     unit->OnDieInit();

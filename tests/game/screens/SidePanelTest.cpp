@@ -43,7 +43,8 @@ protected:
     static int WarningCalls() {
         int n = 0;
         for (const engine::Audio::VoiceInfo& v : engine::Audio::Voices())
-            if (v.clip.find("Warning") != std::string::npos && v.clip.find("Operator") != std::string::npos) ++n;
+            if (v.clip.find("Warning") != std::string::npos && v.clip.find("Operator") != std::string::npos)
+                ++n;
         return n;
     }
     static int ArrowObjects() { return CountNamed("SideWarningArrow(Clone)"); }
