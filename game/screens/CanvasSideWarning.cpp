@@ -21,4 +21,12 @@ void CanvasSideWarning::Set(bool flag) {
     // not built yet: what this screen shows and cleans up.
 }
 
+void CanvasSideWarning::Add(Entity*) {
+    // not built yet
+}
+
+void CanvasSideWarning::Remove(Entity*) {
+    // not built yet
+}
+
 } // namespace game

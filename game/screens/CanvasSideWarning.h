@@ -6,6 +6,7 @@
 namespace game {
 
 class CanvasEntity;
+class Entity;
 
 // The side panel that warns of dangerous units closing in.
 class CanvasSideWarning : public engine::Component {
@@ -15,6 +16,9 @@ public:
     void OnCreate() override;
 
     void Set(bool flag);
+    // Starts and stops tracking a unit with a warning arrow.
+    void Add(Entity* unit);
+    void Remove(Entity* unit);
 };
 
 } // namespace game
