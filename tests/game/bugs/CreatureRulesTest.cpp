@@ -7,6 +7,7 @@
 #include "engine/animation/ClipPlayer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
+#include "engine/resources/Resources.h"
 #include "game/bugs/Bomber.h"
 #include "game/bugs/Fly.h"
 #include "game/bugs/Tanker.h"
@@ -226,5 +227,58 @@ TEST_F(CreatureRulesTest, ADeadTankerLiesStillTenSecondsThenSinksForTwentyFiveAn
     EXPECT_FALSE(body.ActiveInHierarchy());
     EXPECT_NEAR(tanker->t->Position().y, -17.5f, 0.1f);
 }
+
+} // namespace
+
+namespace {
+
+// ---- Bad template data ----
+
+// A shipped template with one thing wrong, and what the refusal names.
+struct TemplateFault {
+    const char* name;
+    const char* path;
+    std::string from;
+    std::string to;
+    const char* message;
+};
+
+class CreatureTemplateFaultTest : public test::CreatureFixture,
+                                  public ::testing::WithParamInterface<TemplateFault> {};
+
+TEST_P(CreatureTemplateFaultTest, IsRefusedWhenTheDataLoadsNamingFileAndField) {
+    const TemplateFault& c = GetParam();
+    UseCreatureTemplates();
+    std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / (std::string(c.path) + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json = text.str();
+    const size_t at = json.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    json.replace(at, c.from.size(), c.to);
+    WriteTemplate(c.path, json);
+    EXPECT_EQ(engine::Resources::LoadTemplate(c.path), nullptr);
+    EXPECT_TRUE(Logged(std::string("data/templates/") + c.path + ".json")) << testing::PrintToString(FullLog());
+    EXPECT_TRUE(Logged(c.message)) << testing::PrintToString(FullLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Creature, CreatureTemplateFaultTest,
+    ::testing::Values(
+        TemplateFault{"ATankerWithoutItsThirdFlinch", "Pool/Tanker", "\"name\": \"hit3\"", "\"name\": \"hit 3\"",
+                      "(Tanker): its ClipPlayer has no clip \"hit3\""},
+        TemplateFault{"ABomberWithALoopingAttack", "Pool/Bomber", "\"name\": \"Attack\"",
+                      "\"loop\": true, \"name\": \"Attack\"", "clip \"Attack\" must play once"},
+        TemplateFault{"AQueenWithoutHerDeath", "Pool/Queen", "\"name\": \"DieLeft\"", "\"name\": \"Die Left\"",
+                      "(Queen): its ClipPlayer has no clip \"DieLeft\""},
+        TemplateFault{"AnUngoliantWithoutALowRise", "Pool/Ungoliant", "\"name\": \"ariseLow\"",
+                      "\"name\": \"arise Low\"", "no clip \"ariseLow\""},
+        TemplateFault{"ATitanWithoutItsCrawl", "Pool/Titan", "\"name\": \"crawl\"", "\"name\": \"Crawl\"",
+                      "no clip \"crawl\""},
+        TemplateFault{"AScarabWithoutItsDeploy", "Pool/Scarab", "\"name\": \"GetReady\"", "\"name\": \"Get Ready\"",
+                      "no clip \"GetReady\""},
+        TemplateFault{"AReversedMurmurRange", "Pool/Fly", "\"murmurInterval\": [\n    2,\n    6\n   ]",
+                      "\"murmurInterval\": [6, 2]", "murmurInterval"}),
+    [](const ::testing::TestParamInfo<TemplateFault>& info) { return std::string(info.param.name); });
 
 } // namespace
