@@ -285,9 +285,9 @@ def tanker():
         ]))
     return template("Tanker", "The heavy one: a horned, plated brute four times a soldier's size. It heaves itself\n"
                     "out slowly, walks straight at the tank and, dead, lies still and sinks into the ground.", [
-        entity(9, 500, 16, 7.0, 5, 5.0, with_parts=False, defence=10),
+        entity(9, 500, 16, 5.0, 4, 5.0, with_parts=False, defence=10),
         {"type": "Tanker", "murmurInterval": [5, 11], "sfMurmur": ["Bugs/Tanker Growl"],
-         "sfAttack": ["Bugs/Tanker Growl", "Bugs/Bite"], "sfDie": ["Bugs/Tanker Death"], "customSize": 1},
+         "sfAttack": ["Bugs/Tanker Growl", "Bugs/Bite"], "sfDie": ["Bugs/Tanker Death"], "customSize": 1.6},
         {"type": "ClipPlayer", "clips": clips},
         sound(0.9),
         {"type": "PoolDeactivateIn"},
@@ -304,12 +304,14 @@ def queen():
     crown = mat("Queen Crown", [0.95, 0.8, 0.2])
     legs = leg_rows("Leg", 0.9, 1.4, [1.6, 0.9, 0.2], 1.8, 0.16, body, spread=55, knee=0.8)
     eggs = []
-    for i in range(14):
+    # Eggs bulging out of the sac's skin, spread over its upper half by the golden angle.
+    for i in range(18):
         a = i * 2.39996
-        r = 0.55 + 0.35 * ((i * 7) % 5) / 5
+        y = 0.1 + 0.85 * (i + 0.5) / 18
+        r = math.sqrt(1 - y * y)
         eggs.append(mesh(f"Egg {i + 1}", "Sphere", egg,
-                         position=(r * math.cos(a) * 0.9, 0.15 + 0.45 * math.sin(a * 1.3), r * math.sin(a) * 0.9),
-                         scale=(0.22, 0.3, 0.22)))
+                         position=(0.48 * r * math.cos(a), 0.48 * y, 0.48 * r * math.sin(a)),
+                         scale=(0.12, 0.14, 0.1)))
     model = pivot("Model", children=[
         # The breeding sac: a bloated, pale abdomen dragging behind, studded with eggs.
         mesh("Abdomen", "Sphere", sac, position=(0, 2.0, -2.3), scale=(3.6, 3.0, 5.2), children=eggs),
@@ -337,7 +339,7 @@ def queen():
                     "bites; while she lives, waves of her brood keep coming. Her body stays where she falls.", [
         entity(6, 900, 0, 10.0, 10, 6.0, with_parts=False, defence=5),
         {"type": "Queen", "murmurInterval": [4, 9], "sfMurmur": ["Bugs/Queen Call", "Bugs/Hiss"],
-         "customSize": 1, "rotSpeed": 60},
+         "customSize": 1.8, "rotSpeed": 60},
         {"type": "HostSpawn", "spawner": ["Waves/Brood", "Waves/Brood Guard"], "randomSpawnDelay": [9, 15]},
         {"type": "ClipPlayer", "clips": clips},
         sound(1.0),
@@ -487,7 +489,7 @@ def ungoliant():
     legs = []
     for i, z in enumerate((1.3, 0.5, -0.3, -1.1), start=1):
         for side, tag in ((-1, "L"), (1, "R")):
-            legs.append(leg(f"Leg {tag}{i}", (side * 0.9, 2.2, z), side, 3.4, 0.18, black, spread=65, knee=2.4))
+            legs.append(leg(f"Leg {tag}{i}", (side * 0.9, 2.2, z), side, 3.4, 0.3, black, spread=65, knee=2.4))
     model = pivot("Model", children=[
         mesh("Abdomen", "Sphere", black, position=(0, 2.8, -2.2), scale=(3.0, 2.6, 3.4), children=[
             mesh("Hourglass Top", "Cone", mark, position=(0, 0.48, 0.05), scale=(0.25, 0.12, 0.25), rotation=[180, 0, 0]),
@@ -536,10 +538,10 @@ def ungoliant():
         clips.append(clip("bite" + kind, 1.4, [sunk(height), track("Model/Head", "lunge", (0, -0.4, 1), 1.2, peak=0.3)] + legs_sway))
     return template("Ungoliant", "The giant breeding host: a black spider with a red hourglass, eight long legs and three\n"
                     "glowing weak spots. It tunnels under the field, bursts up to bite, and breeds while it lives.", [
-        entity(11, 5000, 24, 12.0, 14, 7.0, with_parts=False),
+        entity(11, 5000, 24, 8.0, 8, 7.0, with_parts=False),
         {"type": "Ungoliant", "murmurInterval": [5, 10], "sfMurmur": ["Bugs/Ungoliant Shriek", "Bugs/Hiss"],
          "sfAttack": ["Bugs/Bite", "Bugs/Ungoliant Shriek"], "sfDie": ["Bugs/Ungoliant Shriek"],
-         "totalAnimSpeed": 1.0, "customSize": 1.6, "rotSpeed": 80},
+         "totalAnimSpeed": 1.0, "customSize": 3.0, "rotSpeed": 80},
         {"type": "HostSpawn", "spawner": ["Waves/Clutch"], "randomSpawnDelay": [10, 16]},
         {"type": "ClipPlayer", "clips": clips},
         sound(1.0),
