@@ -437,12 +437,14 @@ def titan():
         z = 1.6 - 1.0 * i
         w = 2.2 - 0.18 * i
         segments.append(mesh(f"Segment {i + 1}", "Sphere", rock, position=(0, 2.0 + 0.1 * i, z), scale=(w, 1.6, 1.3)))
+    # On its brow and shoulders, so that shells bursting on its front reach them; at six times the
+    # template's size a burst near one reaches it from well away.
     spots = []
-    for i, (x, y, z) in enumerate(((0, 2.9, 1.3), (-0.9, 2.7, -0.4), (0.9, 2.7, -1.4))):
-        spots.append(mesh(f"Weak Spot {i + 1}", "Sphere", spot, position=(x, y, z), scale=(0.55, 0.55, 0.55),
-                          components=[{"type": "Weakspot", "hp": 140, "size": 1, "clipDead": "Bugs/Splat 2",
+    for i, (x, y, z) in enumerate(((0, 3.0, 2.4), (-0.9, 2.8, 1.5), (0.9, 2.8, 1.5))):
+        spots.append(dict(layer="Bug", **mesh(f"Weak Spot {i + 1}", "Sphere", spot, position=(x, y, z), scale=(0.55, 0.55, 0.55),
+                          components=[{"type": "Weakspot", "hp": 140, "size": 14, "clipDead": "Bugs/Splat 2",
                                        "render": f"Model/Weak Spot {i + 1}"},
-                                      {"type": "SphereCollider", "radius": 0.5}]))
+                                      {"type": "SphereCollider", "radius": 0.5}])))
     claws = leg_rows("Claw", 1.2, 2.1, [1.8, 0.4, -1.0], 2.4, 0.35, flesh, spread=35, knee=1.0)
     model = pivot("Model", children=[
         pivot("Head", (0, 2.3, 2.6), [
@@ -465,13 +467,13 @@ def titan():
     ]
     return template("Titan", "The giant: a rock-plated crawler with red claws and three glowing weak spots on its\n"
                     "back, six times this template's size in the field. Only its weak spots can kill it.", [
-        entity(13, 5000, 28, 3.2, 3.0, 4.0, with_parts=False),
+        entity(13, 5000, 12, 3.2, 40.0, 4.0, with_parts=False),
         {"type": "Titan", "murmurInterval": [6, 12], "sfMurmur": ["Bugs/Titan Roar"], "sfDie": ["Bugs/Titan Roar"],
          "rotSpeed": 20, "audFar": "Far#AudioSource"},
         {"type": "ClipPlayer", "clips": clips},
         sound(1.0),
         {"type": "PoolDeactivateIn"},
-        {"type": "CapsuleCollider", "radius": 2.0, "height": 7.5, "direction": 2, "center": [0, 2.0, 0.3]},
+        {"type": "CapsuleCollider", "radius": 1.1, "height": 6, "direction": 2, "center": [0, 2.0, 0.3]},
     ], [pivot("Center", (0, 2.6, 0.5)), pivot("Far", components=[{"type": "AudioSource", "volume": 1.0}]), model])
 
 
@@ -504,12 +506,13 @@ def ungoliant():
             mesh("Fang R", "Cone", mark, position=(0.25, -0.45, 0.45), scale=(0.14, 0.7, 0.14), rotation=[160, 0, 0]),
         ]),
         # The body's collider rides on the model, so that it sinks with it when it tunnels.
-        pivot("Hit Box", (0, 2.6, -0.8), components=[
-            {"type": "CapsuleCollider", "radius": 2.6, "height": 8, "direction": 2}]),
-    ] + [mesh(f"Weak Spot {i + 1}", "Sphere", eye, position=p, scale=(0.6, 0.6, 0.6),
-              components=[{"type": "Weakspot", "hp": 160, "size": 1, "clipDead": "Bugs/Splat 2",
-                           "render": f"Model/Weak Spot {i + 1}"}, {"type": "SphereCollider", "radius": 0.55}])
-         for i, p in enumerate(((0, 4.1, -2.0), (-1.3, 3.2, -2.9), (1.3, 3.2, -2.9)))] + legs)
+        dict(pivot("Hit Box", (0, 2.6, -0.8), components=[
+            {"type": "CapsuleCollider", "radius": 1.5, "height": 7, "direction": 2}]), layer="Bug"),
+    # On its back and its shoulders, facing whoever it rises before.
+    ] + [dict(layer="Bug", **mesh(f"Weak Spot {i + 1}", "Sphere", eye, position=p, scale=(0.6, 0.6, 0.6),
+              components=[{"type": "Weakspot", "hp": 100, "size": 10, "clipDead": "Bugs/Splat 2",
+                           "render": f"Model/Weak Spot {i + 1}"}, {"type": "SphereCollider", "radius": 0.55}]))
+         for i, p in enumerate(((0, 3.0, 0.3), (-0.9, 2.7, 1.0), (0.9, 2.7, 1.0)))] + legs)
     # Dirt churned up over it while it tunnels: below the ground at rest, raised by the tunnel clips.
     mound = mesh("Mound", "Sphere", dirt, position=(0, -3.0, 0), scale=(4.5, 1.6, 6.0))
 
@@ -538,11 +541,11 @@ def ungoliant():
         clips.append(clip("bite" + kind, 1.4, [sunk(height), track("Model/Head", "lunge", (0, -0.4, 1), 1.2, peak=0.3)] + legs_sway))
     return template("Ungoliant", "The giant breeding host: a black spider with a red hourglass, eight long legs and three\n"
                     "glowing weak spots. It tunnels under the field, bursts up to bite, and breeds while it lives.", [
-        entity(11, 5000, 24, 8.0, 8, 7.0, with_parts=False),
+        entity(11, 5000, 5, 8.0, 8, 7.0, with_parts=False),
         {"type": "Ungoliant", "murmurInterval": [5, 10], "sfMurmur": ["Bugs/Ungoliant Shriek", "Bugs/Hiss"],
          "sfAttack": ["Bugs/Bite", "Bugs/Ungoliant Shriek"], "sfDie": ["Bugs/Ungoliant Shriek"],
          "totalAnimSpeed": 1.0, "customSize": 3.0, "rotSpeed": 80},
-        {"type": "HostSpawn", "spawner": ["Waves/Clutch"], "randomSpawnDelay": [10, 16]},
+        {"type": "HostSpawn", "spawner": ["Waves/Clutch"], "randomSpawnDelay": [14, 20]},
         {"type": "ClipPlayer", "clips": clips},
         sound(1.0),
         {"type": "PoolDeactivateIn"},
@@ -567,8 +570,8 @@ BROODS = {
               [("Pawn", 4, [0.8, 1.4]), ("Bomber", 1, [1.5, 2.5]), ("Scout", 2, [1.0, 1.6])]),
     "Brood Guard": ("What a Queen breeds later on: soldiers and flies.",
                     [("Soldier", 2, [1.0, 1.8]), ("Fly", 2, [0.8, 1.4])]),
-    "Clutch": ("What an Ungoliant breeds: flies, bombers and soldiers.",
-               [("Fly", 3, [0.6, 1.2]), ("Bomber", 2, [1.2, 2.0]), ("Soldier", 2, [1.0, 1.8])]),
+    "Clutch": ("What an Ungoliant breeds: flies, a bomber and a soldier.",
+               [("Fly", 2, [0.6, 1.2]), ("Bomber", 1, [1.2, 2.0]), ("Soldier", 1, [1.0, 1.8])]),
 }
 
 
