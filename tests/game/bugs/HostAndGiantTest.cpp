@@ -224,3 +224,64 @@ TEST_F(HostAndGiantTest, AnUngoliantWhoseTargetDiedTurnsOnTheTankWhileTheTankLiv
 }
 
 } // namespace
+
+namespace {
+
+// ---- Every kind of this family under a full registry, and on high ground ----
+
+struct KindCase {
+    const char* name;
+    Pool pool;
+};
+
+const auto kKinds = ::testing::Values(KindCase{"Bomber", Pool::Bomber}, KindCase{"Fly", Pool::Fly},
+                                      KindCase{"Tanker", Pool::Tanker}, KindCase{"Queen", Pool::Queen},
+                                      KindCase{"Scarab", Pool::Scarab}, KindCase{"Titan", Pool::Titan},
+                                      KindCase{"Ungoliant", Pool::Ungoliant});
+
+std::string KindName(const ::testing::TestParamInfo<KindCase>& info) {
+    return info.param.name;
+}
+
+class CreatureKindTest : public test::CreatureFixture, public ::testing::WithParamInterface<KindCase> {
+protected:
+    void SetUp() override {
+        CreatureFixture::SetUp();
+        Scene();
+    }
+};
+
+TEST_P(CreatureKindTest, RefusedByAFullRegistryItIsGoneAndStartsNothing) {
+    for (int i = 0; i < Manager::kEntitySlots - 1; ++i)
+        Spawn(Bug("Filler " + std::to_string(i), {500.f, 0.f, 0.f}));
+    const size_t routines = engine::World::LiveRoutineCount();
+    engine::Object* o = Manager::GetPool()->Get(GetParam().pool).Spawn({0.f, -20.f, 60.f}, glm::quat(1.f, 0.f, 0.f, 0.f));
+    EXPECT_TRUE(!o || o->IsDestroyed());
+    EXPECT_TRUE(Logged("Failed to add new entity"));
+    // No ambient, pace, breeding or firing routine was started for it, and nothing of it runs on.
+    EXPECT_EQ(engine::World::LiveRoutineCount(), routines);
+    Frames(10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Creature, CreatureKindTest, kKinds, KindName);
+
+// The kinds that climb out over the rim of their hole.
+class CreatureRimTest : public CreatureKindTest {};
+
+TEST_P(CreatureRimTest, OnHighGroundItStartsAsDeepBelowTheRimAsTheSpawnerPutIt) {
+    Ground(10.f, 50.f);
+    const glm::vec3 rim(2.f, 10.f, 0.f);
+    engine::Object* o = Manager::GetPool()->Get(GetParam().pool).Spawn({0.f, 10.f - 60.f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f));
+    Entity* e = o->GetComponent<Entity>();
+    e->onCrawlEnter(glm::vec3(0.f, 10.f, 0.f), Manager::RaycastGround(rim), rim);
+    EXPECT_NEAR(e->t->Position().y, -50.f, 1e-4f);
+    EXPECT_NEAR(e->t->Position().x, rim.x, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Creature, CreatureRimTest,
+                         ::testing::Values(KindCase{"Bomber", Pool::Bomber}, KindCase{"Fly", Pool::Fly},
+                                           KindCase{"Tanker", Pool::Tanker}, KindCase{"Queen", Pool::Queen},
+                                           KindCase{"Scarab", Pool::Scarab}),
+                         KindName);
+
+} // namespace
