@@ -110,7 +110,9 @@ TEST_F(HostAndGiantTest, ATitanRisesAtItsPaceAndCrawlsFasterWithEveryPass) {
     int last = 0;
     for (int pass = 0; pass < 5; ++pass) {
         const int pace = static_cast<int>(std::lround(titan->entity->speed / titan->originalSpeed * 100.f));
-        if (last) EXPECT_TRUE(pace == last || pace == last + 2) << pace << " after " << last;
+        if (last) {
+            EXPECT_TRUE(pace == last || pace == last + 2) << pace << " after " << last;
+        }
         last = pace;
         Frames(60 * 4);
     }

@@ -62,11 +62,14 @@ TEST_F(ManagerServicesTest, ASharedObjectIsMadeOncePerSceneAndAgainAfterALoad) {
     EXPECT_EQ(first->GetObject().Name(), "Score Counter(Clone)");
     Frames(7);
     first->score = 120;
+    // By handle: the new counter may well be made at the old one's address.
+    const engine::Ref<ScoreCounter> firstRef(first);
 
     Switch("Level - 2");
     ScoreCounter* second = Manager::GetScoreCounter();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    EXPECT_FALSE(firstRef);
+    EXPECT_NE(engine::Ref<ScoreCounter>(second), firstRef);
     EXPECT_EQ(second->score, 0) << "every level counts from 0";
     Frames(1);
     EXPECT_EQ(Manager::GetScoreCounter(), second);
