@@ -10,6 +10,7 @@
 #include "game/bugs/Ungoliant.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Weakspot.h"
+#include "game/player/ThirdPersonCamera.h"
 #include "tests/game/bugs/CreatureFixture.h"
 
 using engine::Clock;
@@ -150,6 +151,21 @@ TEST_F(HostAndGiantTest, ATitanSlamsTwoPointTwoSecondsIntoItsAttackEvenIfTheTank
     tank->isAlive = false;
     Frames(60 * 3);
     EXPECT_EQ(tank->curHp, 100.f);
+}
+
+TEST_F(HostAndGiantTest, WhileATitanLivesTheCameraRumblesAndTenSecondsAfterItsDeathComesAThud) {
+    engine::Object* rig = engine::World::CreateObject("Camera");
+    game::ThirdPersonCamera* camera = rig->AddComponent<game::ThirdPersonCamera>();
+    manager->thirdPersonCamera = camera;
+    game::Titan* titan = Grounded<game::Titan>(Pool::Titan, {0.f, -10.f, 80.f});
+    Frames(2);
+    // At the player's own position: 100 / 600, renewed every frame.
+    EXPECT_NEAR(camera->shakePow, 100.f / 600.f, 0.01f);
+    KillWeakSpots(titan->entity.Get());
+    Frames(60 * 9);
+    EXPECT_LT(camera->shakePow, 100.f / 600.f - 0.05f);
+    Frames(60 * 1 + 5);
+    EXPECT_NEAR(camera->shakePow, 100.f / 60.f, 0.05f);
 }
 
 // ---- Ungoliant ----
