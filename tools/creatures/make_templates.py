@@ -168,7 +168,7 @@ def bomber():
     ]
     return template("Bomber", "The walking charge: a dark little beetle carrying a glowing orange sac bigger than\n"
                     "itself. It runs at the tank, blows itself up there, and goes up whenever it dies.", [
-        entity(3, 40, 22, 4.0, 6.5, 1.6),
+        entity("Bomber", 40, 22, 4.0, 6.5, 1.6),
         {"type": "Bomber", "murmurInterval": [3, 8], "sfMurmur": ["Bugs/Bomber Gurgle", "Bugs/Chitter 1"],
          "sfAttack": ["Bugs/Bomber Fuse"], "sfDie": ["Bugs/Bomber Blast"], "customSize": 1},
         {"type": "ClipPlayer", "clips": clips},
@@ -238,7 +238,7 @@ def fly():
     ]
     return template("Fly", "The winged one: a teal dart with four glassy wings and red eyes. Out of its hole it\n"
                     "rises to a hover height, wanders up there and dives at the tank to sting it.", [
-        entity(10, 20, 3, 3.5, 9, 1.2),
+        entity("Fly", 20, 3, 3.5, 9, 1.2),
         {"type": "Fly", "murmurInterval": [2, 6], "sfMurmur": ["Bugs/Fly Buzz"], "sfAttack": ["Bugs/Bite"],
          "sfDie": ["Bugs/Splat 1"], "customSize": 1},
         {"type": "ClipPlayer", "clips": clips},
@@ -285,7 +285,7 @@ def tanker():
         ]))
     return template("Tanker", "The heavy one: a horned, plated brute four times a soldier's size. It heaves itself\n"
                     "out slowly, walks straight at the tank and, dead, lies still and sinks into the ground.", [
-        entity(9, 500, 16, 5.0, 4, 5.0, with_parts=False, defence=10),
+        entity("Tanker", 500, 16, 5.0, 4, 5.0, with_parts=False, defence=10),
         {"type": "Tanker", "murmurInterval": [5, 11], "sfMurmur": ["Bugs/Tanker Growl"],
          "sfAttack": ["Bugs/Tanker Growl", "Bugs/Bite"], "sfDie": ["Bugs/Tanker Death"], "customSize": 1.6},
         {"type": "ClipPlayer", "clips": clips},
@@ -337,7 +337,7 @@ def queen():
     ]
     return template("Queen", "The breeding host: a crowned mother dragging a bloated, egg-studded sac. She never\n"
                     "bites; while she lives, waves of her brood keep coming. Her body stays where she falls.", [
-        entity(6, 900, 0, 10.0, 10, 6.0, with_parts=False, defence=5),
+        entity("Queen", 900, 0, 10.0, 10, 6.0, with_parts=False, defence=5),
         {"type": "Queen", "murmurInterval": [4, 9], "sfMurmur": ["Bugs/Queen Call", "Bugs/Hiss"],
          "customSize": 1.8, "rotSpeed": 60},
         {"type": "HostSpawn", "spawner": ["Waves/Brood", "Waves/Brood Guard"], "randomSpawnDelay": [9, 15]},
@@ -386,7 +386,7 @@ def scarab():
     ]
     return template("Scarab", "The artillery beetle: a green carapace with a gold mortar on its back. It keeps its\n"
                     "distance, deploys beyond 150 units and lobs glowing shells whose arc a trail shows in advance.", [
-        entity(4, 160, 0, 200.0, 6, 2.6, with_parts=False),
+        entity("Scarab", 160, 0, 200.0, 6, 2.6, with_parts=False),
         {"type": "Scarab", "sfDie": ["Bugs/Splat 2"], "customSize": 1, "rotSpeed": 90,
          "shootPoint": "Model/Mortar/Shoot Point"},
         {"type": "ClipPlayer", "clips": clips},
@@ -401,7 +401,7 @@ def scarab_shell():
     core = mat("Scarab Shell Core", [0.95, 1.0, 0.6], "unlit")
     return template("ScarabShell", "The scarab's lobbed shell: a glowing green ball with a hot core. The tank's gun can\n"
                     "shoot it down; where it lands or is hit it bursts with splash damage.", [
-        {"type": "Entity", "faction": "Bug", "center": "Center", "partParent": "Parts", "entityClass": 5,
+        {"type": "Entity", "faction": "Bug", "center": "Center", "partParent": "Parts", "entityClass": "ScarabShell",
          "maxHp": 10, "curHp": 10, "damage": 14, "range": 9, "speed": 0, "size": 0.8},
         {"type": "ScarabShell", "speed": 1.0, "checkRayIn": 0, "aud": "#AudioSource"},
         {"type": "AudioSource", "volume": 0.9, "spatial": True, "clip": "Bugs/Shell Burst"},
@@ -467,7 +467,7 @@ def titan():
     ]
     return template("Titan", "The giant: a rock-plated crawler with red claws and three glowing weak spots on its\n"
                     "back, six times this template's size in the field. Only its weak spots can kill it.", [
-        entity(13, 5000, 12, 3.2, 40.0, 4.0, with_parts=False),
+        entity("Titan", 5000, 12, 3.2, 40.0, 4.0, with_parts=False),
         {"type": "Titan", "murmurInterval": [6, 12], "sfMurmur": ["Bugs/Titan Roar"], "sfDie": ["Bugs/Titan Roar"],
          "rotSpeed": 20, "audFar": "Far#AudioSource"},
         {"type": "ClipPlayer", "clips": clips},
@@ -541,7 +541,7 @@ def ungoliant():
         clips.append(clip("bite" + kind, 1.4, [sunk(height), track("Model/Head", "lunge", (0, -0.4, 1), 1.2, peak=0.3)] + legs_sway))
     return template("Ungoliant", "The giant breeding host: a black spider with a red hourglass, eight long legs and three\n"
                     "glowing weak spots. It tunnels under the field, bursts up to bite, and breeds while it lives.", [
-        entity(11, 5000, 5, 8.0, 8, 7.0, with_parts=False),
+        entity("Ungoliant", 5000, 5, 8.0, 8, 7.0, with_parts=False),
         {"type": "Ungoliant", "murmurInterval": [5, 10], "sfMurmur": ["Bugs/Ungoliant Shriek", "Bugs/Hiss"],
          "sfAttack": ["Bugs/Bite", "Bugs/Ungoliant Shriek"], "sfDie": ["Bugs/Ungoliant Shriek"],
          "totalAnimSpeed": 1.0, "customSize": 3.0, "rotSpeed": 80},
