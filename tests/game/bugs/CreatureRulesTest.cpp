@@ -212,8 +212,10 @@ TEST_F(CreatureRulesTest, ADeadTankerLiesStillTenSecondsThenSinksForTwentyFiveAn
     EXPECT_TRUE(tanker->ani->IsPlaying("death1") || tanker->ani->IsPlaying("death2"));
     EXPECT_EQ(tanker->ani->Speed("death1"), 0.5f);
     // No burst: the body stays shown.
-    for (const auto& r : tanker->entity->render)
-        if (r) EXPECT_TRUE(r->Enabled());
+    for (const auto& r : tanker->entity->render) {
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->Enabled());
+    }
     Frames(60 * 10 - 5);
     EXPECT_EQ(tanker->t->Position().y, 0.f);
     Frames(10);

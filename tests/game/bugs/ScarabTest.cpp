@@ -161,8 +161,9 @@ TEST_F(ScarabTest, AShellFliesItsArcBehindItsPreviewAndBurstsNearTheTankWithSpla
     EXPECT_LT(glm::length(Manager::Vector2D(shell->t->Position())), 12.f);
     EXPECT_EQ(Previews(), 0);
     // Within the splash radius of the burst the tank takes the shell's full damage.
-    if (glm::length(Manager::Vector2D(shell->t->Position())) < shell->entity->range - 2.5f)
+    if (glm::length(Manager::Vector2D(shell->t->Position())) < shell->entity->range - 2.5f) {
         EXPECT_NEAR(100.f - tank->curHp, shell->entity->damage, 1e-3f);
+    }
 }
 
 TEST_F(ScarabTest, AShellWithNowhereToGoDropsFromTheMuzzleAndBursts) {
