@@ -38,11 +38,23 @@ protected:
         }
     }
 
+    // The game's own sounds, textures, meshes and clips beside the copied templates: the templates
+    // name them, and a reference to a file that is not there is refused when a template loads.
+    void UseGameAssets() {
+        const std::filesystem::path root = tempDir / "data";
+        for (const char* folder : {"audio", "textures", "animations", "meshes", "fonts"}) {
+            const std::filesystem::path from = std::filesystem::path(IRONHULL_DATA_DIR) / folder;
+            if (std::filesystem::exists(from) && !std::filesystem::exists(root / folder))
+                std::filesystem::create_directory_symlink(from, root / folder);
+        }
+    }
+
     void UseCreatureTemplates() {
         UseGameTemplates({"Pool", "Pool/Pawn", "Pool/Slug", "Pool/Scout", "Pool/Hauler", "Pool/Soldier",
                           "Pool/Bomber", "Pool/BomberExplosion", "Pool/Fly", "Pool/Tanker", "Pool/Queen",
                           "Pool/Scarab", "Pool/ScarabShell", "Shell Trajectory", "Pool/Titan", "Pool/Ungoliant",
                           "Waves/Brood", "Waves/Brood Guard", "Waves/Clutch"});
+        UseGameAssets();
     }
 
     static engine::Object* Ground(float top = 0.f, float size = 2000.f) {
