@@ -42,13 +42,14 @@ def node(name, pos, children=None, rot=None):
     return o
 
 
-def weakspot(name, pos, radius, hp, material):
-    """A glowing pod that can be shot off; the machine dies with its last one."""
+def weakspot(name, pos, radius, hp, material, reach=None):
+    """A glowing pod that can be shot off; the machine dies with its last one. `reach` widens the
+    splash that finds it: a shell bursting anywhere on a big hull should still reach its pods."""
     return {"name": name, "layer": "Pirate", "position": pos, "scale": [radius * 2] * 3,
             "components": [
                 {"type": "MeshRenderer", "mesh": "Sphere", "material": material},
                 {"type": "SphereCollider", "radius": 0.5},
-                {"type": "Weakspot", "hp": hp, "size": int(radius * 2)},
+                {"type": "Weakspot", "hp": hp, "size": int(reach if reach else radius * 2)},
             ]}
 
 
@@ -101,8 +102,8 @@ def gunship(kind, klass, s, livery, pods, podHp, speed, rot, mass):
     for i in range(pods):
         side = -1 if i % 2 == 0 else 1
         row = i // 2
-        spots.append(weakspot("Pod %d" % (i + 1), [side * 3.2 * s, -0.2 * s, (-1.5 - 2.0 * row) * s],
-                              0.9 * s, podHp, glow))
+        spots.append(weakspot("Pod %d" % (i + 1), [side * 2.6 * s, -0.2 * s, (-1.2 - 1.6 * row) * s],
+                              0.9 * s, podHp, glow, reach=round(6 * s)))
     model = [
         part("Hull", "Box", [0, 0, 0], [2.6 * s, 1.1 * s, 7 * s], hull),
         part("Nose", "Cone", [0, 0, 4.3 * s], [2.2 * s, 1.8 * s, 2.2 * s], liv, rot=[90, 0, 0]),
@@ -130,8 +131,8 @@ def bomber(kind, klass, s, livery, pods, podHp, speed, count, delay):
     glow = mat("Pirate Glow", GLOW, "unlit")
     spots = []
     for i in range(pods):
-        x = (-1 + 2 * i / max(pods - 1, 1)) * 6 * s
-        spots.append(weakspot("Pod %d" % (i + 1), [x, -0.6 * s, -1.8 * s], 1.0 * s, podHp, glow))
+        x = (-1 + 2 * i / max(pods - 1, 1)) * 4.5 * s
+        spots.append(weakspot("Pod %d" % (i + 1), [x, -0.6 * s, -1.2 * s], 1.0 * s, podHp, glow, reach=round(9 * s)))
     model = [
         part("Wing", "Box", [0, 0, 0], [16 * s, 0.6 * s, 4 * s], hull),
         part("Centre", "Box", [0, 0.3 * s, 0.5 * s], [3.6 * s, 1.3 * s, 7 * s], liv),

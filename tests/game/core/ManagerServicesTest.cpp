@@ -62,11 +62,13 @@ TEST_F(ManagerServicesTest, ASharedObjectIsMadeOncePerSceneAndAgainAfterALoad) {
     EXPECT_EQ(first->GetObject().Name(), "Score Counter(Clone)");
     Frames(7);
     first->score = 120;
+    // The address alone could be handed out again to the next one.
+    const engine::Ref<ScoreCounter> firstRef(first);
 
     Switch("Level - 2");
     ScoreCounter* second = Manager::GetScoreCounter();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    EXPECT_FALSE(firstRef) << "the first level's counter went with its scene";
     EXPECT_EQ(second->score, 0) << "every level counts from 0";
     Frames(1);
     EXPECT_EQ(Manager::GetScoreCounter(), second);
