@@ -88,9 +88,9 @@ GUNSHIPS = [
 
 BOMBERS = [
     # kind, class, span, livery, pods, pod hp, speed, missiles, delay
-    ("UF_Bomber21", 28, 1.0, [0.7, 0.12, 0.05], 2, 60, 22, 3, [6, 11]),
-    ("UF_Bomber8", 29, 1.3, [0.8, 0.6, 0.1], 3, 70, 20, 4, [7, 12]),
-    ("UF_Bomber17", 30, 1.6, [0.35, 0.1, 0.45], 4, 80, 18, 6, [8, 14]),
+    ("UF_Bomber21", 28, 1.0, [0.7, 0.12, 0.05], 2, 60, 22, 2, [6, 11]),
+    ("UF_Bomber8", 29, 1.3, [0.8, 0.6, 0.1], 3, 70, 20, 3, [7, 12]),
+    ("UF_Bomber17", 30, 1.6, [0.35, 0.1, 0.45], 4, 80, 18, 4, [8, 14]),
 ]
 
 
@@ -223,9 +223,9 @@ def mothership(kind, klass, s, livery, hp):
 
 VEHICLES = [
     # kind, class, scale, livery, wheel pairs, hp, speed, range, missiles
-    ("UF_Vehicle4", 16, 1.0, [0.7, 0.1, 0.05], 2, 120, 14, 80, 2),
-    ("UF_Vehicle12", 17, 1.25, [0.8, 0.55, 0.05], 3, 180, 12, 100, 3),
-    ("UF_Vehicle17", 18, 1.5, [0.45, 0.1, 0.4], 3, 260, 10, 120, 4),
+    ("UF_Vehicle4", 16, 1.0, [0.7, 0.1, 0.05], 2, 120, 14, 80, 1),
+    ("UF_Vehicle12", 17, 1.25, [0.8, 0.55, 0.05], 3, 180, 12, 100, 2),
+    ("UF_Vehicle17", 18, 1.5, [0.45, 0.1, 0.4], 3, 260, 10, 120, 2),
 ]
 
 
@@ -258,7 +258,7 @@ def vehicle(kind, klass, s, livery, pairs, hp, speed, rng, count):
         "name": kind, "layer": "Pirate",
         "components": [entity(kind, klass, hp, speed, rng, 2.5 * s, 8, {"alignSpeed": 4}),
                        {"type": "UF_Vehicle", "missilePoint": ["Turret/Launch L", "Turret/Launch R"],
-                        "missileCount": count, "missleRandomDelay": [5, 10], "head": "Turret", "rotSpeed": 70,
+                        "missileCount": count, "missleRandomDelay": [6, 12], "head": "Turret", "rotSpeed": 70,
                         "turretSpd": 3, "wheel": names, "wheelSpeed": 540}]
         + spawn_sound()
         + [{"type": "BoxCollider", "size": [3.2 * s, 2 * s, 4.6 * s], "center": [0, 1.1 * s, 0]}],
@@ -294,8 +294,8 @@ def monowheel():
         "name": kind, "layer": "Pirate",
         "components": [entity(kind, 25, 90, 15, 120, 2, 7),
                        {"type": "UF_MonoWheel", "action": "Model#MonoWheel_Actions",
-                        "missilePoint": ["Launch L", "Launch R"], "missileCount": 2,
-                        "missleRandomDelay": [4, 9], "rotSpeed": 90}]
+                        "missilePoint": ["Launch L", "Launch R"], "missileCount": 1,
+                        "missleRandomDelay": [5, 10], "rotSpeed": 90}]
         + spawn_sound()
         + [{"type": "CapsuleCollider", "radius": 1.6, "height": 4.4, "direction": 1, "center": [0, 2.2, 0]}],
         "children": [node("Center", [0, 2.2, 0]), node("Launch L", [-1.2, 3.2, 1.6]), node("Launch R", [1.2, 3.2, 1.6]),
@@ -309,9 +309,9 @@ def monowheel():
 
 WALKERS = [
     # kind, class, scale, livery, legs, hp, speed, range, turret speed, missiles, can jump
-    ("UF_Walker21", 15, 1.0, [0.75, 0.1, 0.05], 2, 150, 7, 90, 60, 2, False),
-    ("UF_Walker16", 33, 1.2, [0.8, 0.55, 0.05], 4, 220, 6, 110, 45, 3, False),
-    ("UF_Walker28", 34, 1.6, [0.45, 0.1, 0.45], 2, 400, 5, 130, 40, 4, True),
+    ("UF_Walker21", 15, 1.0, [0.75, 0.1, 0.05], 2, 150, 7, 90, 60, 1, False),
+    ("UF_Walker16", 33, 1.2, [0.8, 0.55, 0.05], 4, 220, 6, 110, 45, 2, False),
+    ("UF_Walker28", 34, 1.6, [0.45, 0.1, 0.45], 2, 400, 5, 130, 40, 2, True),
 ]
 
 
@@ -402,7 +402,7 @@ def biomechanic():
         "components": [entity(kind, 27, 2000, 6, 60, 5, 10),
                        {"type": "UF_BioMechanic5", "ani": "#ClipPlayer", "murmurInterval": [4, 9],
                         "sfMurmur": ["Pirates/Bio Murmur 1", "Pirates/Bio Murmur 2"], "sfDie": ["Pirates/Bio Die"],
-                        "customSize": 1, "missleRandomDelay": [5, 11], "missileCount": 3,
+                        "customSize": 1, "missleRandomDelay": [6, 12], "missileCount": 2,
                         "missilePoint": ["Launch L", "Launch R"]},
                        {"type": "ClipPlayer", "clips": clips},
                        {"type": "AudioSource", "volume": 0.8, "spatial": True},
