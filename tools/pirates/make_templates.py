@@ -364,12 +364,12 @@ def walker(kind, klass, s, livery, legs, hp, speed, rng, turret, count, jump):
 
 def biomechanic():
     kind = "UF_BioMechanic5"
-    flesh = mat(kind + " Flesh", [0.42, 0.16, 0.2], "dissolve")
-    plate = mat(kind + " Plate", SOOT, "dissolve")
+    flesh = mat(kind + " Flesh", [0.7, 0.3, 0.34], "dissolve")
+    plate = mat(kind + " Plate", STEEL, "dissolve")
     sac = mat(kind + " Sac", [0.6, 1.0, 0.2], "unlit")
     model = [
         node("Body", [0, 6, 0], [
-            part("Belly", "Sphere", [0, 0, -1.2], [4, 3.4, 5], flesh),
+            part("Belly", "Sphere", [0, 0.6, -3.0], [6, 4.6, 7.5], flesh),
             part("Chest", "Box", [0, 1.2, 1.4], [3.6, 2.6, 2.6], plate, rot=[-15, 0, 0]),
             part("Head", "Sphere", [0, 2.4, 3.2], [1.8, 1.5, 2.2], plate),
             part("Jaw", "Cone", [0, 1.8, 4.4], [1.2, 1.4, 1.2], flesh, rot=[100, 0, 0]),
@@ -378,7 +378,7 @@ def biomechanic():
         node("Arm R", [2.4, 7.4, 1.6], [part("Claw", "Capsule", [0.4, -1.8, 0.8], [0.7, 2.2, 0.7], plate, rot=[-30, 0, -10])]),
     ]
     legs, walk, idle = [], [], []
-    for i, (x, z) in enumerate([(-1.8, 1.2), (1.8, 1.2), (-1.8, -2.2), (1.8, -2.2)]):
+    for i, (x, z) in enumerate([(-2.2, 1.2), (2.2, 1.2), (-2.6, -4.0), (2.6, -4.0)]):
         n = "Leg %d" % (i + 1)
         legs.append(node(n, [x, 5.5, z], [
             part("Upper", "Capsule", [x * 0.5, -1.5, 0], [0.8, 2.4, 0.8], flesh, rot=[0, 0, -25 if x < 0 else 25]),
@@ -395,8 +395,9 @@ def biomechanic():
     clips = [{"name": "Walk", "length": 1.4, "loop": True, "tracks": walk},
              {"name": "hands_idle", "length": 2.0, "tracks": idle},
              {"name": "Attack", "length": 1.5, "tracks": attack}]
-    spots = [weakspot("Sac 1", [-2.2, 7.2, -1.6], 1.1, 120, sac), weakspot("Sac 2", [2.2, 7.2, -1.6], 1.1, 120, sac),
-             weakspot("Sac 3", [0, 8.6, -2.6], 1.3, 150, sac)]
+    spots = [weakspot("Sac 1", [-2.0, 8.6, -2.4], 1.1, 120, sac, reach=6),
+             weakspot("Sac 2", [2.0, 8.6, -2.4], 1.1, 120, sac, reach=6),
+             weakspot("Sac 3", [0, 9.0, -4.4], 1.3, 150, sac, reach=6)]
     return {
         "name": kind, "layer": "Pirate",
         "components": [entity(kind, 27, 2000, 6, 60, 5, 10),
