@@ -96,10 +96,10 @@ void SetSliceAmount(Entity& unit, float amount) {
                 if (material) material->SetFloat("_SliceAmount", amount);
 }
 
-float GetSliceAmount(Entity& unit) {
+float GetSliceAmount(Entity& unit, float fallback) {
     engine::MeshRenderer* first = unit.render.empty() ? nullptr : unit.render.front().Get();
     const std::shared_ptr<engine::Material> material = first ? first->GetMaterial() : nullptr;
-    return material ? material->GetFloat("_SliceAmount") : 1.f;
+    return material ? material->GetFloat("_SliceAmount") : fallback;
 }
 
 } // namespace game::pirate

@@ -59,9 +59,10 @@ void PlayDetached(const engine::AudioSource* emitter, glm::vec3 at);
 
 // The dissolve of a machine's look: "_SliceAmount" on every material of every renderer of the unit
 // (1 shows nothing, 0 all of it), so that the whole machine fades and not only its first part. The
-// read is the first renderer's first material; 1 (nothing shown) when the unit has no renderer.
+// read is the first renderer's first material; `fallback` when the unit has no renderer, so that a
+// machine without a look still goes through its fades.
 void SetSliceAmount(Entity& unit, float amount);
-float GetSliceAmount(Entity& unit);
+float GetSliceAmount(Entity& unit, float fallback);
 
 } // namespace pirate
 

@@ -163,7 +163,7 @@ void UF_BioMechanic5::SetShaderSliceAmount(float amount) {
 
 float UF_BioMechanic5::GetShaderSliceAmount() {
     Entity* e = entity.Get();
-    return e ? pirate::GetSliceAmount(*e) : 1.f;
+    return e ? pirate::GetSliceAmount(*e, burnTime) : burnTime;
 }
 
 // ---- Routines ----

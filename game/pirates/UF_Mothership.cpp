@@ -75,7 +75,7 @@ void UF_Mothership::SetShaderSliceAmount(float amount) {
 
 float UF_Mothership::GetShaderSliceAmount() {
     Entity* e = entity.Get();
-    return e ? pirate::GetSliceAmount(*e) : 1.f;
+    return e ? pirate::GetSliceAmount(*e, burnTime) : burnTime;
 }
 
 engine::Routine UF_Mothership::Heavylifting() {

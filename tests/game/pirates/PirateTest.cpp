@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -145,6 +148,33 @@ TEST_F(PirateTest, LaunchPointsAreUsedInTurnAndAnEmptyListLaunchesNothing) {
     EXPECT_EQ(noIndex, 0);
 }
 
+TEST_F(PirateTest, AShipWithoutATargetYetAimsItsMissileAtTheUser) {
+    WriteTemplate("Missile", R"({"name": "Missile"})");
+    auto* ship = Spawned<game::UF_Battleship>(Pool::UF_Battleship16, {0.f, 100.f, 0.f});
+    ship->entity->target.Reset();
+    int index = 0;
+    game::pirate::LaunchOne(ship->entity.Get(), ship->missilePoint, index, 0.f, true);
+    engine::Object* missile = engine::World::FindByName("Missile(Clone)");
+    ASSERT_NE(missile, nullptr);
+    // From high above the user, straight down at it.
+    EXPECT_LT(missile->GetNode().Forward().y, -0.9f);
+}
+
+TEST_F(PirateTest, TheBomberIsHeardGoingDownAfterItHasLeftTheField) {
+    std::filesystem::create_directories(tempDir / "data" / "audio" / "Pirates");
+    std::filesystem::copy_file(std::filesystem::path(IRONHULL_DATA_DIR) / "audio" / "Pirates" / "Machine Crash.wav",
+                               tempDir / "data" / "audio" / "Pirates" / "Machine Crash.wav");
+    auto* bomber = Spawned<game::UF_Bomber>(Pool::UF_Bomber21, {0.f, 0.f, 200.f});
+    KillWeakspots(*bomber->entity);
+    bomber->isHeavyDamaged = true;
+    Frames(2);
+    ASSERT_FALSE(IsOut(bomber));
+    bool heard = false;
+    for (const engine::Audio::VoiceInfo& v : engine::Audio::Voices())
+        heard = heard || v.clip == "Pirates/Machine Crash";
+    EXPECT_TRUE(heard);
+}
+
 TEST_F(PirateTest, ABomberStartsLowFacingTheTankAndDiesOnlyThroughItsWeakSpots) {
     auto* bomber = Spawned<game::UF_Bomber>(Pool::UF_Bomber17, {0.f, 0.f, 200.f});
     ASSERT_NE(bomber, nullptr);
@@ -224,6 +254,24 @@ TEST_F(PirateTest, AMothershipAloneOnTheFieldReleasesItsWaveAndLeavesWhenItIsGon
     Frames(60 * 45);
     EXPECT_FALSE(IsOut(ship));
     EXPECT_TRUE(manager->mothership.empty());
+}
+
+TEST_F(PirateTest, AMothershipRefusedByAFullRegistryNeverJoinsTheListOfMotherships) {
+    for (int i = 0; i < Manager::kEntitySlots; ++i) Spawn(Bug("Filler" + std::to_string(i), {500.f, 0.f, 0.f}));
+    ASSERT_FALSE(manager->CanAddEntity());
+    engine::Object* o = SpawnKind(Pool::UF_Mothership7, {0.f, 0.f, 300.f});
+    Frames(2);
+    EXPECT_TRUE(o == nullptr || o->GetComponent<game::UF_Mothership>() == nullptr ||
+                o->GetComponent<game::UF_Mothership>()->IsDestroyed());
+    EXPECT_TRUE(manager->mothership.empty());
+}
+
+TEST_F(PirateTest, AMothershipWithoutALookStillGoesThroughItsFade) {
+    auto* ship = Spawned<game::UF_Mothership>(Pool::UF_Mothership7, {0.f, 0.f, 300.f});
+    ship->entity->render.clear();
+    ship->appearDelay = 0.f;
+    Frames(60 * 21);
+    EXPECT_EQ(ship->processBehavior, &game::UF_Mothership::Idle);
 }
 
 // ---- Ground machines ----
@@ -351,6 +399,14 @@ TEST_F(PirateTest, ARockBurstingAfterTheTankDiedHurtsNobodyAndItsSizeDoesNotGrow
         rock->SetSize();
         EXPECT_LE(rock->t->LocalScale().x, base.x * 2.f + 1e-4f);
     }
+}
+
+TEST_F(PirateTest, ARockSpawnedOnTheTankFallsStraightDownOnIt) {
+    auto* rock = Spawned<game::Asteroid>(Pool::Asteroid, {0.f, 0.f, 0.f});
+    EXPECT_NEAR(rock->t->Position().y, 200.f, 1e-3f);
+    EXPECT_NEAR(rock->t->Forward().y, -1.f, 1e-4f);
+    EXPECT_FALSE(std::isnan(rock->t->Rotation().w));
+    EXPECT_EQ(rock->checkRayIn, 0.f) << "the impact ray is cast from the first frame";
 }
 
 TEST_F(PirateTest, AFallingRockKeepsItsRangeCheckUpToDate) {
