@@ -22,7 +22,9 @@
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
 #include "game/core/units/Entity.h"
+#include "game/core/manager/Manager.h"
 #include "game/pirates/PirateCommon.h"
+#include "game/player/ThirdPersonCamera.h"
 #include "tests/support/WorldFixture.h"
 
 using namespace engine;
@@ -109,6 +111,43 @@ TEST_F(PirateLookTest, EveryKindIsDrawnInItsOwnColours) {
         EXPECT_GT(machinePixels, 480 * 320 / 80);
         World::Destroy(cam);
         World::Destroy(sun);
+        World::Destroy(machine);
+        World::Step();
+    }
+}
+
+// The same in a level of the game, seen through the player's own camera over the tank, each machine
+// placed ahead of it (pictures: field-<kind>.png).
+TEST_F(PirateLookTest, EveryKindStandsOutInTheField) {
+    Resources::InstallSceneBuilder();
+    ASSERT_TRUE(World::BuildScene("Level - 4"));
+    World::RunFrames(30);
+    const game::Manager* m = game::Manager::m.Get();
+    ASSERT_NE(m, nullptr);
+    const game::ThirdPersonCamera* rig = m->thirdPersonCamera.Get();
+    ASSERT_TRUE(rig && rig->mainCam);
+    for (const LookRow& row : kLooks) {
+        SCOPED_TRACE(row.kind);
+        const Node& view = rig->mainCam->GetNode();
+        const glm::vec3 ahead = game::Manager::Vector2D(view.Forward());
+        glm::vec3 at = view.Position() + glm::normalize(ahead) * (row.distance * 1.3f);
+        at = m->HitPointSafePos(game::Manager::RaycastGround(at), at);
+        Object* machine = Resources::Instantiate(std::string("Pool/") + row.kind);
+        ASSERT_NE(machine, nullptr);
+        for (Component* c : machine->Components())
+            if (!dynamic_cast<game::Entity*>(c) && !dynamic_cast<MeshRenderer*>(c)) c->SetEnabled(false);
+        game::Entity* e = machine->GetComponent<game::Entity>();
+        e->SetRender(true);
+        game::pirate::SetSliceAmount(*e, 0.f);
+        // Flyers hang a little above the horizon, the rest stand on the ground.
+        const bool flies = e->CenterPosition().y - machine->GetNode().Position().y < 0.5f;
+        machine->GetNode().SetPosition(at + glm::vec3(0.f, flies ? row.distance * 0.25f : 0.f, 0.f));
+        machine->GetNode().SetRotation(glm::quat(glm::radians(glm::vec3(0.f, 200.f, 0.f))));
+        World::RunFrames(2);
+        const std::filesystem::path shot = std::filesystem::current_path() / ("field-" + std::string(row.kind) + ".png");
+        ASSERT_TRUE(Window::SaveScreenshot(shot.string()));
+        World::Step();
+        EXPECT_TRUE(std::filesystem::exists(shot));
         World::Destroy(machine);
         World::Step();
     }
