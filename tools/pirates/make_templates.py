@@ -88,9 +88,9 @@ GUNSHIPS = [
 
 BOMBERS = [
     # kind, class, span, livery, pods, pod hp, speed, missiles, delay
-    ("UF_Bomber21", 28, 1.0, [0.7, 0.12, 0.05], 2, 60, 22, 2, [6, 11]),
-    ("UF_Bomber8", 29, 1.3, [0.8, 0.6, 0.1], 3, 70, 20, 3, [7, 12]),
-    ("UF_Bomber17", 30, 1.6, [0.35, 0.1, 0.45], 4, 80, 18, 4, [8, 14]),
+    ("UF_Bomber21", 28, 1.0, [0.7, 0.12, 0.05], 2, 60, 22, 2, [8, 14]),
+    ("UF_Bomber8", 29, 1.3, [0.8, 0.6, 0.1], 3, 70, 20, 3, [9, 15]),
+    ("UF_Bomber17", 30, 1.6, [0.35, 0.1, 0.45], 4, 80, 18, 4, [10, 16]),
 ]
 
 
@@ -258,7 +258,7 @@ def vehicle(kind, klass, s, livery, pairs, hp, speed, rng, count):
         "name": kind, "layer": "Pirate",
         "components": [entity(kind, klass, hp, speed, rng, 2.5 * s, 8, {"alignSpeed": 4}),
                        {"type": "UF_Vehicle", "missilePoint": ["Turret/Launch L", "Turret/Launch R"],
-                        "missileCount": count, "missleRandomDelay": [6, 12], "head": "Turret", "rotSpeed": 70,
+                        "missileCount": count, "missleRandomDelay": [8, 16], "head": "Turret", "rotSpeed": 70,
                         "turretSpd": 3, "wheel": names, "wheelSpeed": 540}]
         + spawn_sound()
         + [{"type": "BoxCollider", "size": [3.2 * s, 2 * s, 4.6 * s], "center": [0, 1.1 * s, 0]}],
@@ -295,7 +295,7 @@ def monowheel():
         "components": [entity(kind, 25, 90, 15, 120, 2, 7),
                        {"type": "UF_MonoWheel", "action": "Model#MonoWheel_Actions",
                         "missilePoint": ["Launch L", "Launch R"], "missileCount": 1,
-                        "missleRandomDelay": [5, 10], "rotSpeed": 90}]
+                        "missleRandomDelay": [7, 14], "rotSpeed": 90}]
         + spawn_sound()
         + [{"type": "CapsuleCollider", "radius": 1.6, "height": 4.4, "direction": 1, "center": [0, 2.2, 0]}],
         "children": [node("Center", [0, 2.2, 0]), node("Launch L", [-1.2, 3.2, 1.6]), node("Launch R", [1.2, 3.2, 1.6]),
@@ -403,7 +403,7 @@ def biomechanic():
         "components": [entity(kind, 27, 2000, 6, 60, 5, 10),
                        {"type": "UF_BioMechanic5", "ani": "#ClipPlayer", "murmurInterval": [4, 9],
                         "sfMurmur": ["Pirates/Bio Murmur 1", "Pirates/Bio Murmur 2"], "sfDie": ["Pirates/Bio Die"],
-                        "customSize": 1, "missleRandomDelay": [6, 12], "missileCount": 2,
+                        "customSize": 1, "missleRandomDelay": [8, 14], "missileCount": 2,
                         "missilePoint": ["Launch L", "Launch R"]},
                        {"type": "ClipPlayer", "clips": clips},
                        {"type": "AudioSource", "volume": 0.8, "spatial": True},
