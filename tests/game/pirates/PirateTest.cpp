@@ -57,6 +57,12 @@ protected:
                                           "Pirates/Rock 2 Parts", "Pirates/Rock 3", "Pirates/Rock 3 Parts"};
         for (const KindRow& k : kKinds) paths.push_back("Pool/" + std::string(game::PoolName(k.pool)));
         for (const std::string& p : paths) UseGameTemplates({p.c_str()});
+        // The machines' own sounds, which their templates name.
+        const std::filesystem::path sounds = tempDir / "data" / "audio" / "Pirates";
+        std::filesystem::create_directories(sounds);
+        for (const auto& file :
+             std::filesystem::directory_iterator(std::filesystem::path(IRONHULL_DATA_DIR) / "audio" / "Pirates"))
+            std::filesystem::copy_file(file.path(), sounds / file.path().filename());
         Scene();
     }
     engine::Object* SpawnKind(Pool kind, glm::vec3 at) {
@@ -161,9 +167,6 @@ TEST_F(PirateTest, AShipWithoutATargetYetAimsItsMissileAtTheUser) {
 }
 
 TEST_F(PirateTest, TheBomberIsHeardGoingDownAfterItHasLeftTheField) {
-    std::filesystem::create_directories(tempDir / "data" / "audio" / "Pirates");
-    std::filesystem::copy_file(std::filesystem::path(IRONHULL_DATA_DIR) / "audio" / "Pirates" / "Machine Crash.wav",
-                               tempDir / "data" / "audio" / "Pirates" / "Machine Crash.wav");
     auto* bomber = Spawned<game::UF_Bomber>(Pool::UF_Bomber21, {0.f, 0.f, 200.f});
     KillWeakspots(*bomber->entity);
     bomber->isHeavyDamaged = true;
