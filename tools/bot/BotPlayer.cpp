@@ -38,6 +38,20 @@ constexpr float kMaxSweep = 60.f;
 // this many degrees high.
 constexpr float kGunBelowSight = 2.2f;
 constexpr float kViewHeightDegrees = 60.f;
+// The view, and the gun with it, pitches up to 35 degrees: a flyer higher than that in the sky can not
+// be hit from here, and the bot waits for it to come lower while it shoots at what it can reach.
+constexpr float kReachableElevation = 33.f;
+
+// The nearest threat the gun can reach, else the nearest of all; null without any.
+const ScreenState::Threat* NearestThreat(const ScreenState& screen) {
+    const ScreenState::Threat* nearest = nullptr;
+    const ScreenState::Threat* reachable = nullptr;
+    for (const ScreenState::Threat& t : screen.threats) {
+        if (!nearest || t.distance < nearest->distance) nearest = &t;
+        if (t.elevation < kReachableElevation && (!reachable || t.distance < reachable->distance)) reachable = &t;
+    }
+    return reachable ? reachable : nearest;
+}
 
 } // namespace
 
@@ -85,9 +99,7 @@ void BotPlayer::Step(const ScreenState& screen) {
 }
 
 void BotPlayer::Aim(const ScreenState& screen) {
-    const ScreenState::Threat* nearest = nullptr;
-    for (const ScreenState::Threat& t : screen.threats)
-        if (!nearest || t.distance < nearest->distance) nearest = &t;
+    const ScreenState::Threat* nearest = NearestThreat(screen);
     glm::vec2 move(0.f);
     if (!nearest) {
         // Nothing to shoot: level the view a little above the ground ahead.
@@ -111,9 +123,8 @@ void BotPlayer::Aim(const ScreenState& screen) {
 }
 
 void BotPlayer::Steer(const ScreenState& screen) {
-    float nearest = -1.f;
-    for (const ScreenState::Threat& t : screen.threats)
-        if (nearest < 0.f || t.distance < nearest) nearest = t.distance;
+    const ScreenState::Threat* threat = NearestThreat(screen);
+    const float nearest = threat ? threat->distance : -1.f;
     // Close in on enemies far away, back away from those that come close: either way the turret
     // keeps facing them. With nothing about, the tank holds its course.
     Hold(kKeyW, nearest > approachDistance);

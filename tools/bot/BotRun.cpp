@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <stdlib.h>
 #include <vector>
 
@@ -83,6 +84,14 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                 "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
                 engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(),
                 seen.hull, m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, tally.Kills());
+            if (m)
+                for (const engine::Ref<game::Entity>& slot : m->entity)
+                    if (const game::Entity* e = slot.Get(); e && e->isAlive && e->faction != game::Faction::Military) {
+                        const glm::vec3 p = e->CenterPosition();
+                        std::fprintf(stderr, "bot:   enemy %s at (%.0f, %.0f, %.0f), %.0f hp\n",
+                                     std::string(game::EntityClassName(e->entityClass)).c_str(), p.x, p.y, p.z,
+                                     e->curHp);
+                    }
             for (const ScreenState::Threat& t : seen.threats)
                 std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n",
                              t.distance, t.bearing, t.isOnScreen ? "in view" : "out of view", t.viewport.x,

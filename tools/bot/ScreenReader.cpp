@@ -1,5 +1,6 @@
 #include "tools/bot/ScreenReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,7 @@ void ScreenReader::Read(ScreenState& s) {
         const glm::vec3 at = e->CenterPosition();
         t.bearing = SignedTurn(view.Forward(), at - view.Position());
         t.distance = glm::length(game::Manager::Vector2D(at - view.Position()));
+        t.elevation = glm::degrees(std::atan2(at.y - view.Position().y, std::max(t.distance, 1e-3f)));
         const glm::vec3 v = camera->WorldToViewportPoint(at);
         t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
         t.viewport = glm::vec2(v.x, v.y);

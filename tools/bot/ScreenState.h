@@ -22,6 +22,8 @@ struct ScreenState {
         // and its distance.
         float bearing = 0.f;
         float distance = 0.f;
+        // Degrees above the horizon seen from the view: a flyer high overhead is out of the gun's reach.
+        float elevation = 0.f;
         // In view: where it stands on the screen, 0 to 1 from the bottom left.
         bool isOnScreen = false;
         glm::vec2 viewport{0.5f};

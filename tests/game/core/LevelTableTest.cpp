@@ -70,20 +70,27 @@ TEST_F(LevelTableTest, ALevelSceneHasItsManagerFirstAndEverySpawnerOnAChildOfIts
 TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExist) {
     const json table = GameTable();
     ASSERT_FALSE(table.is_discarded());
-    // Hit points to shoot through, from each kind's template.
+    // Hit points to shoot through, from each kind's template: its weak spots' where it has them (its
+    // body can not be hurt then), else its own.
     std::map<std::string, double> hp;
-    for (const char* kind : {"Pawn", "Slug", "Scout", "Hauler", "Soldier", "Bomber", "Fly", "Tanker", "Scarab",
-                             "Queen", "Titan", "Ungoliant"}) {
-        std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" /
-                         (std::string(kind) + ".json"));
-        const json t = json::parse(in, nullptr, false, true);
-        hp[kind] = t["components"][0]["maxHp"].get<double>();
-    }
+    for (const json& level : table["levels"])
+        for (const json& wave : level["waves"])
+            for (const json& group : wave["groups"]) {
+                const std::string kind = group["pool"].get<std::string>();
+                if (hp.count(kind)) continue;
+                std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" / (kind + ".json"));
+                const json t = json::parse(in, nullptr, false, true);
+                ASSERT_FALSE(t.is_discarded()) << kind;
+                double spots = 0.0;
+                for (const json& child : t.value("children", json::array()))
+                    for (const json& c : child.value("components", json::array()))
+                        if (c.value("type", "") == "Weakspot") spots += c["hp"].get<double>();
+                hp[kind] = spots > 0.0 ? spots : t["components"][0]["maxHp"].get<double>();
+            }
     std::vector<double> decade(10, 0.0);
     for (const json& level : table["levels"])
         for (const json& wave : level["waves"])
             for (const json& group : wave["groups"]) {
-                ASSERT_TRUE(hp.count(group["pool"].get<std::string>())) << group["pool"];
                 decade[(level["level"].get<int>() - 1) / 10] +=
                     hp[group["pool"]] * group["count"].get<double>();
             }
@@ -127,8 +134,31 @@ TEST_F(LevelTableTest, EveryKindPlaysByLevelSixtyAndTheHostsBreedInSeveralLateLe
     EXPECT_TRUE(endless.count("Ungoliant"));
 }
 
+// Every machine the instant spawner knows comes in at least one level, in an instant wave; the
+// motherships also in the endless scene.
+TEST_F(LevelTableTest, EveryPirateKindAndTheAsteroidPlayInSomeLevelAndMothershipsInEndless) {
+    const json table = GameTable();
+    ASSERT_FALSE(table.is_discarded());
+    std::set<std::string> used;
+    for (const json& level : table["levels"])
+        for (const json& wave : level["waves"])
+            for (const json& group : wave["groups"])
+                if (wave["spawnType"] == "Instant") used.insert(group["pool"].get<std::string>());
+    for (const char* kind :
+         {"UF_Battleship16", "UF_Battleship4", "UF_Battleship8", "UF_Battleship11", "UF_Bomber21", "UF_Bomber8",
+          "UF_Bomber17", "UF_HoverDrone13", "UF_Mothership7", "UF_Mothership21", "UF_Vehicle4", "UF_Vehicle12",
+          "UF_Vehicle17", "UF_MonoWheel4", "UF_Walker21", "UF_Walker16", "UF_Walker28", "UF_BioMechanic5", "Asteroid"})
+        EXPECT_TRUE(used.count(kind)) << kind;
+    bool endlessMothership = false;
+    for (const json& wave : table["endless"]["waves"])
+        for (const json& group : wave["groups"])
+            endlessMothership = endlessMothership || group["pool"] == "UF_Mothership7";
+    EXPECT_TRUE(endlessMothership);
+}
+
 // A few levels as the rules build them, written out so that a change of rules shows here in review:
-// a help level, a tenth level with its big wave, and an endless wave that sets its own music.
+// a help level, a tenth level with its pirates' instant wave before its big wave, and an endless wave
+// that sets its own music.
 TEST_F(LevelTableTest, PinnedLevelsComeOutOfTheRulesAsWrittenHere) {
     const json table = GameTable();
     ASSERT_FALSE(table.is_discarded());
@@ -147,6 +177,8 @@ TEST_F(LevelTableTest, PinnedLevelsComeOutOfTheRulesAsWrittenHere) {
             {"pool": "Scout", "count": 5, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 8, "interval": [1.22, 1.79]},
             {"pool": "Pawn", "count": 5, "isGroup": false, "groupNum": 2, "rangeFromUser": 90, "spacing": 8, "interval": [1.22, 1.79]},
             {"pool": "Slug", "count": 3, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]},
+        {"spawnType": "Instant", "isStatic": false, "delayWhenFinished": [2.86, 4.82], "groups": [
+            {"pool": "UF_Vehicle4", "count": 1, "isGroup": false, "groupNum": 1, "rangeFromUser": 140, "spacing": 20, "interval": [1.22, 1.79]}]},
         {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.86, 4.82], "musicClip": "Music/Battle 3", "groups": [
             {"pool": "Slug", "count": 4, "isGroup": false, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]}]})");
     EXPECT_EQ(table["levels"][9], level10);
