@@ -1,4 +1,4 @@
-#include "engine/platform/Share.h"
+#include "engine/render/Share.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>

@@ -3,7 +3,7 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/screens/CanvasEntity.h"

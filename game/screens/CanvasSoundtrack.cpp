@@ -7,7 +7,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/screens/CanvasEntity.h"

@@ -3,7 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Statics.h"
 #include "engine/platform/Services.h"
-#include "engine/platform/Share.h"
+#include "engine/render/Share.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
