@@ -111,6 +111,12 @@ TEST_F(MusicTest, TheSoundtrackScreenListsEveryTrackAndARowPlaysItLoopedRestarti
     EXPECT_EQ(screen->list[4]->content->GetText(), "Big Battle");
 
     World::BuildScene("Soundtrack");
+    // An effect still sounding: the row fades effects out only where a scene manager exists, and the
+    // soundtrack scene has none.
+    engine::Ref<engine::AudioSource> effect(World::CreateObject("Effect")->AddComponent<engine::AudioSource>());
+    Option::AddAudSF(effect);
+    ASSERT_FALSE(Option::IsAllSfxMute());
+    ASSERT_FALSE(Manager::m);
     Frames(40);
     ASSERT_TRUE(IsUp(screen));
     game::SoundtrackList* row = screen->list[1].Get();
