@@ -479,8 +479,8 @@ public:
     // A screenshot has been taken in this run; never cleared.
     static inline bool hasScreenshot = false;
     // The first call of a run always takes a screenshot 0.5 s later, a forced one too; after that
-    // about one call in four (24 in 100) does.
-    void TakeScreenshotRandom(bool forced);
+    // about one call in four (24 in 100) does; on the running scene's manager.
+    static void TakeScreenshotRandom(bool forced);
     void TakeScreenshotDelayed();
     // At the end of the current frame.
     void TakeScreenshot();

@@ -27,7 +27,8 @@ void Manager::TakeScreenshotRandom(bool forced) {
     // The draw is made whenever a screenshot exists, forced or not, so that it keeps the random
     // sequence the same either way.
     const bool lucky = hasScreenshot && engine::Random::Int(0, 100) >= 76;
-    if (!hasScreenshot || lucky || forced) TakeScreenshotDelayed();
+    if (!hasScreenshot || lucky || forced)
+        if (Manager* manager = m.Get()) manager->TakeScreenshotDelayed();
 }
 
 void Manager::TakeScreenshotDelayed() {
