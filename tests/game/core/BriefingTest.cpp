@@ -6,7 +6,11 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Clock.h"
 #include "engine/platform/SaveFile.h"
+#include "engine/platform/Screen.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/Text.h"
 #include "game/core/manager/Manager.h"
+#include "game/screens/CanvasSideNotice.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 using engine::Audio;
@@ -90,6 +94,26 @@ TEST_F(BriefingTest, AKindIsBriefedOncePerSaveAndKindsWithoutATextStoreTheirFlag
     engine::SaveFile::ResetDefault();
     EXPECT_TRUE(Briefed(EntityClass::Pawn));
     EXPECT_FALSE(Briefed(EntityClass::Soldier));
+}
+
+TEST_F(BriefingTest, TheFirstUnitOfAKindIsBriefedInTheSideNoticeHeadedByItsName) {
+    engine::Screen::SetSize(1280, 720);
+    MakeManager(SceneType::Game);
+    game::CanvasSideNotice* notice = Manager::GetCanvasSideNotice();
+    ASSERT_NE(notice, nullptr);
+    Manager::SetSideNoticeInfoOnEntityClass(EntityClass::Pawn, false);
+    ASSERT_TRUE(engine::World::RunUntil([&] { return notice->IsShowing(); }, 120));
+    EXPECT_EQ(notice->header->GetText(), "Pawn");
+    EXPECT_NE(notice->content->GetText().find("Weakest melee class, minor attributes"), std::string::npos);
+    EXPECT_FLOAT_EQ(notice->duration, 18.f);
+
+    // Shown once per save: the next Pawn asks for nothing, a template asking every time does.
+    Frames(60 * 19);
+    ASSERT_FALSE(notice->IsShowing());
+    Manager::SetSideNoticeInfoOnEntityClass(EntityClass::Pawn, false);
+    EXPECT_FALSE(engine::World::RunUntil([&] { return notice->IsShowing(); }, 120));
+    Manager::SetSideNoticeInfoOnEntityClass(EntityClass::Pawn, true);
+    EXPECT_TRUE(engine::World::RunUntil([&] { return notice->IsShowing(); }, 120));
 }
 
 TEST_F(BriefingTest, EveryKindWithAUnitHasItsTextAndValuesOutsideTheKindsHaveNone) {
