@@ -137,7 +137,7 @@ engine::Routine Tank::Damage(engine::Ref<Entity> target, glm::vec3 origin, glm::
 
     co_await engine::Seconds(0.1f);
     SetMuzzleFlash(false);
-    // not built yet: a screenshot may be taken here (Manager.TakeScreenshotRandom, not forced).
+    Manager::TakeScreenshotRandom(false);
 
     co_await engine::Seconds(0.3f);
     if (engine::AudioSource* reload = audReload.Get()) reload->Play();

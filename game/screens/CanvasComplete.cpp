@@ -1,6 +1,7 @@
 #include "game/screens/CanvasComplete.h"
 
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 
@@ -8,15 +9,23 @@ namespace game {
 
 IRONHULL_REGISTER_COMPONENT(CanvasComplete);
 
+namespace {
+const bool kHandlersRegistered = engine::UiHandlers::Register("CanvasComplete.Close", &CanvasComplete::Close);
+} // namespace
+
 void CanvasComplete::OnCreate() {
+    (void)kHandlersRegistered;
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
-    // not built yet: the rest of this screen's set-up.
 }
 
 void CanvasComplete::Set(bool flag) {
     if (flag && !Manager::CanShowNormalCanvas()) return;
     if (CanvasEntity* e = entity.Get()) e->Activate(flag);
-    // not built yet: what this screen shows and cleans up.
+    Manager::GetCustomCursor();
+}
+
+void CanvasComplete::Close() {
+    Set(false);
 }
 
 } // namespace game

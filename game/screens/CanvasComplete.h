@@ -15,6 +15,8 @@ public:
     void OnCreate() override;
 
     void Set(bool flag);
+    // The close button.
+    void Close();
 };
 
 } // namespace game

@@ -15,6 +15,9 @@ public:
     void OnCreate() override;
 
     void Set(bool flag);
+    // The close button: in the ending it only hides the credits, in the menu it reopens the menu.
+    void Exit();
+    void ToggleCanvasMenu();
 };
 
 } // namespace game

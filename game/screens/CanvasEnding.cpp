@@ -10,13 +10,11 @@ IRONHULL_REGISTER_COMPONENT(CanvasEnding);
 
 void CanvasEnding::OnCreate() {
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
-    // not built yet: the rest of this screen's set-up.
 }
 
 void CanvasEnding::Set(bool flag) {
     if (flag && !Manager::CanShowNormalCanvas()) return;
     if (CanvasEntity* e = entity.Get()) e->Activate(flag);
-    // not built yet: what this screen shows and cleans up.
 }
 
 } // namespace game

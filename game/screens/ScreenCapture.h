@@ -4,6 +4,7 @@
 #include <string>
 
 namespace engine {
+class Camera;
 class RenderTexture;
 class Texture;
 } // namespace engine
@@ -16,6 +17,10 @@ public:
     // The texture the icon is loaded from; it may be missing, which gives no picture.
     static inline std::string iconPath = "icon";
 
+    // Renders `cam` once into `rt`, first making `rt` (the screen's size divided by `sizeDeduction`,
+    // 16-bit depth) when there is none. `rt` is the caller's own reference: a kept screenshot is
+    // drawn over rather than replaced.
+    static void SetRenderTexture(std::shared_ptr<engine::RenderTexture>& rt, engine::Camera* cam, int sizeDeduction);
     // The game's icon, the stand-in share image; null when there is none.
     static std::shared_ptr<engine::Texture> GetDefaultTex();
     // A new readable copy of the render texture's pixels.

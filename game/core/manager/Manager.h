@@ -13,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/physics/RayHit.h"
+#include "engine/platform/Advertising.h"
 #include "game/core/pools/BugPool.h"
 #include "game/core/units/EntityClass.h"
 #include "game/core/manager/LayerMask.h"
@@ -461,19 +462,31 @@ public:
     // Level and enemy briefings (ManagerBriefing.cpp)
     // =====================================================================================
 
+    // Started when a game scene starts: the level's hint 4 s in, once the help page is closed.
     engine::Routine SetLevelBriefing();
+    // The current level's hint; empty in a level without one and in a scene without a level number.
+    static std::string GetLevelBriefing();
+    // Briefs a kind the first time one of its units is created in this save (every time when the
+    // unit's template asks); the flag is stored also for kinds without a text.
     static void SetSideNoticeInfoOnEntityClass(EntityClass entityClass, bool showInfoAlways);
+    // The kind's briefing text; empty for kinds without one and values outside the kinds.
+    static std::string GetBriefingClass(EntityClass entityClass);
 
     // =====================================================================================
     // Screenshots and sharing (ManagerScreenshot.cpp)
     // =====================================================================================
 
-    // A screenshot has been taken in this run.
+    // A screenshot has been taken in this run; never cleared.
     static inline bool hasScreenshot = false;
+    // The first call of a run always takes a screenshot 0.5 s later, a forced one too; after that
+    // about one call in four (24 in 100) does; on the running scene's manager.
+    static void TakeScreenshotRandom(bool forced);
+    void TakeScreenshotDelayed();
+    // At the end of the current frame.
+    void TakeScreenshot();
     // The level's last screenshot, until the next result screen turns it into its picture.
     static inline std::shared_ptr<engine::RenderTexture> screenshotRT;
     static void SetShareTexture(std::shared_ptr<engine::Texture> tex);
-    static void TakeScreenshotRandom(bool forced);
     // The result screen's picture: the texture itself (a sprite over all of it); none without one.
     static std::shared_ptr<engine::Texture> TextureToSprite(std::shared_ptr<engine::Texture> tex);
     static void OpenShareNative();
@@ -488,9 +501,17 @@ public:
 
     // Requests counted since the last video request.
     static inline int adRequestedCount = 0;
+    // The game's identifier with the advertising service.
+    static inline std::string adGameId = "3748261";
+    // Initialises the advertising service unless it already is.
     void InitAd();
     // Every third request asks for the video `delay` seconds later, on this manager.
     void RequestAdCountDelayed(int delay);
+    // Shows the video placement when the service has it ready; logs the service's state either way.
+    static void ShowRewardedAd();
+    // The result of a video is not used.
+    static void HandleShowResult(engine::AdService::ShowResult result);
+    static void VideoAdFinishListener();
 
 private:
     void InitGame();
@@ -500,6 +521,8 @@ private:
     engine::Routine CheckEnemyRoutine();
     engine::Routine LoadSceneIn(std::string scene, int type, float delay);
     engine::Routine ShowAdDelayed(int delay);
+    engine::Routine ScreenshotIn(float delay);
+    engine::Routine GetScreenshot();
     engine::Routine FadeOutSfx();
     engine::Routine SetPoolRoutine(Pool poolNum, int count, glm::vec3 startPos, int spacing);
     // Registered live units that are not Military.

@@ -1,6 +1,8 @@
 #include "game/core/manager/Manager.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Statics.h"
+#include "engine/platform/Advertising.h"
 
 namespace game {
 
@@ -8,11 +10,14 @@ namespace {
 
 const bool kStaticsRegistered = (engine::Statics::OnReset([] { Manager::adRequestedCount = 0; }), true);
 
+constexpr const char* kVideoPlacement = "rewardedVideo";
+
 } // namespace
 
 void Manager::InitAd() {
     (void)kStaticsRegistered;
-    // not built yet
+    engine::AdService& service = engine::Advertising::Service();
+    if (!service.IsInitialized()) service.Initialize(adGameId, false);
 }
 
 void Manager::RequestAdCountDelayed(int delay) {
@@ -24,7 +29,22 @@ void Manager::RequestAdCountDelayed(int delay) {
 
 engine::Routine Manager::ShowAdDelayed(int delay) {
     co_await engine::Seconds(static_cast<float>(delay));
-    // not built yet: showing the video through the advertising service.
+    ShowRewardedAd();
 }
+
+void Manager::ShowRewardedAd() {
+    engine::AdService& service = engine::Advertising::Service();
+    engine::Log::Write("Requestion ad");
+    engine::Log::Write(std::string("Platform is ") + (service.IsSupported() ? "" : "not ") + "supported and " +
+                       (service.IsInitialized() ? "" : "not ") + "initialized");
+    if (service.IsReady(kVideoPlacement))
+        service.Show(kVideoPlacement, [](engine::AdService::ShowResult result) { HandleShowResult(result); });
+    else
+        engine::Log::Write("Ad Not ready");
+}
+
+void Manager::HandleShowResult(engine::AdService::ShowResult) {}
+
+void Manager::VideoAdFinishListener() {}
 
 } // namespace game

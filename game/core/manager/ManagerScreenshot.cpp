@@ -1,25 +1,58 @@
 #include "game/core/manager/Manager.h"
 
+#include "engine/core/Random.h"
 #include "engine/core/Statics.h"
 #include "engine/platform/Services.h"
+#include "engine/render/Share.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
+#include "game/player/ThirdPersonCamera.h"
+#include "game/screens/ScreenCapture.h"
 
 namespace game {
 
 namespace {
 
-const bool kStaticsRegistered = (engine::Statics::OnReset([] { Manager::screenshotRT.reset(); }), true);
+const bool kStaticsRegistered = (engine::Statics::OnReset([] {
+                                     Manager::screenshotRT.reset();
+                                     Manager::hasScreenshot = false;
+                                 }),
+                                 true);
 
 } // namespace
 
-void Manager::SetShareTexture(std::shared_ptr<engine::Texture>) {
+void Manager::TakeScreenshotRandom(bool forced) {
     (void)kStaticsRegistered;
-    // not built yet
+    // The draw is made whenever a screenshot exists, forced or not, so that it keeps the random
+    // sequence the same either way.
+    const bool lucky = hasScreenshot && engine::Random::Int(0, 100) >= 76;
+    if (!hasScreenshot || lucky || forced)
+        if (Manager* manager = m.Get()) manager->TakeScreenshotDelayed();
 }
 
-void Manager::TakeScreenshotRandom(bool) {
-    // not built yet
+void Manager::TakeScreenshotDelayed() {
+    StartRoutine(ScreenshotIn(0.5f));
+}
+
+void Manager::TakeScreenshot() {
+    StartRoutine(GetScreenshot());
+}
+
+engine::Routine Manager::ScreenshotIn(float delay) {
+    co_await engine::Seconds(delay);
+    co_await GetScreenshot();
+}
+
+engine::Routine Manager::GetScreenshot() {
+    co_await engine::EndOfFrame();
+    ScreenCapture::SetRenderTexture(screenshotRT, ThirdPersonCamera::mainCamRef.Get(), 1);
+    hasScreenshot = true;
+    co_await engine::NextFrame();
+}
+
+void Manager::SetShareTexture(std::shared_ptr<engine::Texture> tex) {
+    engine::Share::SetImage(std::move(tex));
 }
 
 std::shared_ptr<engine::Texture> Manager::TextureToSprite(std::shared_ptr<engine::Texture> tex) {
@@ -28,7 +61,8 @@ std::shared_ptr<engine::Texture> Manager::TextureToSprite(std::shared_ptr<engine
 }
 
 void Manager::OpenShareNative() {
-    // not built yet
+    if (engine::Object* service = GetShareService())
+        if (engine::ShareService* share = service->GetComponent<engine::ShareService>()) share->OpenShare();
 }
 
 void Manager::OpenURL(const std::string& url) {

@@ -179,12 +179,12 @@ TEST_F(LevelTableTest, PinnedLevelsComeOutOfTheRulesAsWrittenHere) {
             {"pool": "Slug", "count": 3, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]},
         {"spawnType": "Instant", "isStatic": false, "delayWhenFinished": [2.86, 4.82], "groups": [
             {"pool": "UF_Vehicle4", "count": 1, "isGroup": false, "groupNum": 1, "rangeFromUser": 140, "spacing": 20, "interval": [1.22, 1.79]}]},
-        {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.86, 4.82], "musicClip": "Music/Battle 3", "groups": [
+        {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.86, 4.82], "musicClip": "Music/Big Battle", "groups": [
             {"pool": "Slug", "count": 4, "isGroup": false, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]}]})");
     EXPECT_EQ(table["levels"][9], level10);
     const json endless7 =
         json::parse(R"({"spawnType": "Bug", "isStatic": false, "delayWhenFinished": [2.14, 3.85],
-        "musicClip": "Music/Battle 3", "groups": [
+        "musicClip": "Music/Big Battle", "groups": [
             {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]},
             {"pool": "Hauler", "count": 5, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 16, "interval": [0.78, 1.21]},
             {"pool": "Hauler", "count": 6, "isGroup": false, "groupNum": 3, "rangeFromUser": 80, "spacing": 16, "interval": [0.78, 1.21]},
