@@ -62,12 +62,12 @@ void Usage() {
                  "  --seed        the random seed (default 1)\n"
                  "  --mobile      behave as on a phone: touch sticks instead of mouse look\n"
                  "  --fullscreen  start in fullscreen (F11 toggles)\n"
-                 "  --screenshot  write the last frame to this PNG file (with --frames)\n"
+                 "  --screenshot  write the last frame to this PNG file (with --frames or --input)\n"
                  "  --level       start in that level's scene (1 to 100, or endless)\n"
                  "  --bot         with --headless and --level: play the level and print how it went\n"
                  "  --save-dir    read and write the save file in DIR (the bot: instead of a temporary one)\n"
-                 "  --input       with --headless: play this input script (see tools/headless/InputScriptFile.h);\n"
-                 "                without --frames the run ends a second after its last event\n"
+                 "  --input       play this input script (see tools/headless/InputScriptFile.h) with a fixed\n"
+                 "                1/60 s step; without --frames the run ends a second after its last event\n"
                  "  --print-screen  at the end of a headless run, print the texts of every shown screen,\n"
                  "                the top one first\n");
 }
@@ -126,8 +126,8 @@ int Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "ironhull: --bot plays a level headless: give --headless and --level\n");
         return 2;
     }
-    if (!o.input.empty() && (!o.headless || o.bot)) {
-        std::fprintf(stderr, "ironhull: --input plays a script headless, and not with --bot: give --headless\n");
+    if (!o.input.empty() && o.bot) {
+        std::fprintf(stderr, "ironhull: --input plays a script, and not with --bot\n");
         return 2;
     }
     if (o.printScreen && !o.headless) {
@@ -187,6 +187,14 @@ int RunHeadless(const Options& o) {
 }
 
 int RunWindow(const Options& o) {
+    headless::InputScriptFile script;
+    if (!o.input.empty()) {
+        std::string error;
+        if (!script.Load(o.input, error)) {
+            std::fprintf(stderr, "ironhull: bad input script: %s\n", error.c_str());
+            return 2;
+        }
+    }
     engine::Window window;
     engine::WindowOptions wo;
     wo.isFullscreen = o.fullscreen;
@@ -201,8 +209,15 @@ int RunWindow(const Options& o) {
     engine::Audio::OpenDevice();
     engine::EventPump::Install();
     engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
-    engine::Clock::UseRealTime();
-    engine::Random::Seed(o.seed ? o.seed : static_cast<unsigned long long>(SDL_GetPerformanceCounter()));
+    // A script plays the same run every time: a fixed step and the given seed, as headless.
+    const bool isScripted = !o.input.empty();
+    if (isScripted) {
+        engine::Clock::UseFixedDelta(1.0 / 60.0);
+        engine::Random::Seed(o.seed);
+    } else {
+        engine::Clock::UseRealTime();
+        engine::Random::Seed(o.seed ? o.seed : static_cast<unsigned long long>(SDL_GetPerformanceCounter()));
+    }
 
     // The world goes before the window whose renderer it draws with, on every way out.
     const auto closeDown = [&window](int status) {
@@ -217,10 +232,15 @@ int RunWindow(const Options& o) {
     }
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
+    // A script without --frames ends a second after its last event.
+    long frames = o.frames;
+    const bool hasEnd = o.framesGiven || isScripted;
+    if (isScripted && !o.framesGiven) frames = static_cast<long>(std::ceil((script.EndTime() + 1.0) * 60.0));
+    const double begin = engine::Clock::RealTimeSinceStartup();
     for (long frame = 0; engine::Window::IsOpen() && !engine::World::IsQuitRequested(); ++frame) {
-        if (o.framesGiven && frame >= o.frames) break;
-        if (!o.screenshot.empty() && o.framesGiven && frame == o.frames - 1)
-            engine::Window::SaveScreenshot(o.screenshot);
+        if (hasEnd && frame >= frames) break;
+        if (!o.screenshot.empty() && hasEnd && frame == frames - 1) engine::Window::SaveScreenshot(o.screenshot);
+        if (isScripted) script.Feed(engine::Clock::RealTimeSinceStartup() - begin);
         uint64_t now = SDL_GetPerformanceCounter();
         double delta = static_cast<double>(now - last) / ticks;
         last = now;

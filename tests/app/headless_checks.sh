@@ -36,6 +36,12 @@ if [ $status -ne 0 ] || ! grep -q '^level 1: ' <<<"$out"; then
   echo "FAIL: bot run: status $status: $out"; fail=1
 fi
 
+# As on a phone the bot plays by the touch sticks alone, and it still clears the first level.
+out=$("$exe" --headless --level 1 --bot --seed 1 --mobile 2>&1); status=$?
+if [ $status -ne 0 ] || ! grep -q '^level 1: complete' <<<"$out"; then
+  echo "FAIL: bot run on the touch sticks: status $status: $out"; fail=1
+fi
+
 out=$("$exe" --headless --frames -3 2>&1); status=$?
 if [ $status -eq 0 ]; then echo "FAIL: a negative frame count was accepted"; fail=1; fi
 

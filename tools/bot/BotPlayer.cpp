@@ -52,6 +52,9 @@ const ScreenState::Threat* NearestThreat(const ScreenState& screen) {
     }
     return reachable ? reachable : nearest;
 }
+// A thumb keeps this far from the screen's edges, pixels; the movement thumb pushes its stick this far.
+constexpr float kThumbMargin = 20.f;
+constexpr float kStickPush = 50.f;
 
 } // namespace
 
@@ -82,6 +85,11 @@ void BotPlayer::Step(const ScreenState& screen) {
         return;
     }
     if (screen.isHelpShown) {
+        // The screens take the mouse as a finger only while no finger touches the screen.
+        if (lookThumb.isDown || moveThumb.isDown) {
+            LiftAll();
+            return;
+        }
         for (const ScreenState::Button& b : screen.buttons)
             if (b.label == "CLOSE") {
                 Click(screen, b);
@@ -92,6 +100,9 @@ void BotPlayer::Step(const ScreenState& screen) {
     if (!screen.canControl) {
         for (int key : {kKeyW, kKeyS, kKeyA, kKeyD})
             Hold(key, false);
+        // A stick ignores a touch that begins while the player cannot steer: put the thumbs back
+        // once the controls return.
+        LiftAll();
         return;
     }
     Aim(screen);
@@ -119,7 +130,79 @@ void BotPlayer::Aim(const ScreenState& screen) {
         move.y = std::clamp((-4.f - screen.elevation) * 4.f, -kMaxSweep, kMaxSweep);
     }
     move = glm::clamp(move, glm::vec2(-kMaxSweep), glm::vec2(kMaxSweep));
-    if (std::abs(move.x) >= 1.f || std::abs(move.y) >= 1.f) InputScript::MoveMouseBy(glm::round(move));
+    Look(screen, move);
+}
+
+void BotPlayer::Look(const ScreenState& screen, glm::vec2 pixels) {
+    if (!screen.isMobile) {
+        if (std::abs(pixels.x) >= 1.f || std::abs(pixels.y) >= 1.f) InputScript::MoveMouseBy(glm::round(pixels));
+        return;
+    }
+    // The thumb rests in the lower half of the look stick: a touch that begins higher aims finely.
+    const glm::vec2 screenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
+    const glm::vec4 area = screen.lookStick;
+    const float visibleWidth = std::min(area.x + area.z, screenSize.x) - area.x;
+    const glm::vec2 rest(area.x + visibleWidth * 0.5f,
+                         std::min(area.y + area.w * 0.25f, screenSize.y * 0.5f - kThumbMargin));
+    if (!lookThumb.isDown) {
+        if (visibleWidth <= 0.f) return;
+        lookThumb.at = rest;
+        lookThumb.isDown = true;
+        InputScript::TouchDown(lookThumb.fingerId, rest);
+        return;
+    }
+    if (std::abs(pixels.x) < 1.f && std::abs(pixels.y) < 1.f) return;
+    const glm::vec2 to = lookThumb.at + glm::round(pixels);
+    // At the screen's edge the thumb lifts and comes down again at its rest; the view does not move
+    // in the frame it lands.
+    const bool isOnScreen = to.x >= kThumbMargin && to.y >= kThumbMargin && to.x <= screenSize.x - kThumbMargin &&
+                            to.y <= screenSize.y - kThumbMargin;
+    if (!isOnScreen) {
+        InputScript::TouchUp(lookThumb.fingerId, lookThumb.at);
+        lookThumb.at = rest;
+        InputScript::TouchDown(lookThumb.fingerId, rest);
+        return;
+    }
+    lookThumb.at = to;
+    InputScript::TouchMove(lookThumb.fingerId, to);
+}
+
+void BotPlayer::Drive(const ScreenState& screen, int way) {
+    if (!screen.isMobile) {
+        Hold(kKeyW, way > 0);
+        Hold(kKeyS, way < 0);
+        return;
+    }
+    if (way == 0) {
+        Lift(moveThumb);
+        return;
+    }
+    const glm::vec4 area = screen.moveStick;
+    const glm::vec2 rest(area.x + area.z * 0.5f, area.y + area.w * 0.5f);
+    if (!moveThumb.isDown) {
+        if (area.z <= 0.f || area.w <= 0.f) return;
+        moveThumb.isDown = true;
+        moveThumb.at = rest;
+        InputScript::TouchDown(moveThumb.fingerId, rest);
+        return;
+    }
+    // Stick up drives where the view looks, down backs away from it.
+    const glm::vec2 to = rest + glm::vec2(0.f, kStickPush * static_cast<float>(way));
+    if (to != moveThumb.at) {
+        moveThumb.at = to;
+        InputScript::TouchMove(moveThumb.fingerId, to);
+    }
+}
+
+void BotPlayer::Lift(Thumb& thumb) {
+    if (!thumb.isDown) return;
+    InputScript::TouchUp(thumb.fingerId, thumb.at);
+    thumb.isDown = false;
+}
+
+void BotPlayer::LiftAll() {
+    Lift(lookThumb);
+    Lift(moveThumb);
 }
 
 void BotPlayer::Steer(const ScreenState& screen) {
@@ -127,8 +210,9 @@ void BotPlayer::Steer(const ScreenState& screen) {
     const float nearest = threat ? threat->distance : -1.f;
     // Close in on enemies far away, back away from those that come close: either way the turret
     // keeps facing them. With nothing about, the tank holds its course.
-    Hold(kKeyW, nearest > approachDistance);
-    Hold(kKeyS, nearest >= 0.f && nearest < kiteDistance);
+    const bool isFar = nearest > approachDistance;
+    const bool isNear = nearest >= 0.f && nearest < kiteDistance;
+    Drive(screen, isFar ? 1 : isNear ? -1 : 0);
 }
 
 } // namespace bot

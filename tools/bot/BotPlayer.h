@@ -1,12 +1,15 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include "tools/bot/ScreenState.h"
 
 namespace bot {
 
-// Plays like a player with a mouse and a keyboard: it closes the help page, keeps the nearest enemy
-// under the crosshair (the gun fires by itself when something stands in its line), and backs away
-// from enemies that come close while it keeps facing them. It only ever writes input.
+// Plays like a player with a mouse and a keyboard, or with two thumbs on the touch sticks when the game
+// runs as on a phone: it closes the help page, keeps the nearest enemy under the crosshair (the gun
+// fires by itself when something stands in its line), and backs away from enemies that come close
+// while it keeps facing them. It only ever writes input.
 class BotPlayer {
 public:
     // Once a frame, before the frame is stepped.
@@ -20,13 +23,29 @@ public:
     float approachDistance = 90.f;
 
 private:
+    // A thumb on a touch stick.
+    struct Thumb {
+        int fingerId = 0;
+        bool isDown = false;
+        // Pixels from the bottom left.
+        glm::vec2 at{0.f};
+    };
+
     void Click(const ScreenState& screen, const ScreenState::Button& button);
     void Aim(const ScreenState& screen);
     void Steer(const ScreenState& screen);
     void Hold(int key, bool down);
+    // Turns the view by `pixels` of motion: the mouse, or a drag on the look stick.
+    void Look(const ScreenState& screen, glm::vec2 pixels);
+    // Forward (+1), backwards (-1) or leave the heading be (0): keys, or the movement stick.
+    void Drive(const ScreenState& screen, int way);
+    void Lift(Thumb& thumb);
+    void LiftAll();
 
     bool isMouseDown = false;
     int heldKeys = 0;
+    Thumb lookThumb{1};
+    Thumb moveThumb{2};
 };
 
 } // namespace bot

@@ -9,10 +9,12 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GuiTexture.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
+#include "game/player/Pad.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasHelp.h"
@@ -55,6 +57,12 @@ float SignedTurn(glm::vec3 from, glm::vec3 to) {
     return glm::degrees(angle);
 }
 
+glm::vec4 StickArea(const engine::Ref<game::Pad>& pad) {
+    const game::Pad* p = pad.Get();
+    const engine::GuiTexture* area = p ? p->gui.Get() : nullptr;
+    return area ? area->PixelRect() : glm::vec4(0.f);
+}
+
 } // namespace
 
 ScreenState ScreenReader::Read() {
@@ -71,8 +79,12 @@ void ScreenReader::Read(ScreenState& s) {
     s.elevation = 0.f;
     s.width = engine::Screen::Width();
     s.height = engine::Screen::Height();
+    s.isMobile = game::Manager::IsMobile();
+    s.moveStick = s.lookStick = glm::vec4(0.f);
     const game::Manager* m = game::Manager::m.Get();
     if (!m) return;
+    s.moveStick = StickArea(m->dpad);
+    s.lookStick = StickArea(m->rpad);
     s.canControl = m->CanControl();
     s.isHelpShown = IsShown(game::Manager::canvasHelp);
     s.isResultShown = IsShown(game::Manager::canvasResult);

@@ -42,6 +42,11 @@ struct ScreenState {
     float hull = 0.f;
     // The view's pitch, degrees above the horizon.
     float elevation = 0.f;
+    // The game is played as on a phone: by the touch sticks, not by mouse and keys. Their touch
+    // areas in pixels from the bottom left (x, y, width, height); they may run past the screen's edge.
+    bool isMobile = false;
+    glm::vec4 moveStick{0.f};
+    glm::vec4 lookStick{0.f};
 };
 
 } // namespace bot

@@ -29,14 +29,6 @@ protected:
     // The turn from a to b seen from above, in degrees: positive to the right.
     static float Turn(glm::vec3 a, glm::vec3 b) { return Manager::GetAngleDotCrossed(a, b); }
 
-    // A tank that stays where it is, so the camera's surroundings do not move.
-    void StartParked() {
-        FlatGround();
-        StartLevel();
-        tank()->moveSpeed = 0.f;
-        tank()->moveSpeedManaged = 0.f;
-    }
-
     game::Pad* MakePad(const std::string& name) {
         return World::CreateObject(name)->AddComponent<game::Pad>();
     }

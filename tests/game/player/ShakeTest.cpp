@@ -22,10 +22,7 @@ class ShakeTest : public test::TankFixture {
 protected:
     // A rig with no shake of its own yet, on a parked tank.
     ThirdPersonCamera* Rig() {
-        FlatGround();
-        StartLevel();
-        tank()->moveSpeed = 0.f;
-        tank()->moveSpeedManaged = 0.f;
+        StartParked();
         ThirdPersonCamera* camera = rig();
         camera->shakePow = 0.f;
         camera->shakeDim = 0.f;

@@ -61,6 +61,15 @@ protected:
         return game::Manager::tank.Get();
     }
 
+    // A level on flat ground whose tank stays where it is, so the camera's surroundings do not move.
+    game::Tank* StartParked() {
+        FlatGround();
+        StartLevel();
+        tank()->moveSpeed = 0.f;
+        tank()->moveSpeedManaged = 0.f;
+        return tank();
+    }
+
     game::Tank* tank() const { return game::Manager::tank.Get(); }
     game::ThirdPersonCamera* rig() const { return manager ? manager->thirdPersonCamera.Get() : nullptr; }
     game::Entity* hull() const { return tank() ? tank()->entity.Get() : nullptr; }
