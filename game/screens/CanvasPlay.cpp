@@ -17,6 +17,7 @@
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
+#include "game/player/Satelite.h"
 #include "game/player/Tank.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasPause.h"
@@ -137,7 +138,7 @@ engine::Button* CanvasPlay::GetSateliteButton() const {
 }
 
 void CanvasPlay::InitiateSatelite() {
-    // not built yet: the strike's InitiateSatelite.
+    Satelite::InitiateSatelite();
 }
 
 void CanvasPlay::PlaySateliteSound1() {

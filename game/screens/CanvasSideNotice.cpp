@@ -21,4 +21,8 @@ void CanvasSideNotice::Set(bool flag) {
     // not built yet: what this screen shows and cleans up.
 }
 
+void CanvasSideNotice::Init(float, const std::string&, const std::string&, FollowUp) {
+    // not built yet
+}
+
 } // namespace game

@@ -473,6 +473,8 @@ public:
     // The level's last screenshot, until the next result screen turns it into its picture.
     static inline std::shared_ptr<engine::RenderTexture> screenshotRT;
     static void SetShareTexture(std::shared_ptr<engine::Texture> tex);
+    // At a dramatic moment; `forced` takes one whatever the odds.
+    static void TakeScreenshotRandom(bool forced);
     // The result screen's picture: the texture itself (a sprite over all of it); none without one.
     static std::shared_ptr<engine::Texture> TextureToSprite(std::shared_ptr<engine::Texture> tex);
     static void OpenShareNative();

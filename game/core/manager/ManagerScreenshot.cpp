@@ -18,6 +18,10 @@ void Manager::SetShareTexture(std::shared_ptr<engine::Texture>) {
     // not built yet
 }
 
+void Manager::TakeScreenshotRandom(bool) {
+    // not built yet
+}
+
 std::shared_ptr<engine::Texture> Manager::TextureToSprite(std::shared_ptr<engine::Texture> tex) {
     // A UI image shows a texture whole, centred, which is all a sprite over the whole texture is here.
     return tex;
