@@ -113,6 +113,8 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                 "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
                 engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(),
                 seen.hull, m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
+            for (const ScreenState::Button& b : seen.buttons)
+                std::fprintf(stderr, "bot:   button \"%s\" at (%.0f, %.0f)\n", b.label.c_str(), b.rect.x, b.rect.y);
             for (const ScreenState::Threat& t : seen.threats)
                 std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n",
                              t.distance, t.bearing, t.isOnScreen ? "in view" : "out of view", t.viewport.x,

@@ -161,7 +161,7 @@ def karkinus():
         for side, tag in ((-1, "L"), (1, "R")):
             n = "Leg %s%d" % (tag, i + 1)
             names.append("Body/" + n)
-            knee = weak_spot("Knee", [0, 0, 0], 0.8, 170, 7) if i == 1 else None
+            knee = weak_spot("Knee", [0, 0, 0], 0.8, 120, 9) if i == 1 else None
             legs.append(leg(n, [side * 5.2, 4.6, z], 7.0, 0.6, 2.0, dark, side, knee))
     claws = []
     for side, tag in ((-1, "L"), (1, "R")):
@@ -190,7 +190,7 @@ def karkinus():
         clip("death", 0.7, [fall("Body", 3.5, [0, -1, 0]), fall("Body/Shell", 25, [0, 0, 1], prop="rotation")]
              + [fall(n, -30, [0, 0, 1], prop="rotation") for n in names]),
     ]
-    return template("Karkinus", entity(31, 4000, 0.45, 70, 14, 9.0, [0, 5, 0]),
+    return template("Karkinus", entity(31, 4000, 0.2, 80, 14, 9.0, [0, 5, 0]),
                     sounds("Karkinus", 22, 9), clips,
                     [{"type": "BoxCollider", "size": [12, 6, 10], "center": [0, 5, 0]},
                      {"type": "BoxCollider", "size": [10, 3, 5], "center": [0, 4, 6.5]}],
@@ -240,7 +240,7 @@ def kraken():
         clip("death", 0.7, [fall("Body/Head", 6.0, [0, -1, 0]), fall("Body/Mantle", 8.0, [0, -1, 0]),
                             fall("Body/Mantle", 40, [1, 0, 0], prop="rotation")]),
     ]
-    return template("Kraken", entity(38, 5000, 0.55, 75, 12, 11.0, [0, 7, 0]),
+    return template("Kraken", entity(38, 5000, 0.25, 75, 12, 11.0, [0, 7, 0]),
                     sounds("Kraken", 18, 10), clips,
                     [{"type": "SphereCollider", "radius": 8.5, "center": [0, 7, 0]}], body, [])
 
@@ -288,7 +288,7 @@ def tyranopode():
         clip("tentaclesSmashAttack", 3.2, lash(tnames, 0.4) + [lunge("Body/Head", 2.0, [0, -1, 1])]),
         clip("death", 0.7, [fall("Body", 7.0, [0, -1, 0])] + [fall(n, 35, [0, 0, 1], prop="rotation") for n in names]),
     ]
-    return template("Tyranopode", entity(32, 4000, 0.4, 30, 20, 7.0, [0, 13, 0]),
+    return template("Tyranopode", entity(32, 4000, 0.25, 30, 20, 7.0, [0, 13, 0]),
                     sounds("Tyranopode", 45, 9), clips,
                     [{"type": "BoxCollider", "size": [8, 7, 12], "center": [0, 13, 1]},
                      {"type": "BoxCollider", "size": [6, 10, 6], "center": [0, 5, 0]}], body, [])
@@ -370,7 +370,7 @@ def deinolithe():
         clip("closedIdle", 2.0, [fall("Body/Head", 1.8, [0, -0.4, -1]), bob("Body/Shell", 0.1, 1)]),
         clip("death", 0.7, [fall("Body", 2.5, [0, -1, 0]), fall("Body/Shell", 18, [0, 0, 1], prop="rotation")]),
     ]
-    return template("Deinolithe", entity(36, 4000, 1.6, 20, 24, 6.0, [0, 4.5, 0]),
+    return template("Deinolithe", entity(36, 4000, 1.0, 20, 24, 6.0, [0, 4.5, 0]),
                     sounds("Deinolithe", 50, 8, murmur=False), clips,
                     [{"type": "BoxCollider", "size": [9, 6, 12], "center": [0, 4.5, 1]}], body, [])
 
