@@ -19,6 +19,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/units/Entity.h"
+#include "game/player/Satelite.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "tests/support/WorldFixture.h"
 
@@ -102,6 +103,33 @@ TEST_F(EliteLookTest, EachEliteStandsInFrontOfTheTankWithItsWeakSpotsGlowing) {
         engine::World::Destroy(elite);
         Frames(1);
     }
+    EXPECT_FALSE(Logged("engine: GL error")) << testing::PrintToString(FullLog());
+}
+
+TEST_F(EliteLookTest, TheStrikesButtonAndItsLaserReadAtAGlance) {
+    ASSERT_TRUE(engine::World::BuildScene("Level - 4")) << testing::PrintToString(FullLog());
+    Frames(80);
+    game::Manager* m = game::Manager::m.Get();
+    const engine::Node& view = m->thirdPersonCamera->mainCam->GetNode();
+    glm::vec3 ahead = view.Forward();
+    ahead.y = 0.f;
+    const glm::vec3 at = game::Manager::Vector2D(view.Position()) + glm::normalize(ahead) * 90.f;
+    engine::Object* elite = game::Manager::GetPool()->Get(game::Pool::Kraken).Spawn(at, glm::quat(1.f, 0.f, 0.f, 0.f));
+    ASSERT_NE(elite, nullptr);
+    game::Entity* e = elite->GetComponent<game::Entity>();
+    e->isGrounded = true;
+    game::Satelite::Set(e);
+    game::Satelite::ShowButton();
+    Frames(30);
+    ASSERT_TRUE(engine::Window::SaveScreenshot((std::filesystem::current_path() / "strike button.png").string()));
+    // The picture is taken of the next frame drawn.
+    Frames(1);
+    game::Satelite::UseSatelite();
+    Frames(20);
+    const std::filesystem::path shot = std::filesystem::current_path() / "strike laser.png";
+    ASSERT_TRUE(engine::Window::SaveScreenshot(shot.string()));
+    Frames(1);
+    EXPECT_FALSE(e->isAlive);
     EXPECT_FALSE(Logged("engine: GL error")) << testing::PrintToString(FullLog());
 }
 

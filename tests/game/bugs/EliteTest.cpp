@@ -73,6 +73,17 @@ TEST_F(EliteTest, TheKarkinusLegJointsCanBeHurtOnlyWhileTheTankIsWithinItsRange)
     EXPECT_EQ(joint->hp, full - 50.f);
 }
 
+TEST_F(EliteTest, AFixedPaceIsExactlyThatShareOfTheBaseSpeed) {
+    game::Karkinus* k = EliteBeside<game::Karkinus>(Pool::Karkinus, 300.f);
+    k->OnChaseEnter();
+    EXPECT_FLOAT_EQ(k->entity->speed, 0.2f * k->originalSpeed);
+    game::Deinolithe* d = EliteBeside<game::Deinolithe>(Pool::Deinolithe, -300.f);
+    d->OnChaseEnter();
+    EXPECT_FLOAT_EQ(d->entity->speed, 3.5f * d->originalSpeed);
+    // A walk clip at the pace's share of its base speed.
+    EXPECT_FLOAT_EQ(d->ani->Speed("dashing"), 3.5f);
+}
+
 // ---- Stunned and handed to the strike ----
 
 TEST_F(EliteTest, FiveElitesAreStunnedWhenTheirLastWeakSpotGoesAndHandThemselvesToTheStrikeOnce) {
