@@ -1,10 +1,13 @@
 // The game executable. Without --headless it opens a window; with it, it steps a scene built from data
 // with a fixed time step and no display, for tests, the bot and benchmarks.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -14,6 +17,9 @@
 #include "engine/audio/Audio.h"
 #include "engine/input/EventPump.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/platform/Leaderboard.h"
+#include "engine/platform/SaveFile.h"
 #include "engine/platform/Services.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -23,6 +29,8 @@
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasPlay.h"
 #include "tools/bot/BotRun.h"
+#include "tools/headless/InputScriptFile.h"
+#include "tools/headless/ScreenPrinter.h"
 
 #include <SDL.h>
 
@@ -40,12 +48,16 @@ struct Options {
     // 1 to 100, 0 for the endless scene, -1 when not given.
     int level = -1;
     bool bot = false;
+    std::string saveDir;
+    std::string input;
+    bool printScreen = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: ironhull [--headless] [--scene NAME] [--frames N] [--seed N] [--mobile]\n"
                  "                [--fullscreen] [--screenshot FILE] [--level N|endless [--bot]]\n"
+                 "                [--save-dir DIR] [--input FILE] [--print-screen]\n"
                  "  --headless    no window: step the scene with a fixed 1/60 s time step\n"
                  "  --scene       the scene to start in (default: the boot scene)\n"
                  "  --frames      how many frames to run (headless default 600; in a window, until closed)\n"
@@ -54,7 +66,12 @@ void Usage() {
                  "  --fullscreen  start in fullscreen (F11 toggles)\n"
                  "  --screenshot  write the last frame to this PNG file (with --frames)\n"
                  "  --level       start in that level's scene (1 to 100, or endless)\n"
-                 "  --bot         with --headless and --level: play the level and print how it went\n");
+                 "  --bot         with --headless and --level: play the level and print how it went\n"
+                 "  --save-dir    read and write the save file in DIR (the bot: instead of a temporary one)\n"
+                 "  --input       with --headless: play this input script (see tools/headless/InputScriptFile.h);\n"
+                 "                without --frames the run ends a second after its last event\n"
+                 "  --print-screen  at the end of a headless run, print the texts of every shown screen,\n"
+                 "                the top one first\n");
 }
 
 template <class T>
@@ -92,6 +109,12 @@ int Parse(int argc, char** argv, Options& o) {
             o.scene = o.level == 0 ? std::string(game::LevelTable::kEndlessScene) : game::LevelTable::LevelSceneName(o.level);
         } else if (a == "--bot") {
             o.bot = true;
+        } else if (a == "--save-dir" && value(v) && !v.empty()) {
+            o.saveDir = std::string(v);
+        } else if (a == "--input" && value(v) && !v.empty()) {
+            o.input = std::string(v);
+        } else if (a == "--print-screen") {
+            o.printScreen = true;
         } else if (a == "--help" || a == "-h") {
             Usage();
             return -1;
@@ -105,27 +128,58 @@ int Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "ironhull: --bot plays a level headless: give --headless and --level\n");
         return 2;
     }
+    if (!o.input.empty() && (!o.headless || o.bot)) {
+        std::fprintf(stderr, "ironhull: --input plays a script headless, and not with --bot: give --headless\n");
+        return 2;
+    }
+    if (o.printScreen && !o.headless) {
+        std::fprintf(stderr, "ironhull: --print-screen is for headless runs: give --headless\n");
+        return 2;
+    }
     return 0;
 }
 
-int RunHeadless(const Options& o) {
+void PrintScreens() {
+    std::fputs(headless::ScreenPrinter::Print(headless::ScreenPrinter::Shown()).c_str(), stdout);
+}
+
+int RunHeadlessScene(const Options& o) {
     if (o.bot) {
         bot::BotRun::Options b;
         b.level = o.level;
         b.seed = o.seed;
+        b.saveDir = o.saveDir;
+        b.isScreenPrinted = o.printScreen;
+        if (o.framesGiven) b.timeLimit = static_cast<double>(o.frames) / 60.0;
         return bot::BotRun::Main(b);
     }
+    headless::InputScriptFile script;
+    if (!o.input.empty()) {
+        std::string error;
+        if (!script.Load(o.input, error)) {
+            std::fprintf(stderr, "ironhull: bad input script: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    long frames = o.frames;
+    if (!o.input.empty() && !o.framesGiven) frames = static_cast<long>(std::ceil((script.EndTime() + 1.0) * 60.0));
     engine::Clock::UseFixedDelta(1.0 / 60.0);
     engine::Random::Seed(o.seed);
     if (!engine::World::BuildScene(o.scene)) {
         std::fprintf(stderr, "ironhull: scene \"%s\" could not be built\n", o.scene.c_str());
         return 2;
     }
+    engine::InputScript::SetScreenSize(1280, 720);
+    // Script times run on while the game is paused, so that a script can resume it.
+    const double begin = engine::Clock::RealTimeSinceStartup();
     long ran = 0;
-    for (; ran < o.frames && !engine::World::IsQuitRequested(); ++ran) engine::World::Step();
+    for (; ran < frames && !engine::World::IsQuitRequested(); ++ran) {
+        script.Feed(engine::Clock::RealTimeSinceStartup() - begin);
+        engine::World::Step();
+    }
+    if (o.printScreen) PrintScreens();
     std::printf("scene \"%s\": %ld frames, %.3f s of game time, %zu objects\n",
                 engine::World::SceneName().c_str(), ran, engine::Clock::Time(), engine::World::ObjectCount());
-    engine::Statics::ResetAll();
     return 0;
 }
 
@@ -138,6 +192,15 @@ bool IsStrikeButtonUp() {
 // The shortest frame of a windowed run.
 constexpr double kMinFrameSeconds = 1.0 / 60.0;
 
+// Every way out of a headless run tears the world down the same way: objects, their routines and
+// every static reset before the process ends.
+int RunHeadless(const Options& o) {
+    const int status = RunHeadlessScene(o);
+    std::fflush(stdout);
+    engine::Statics::ResetAll();
+    return status;
+}
+
 int RunWindow(const Options& o) {
     engine::Window window;
     engine::WindowOptions wo;
@@ -149,15 +212,23 @@ int RunWindow(const Options& o) {
     }
     engine::Renderer::UseGL(window);
     engine::Services::UsePlatform();
+    engine::Leaderboard::UsePlatform();
     engine::Audio::OpenDevice();
     engine::EventPump::Install();
     engine::EventPump::SetWindowEventHandler([](const SDL_Event& e) { engine::Window::HandleEvent(e); });
     engine::Clock::UseRealTime();
     engine::Random::Seed(o.seed ? o.seed : static_cast<unsigned long long>(SDL_GetPerformanceCounter()));
 
+    // The world goes before the window whose renderer it draws with, on every way out.
+    const auto closeDown = [&window](int status) {
+        engine::Statics::ResetAll();
+        engine::Renderer::WindowClosing(window);
+        window.Close();
+        return status;
+    };
     if (!engine::World::BuildScene(o.scene)) {
         std::fprintf(stderr, "ironhull: scene \"%s\" could not be built\n", o.scene.c_str());
-        return 2;
+        return closeDown(2);
     }
     const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t last = SDL_GetPerformanceCounter();
@@ -180,10 +251,7 @@ int RunWindow(const Options& o) {
         if (spent < kMinFrameSeconds)
             SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000.0));
     }
-    engine::Statics::ResetAll();
-    engine::Renderer::WindowClosing(window);
-    window.Close();
-    return 0;
+    return closeDown(0);
 }
 
 } // namespace
@@ -193,7 +261,15 @@ int main(int argc, char** argv) {
     if (int status = Parse(argc, argv, options)) return status < 0 ? 0 : status;
 
     // Bad data stops the game before it starts, with every file and field at fault listed.
-    auto errors = engine::Resources::ValidateAll(game::LevelTable::SceneNames());
+    // A bad level table builds none of its scenes: its own faults are the errors, not one line per
+    // level scene it would have made.
+    // Each error is printed once, below, rather than also as the loader's log line.
+    engine::Log::SetEcho(false);
+    const std::vector<std::string> tableFaults = game::LevelTable::Faults();
+    auto errors = engine::Resources::ValidateAll(tableFaults.empty() ? game::LevelTable::SceneNames()
+                                                                     : std::vector<std::string>{});
+    errors.insert(errors.end(), tableFaults.begin(), tableFaults.end());
+    engine::Log::SetEcho(true);
     if (!errors.empty()) {
         for (const std::string& e : errors) std::fprintf(stderr, "ironhull: bad data: %s\n", e.c_str());
         return 2;
@@ -201,6 +277,16 @@ int main(int argc, char** argv) {
     engine::Resources::InstallSceneBuilder();
 
     if (options.mobile) engine::Services::SetMobileOverride(true);
+    if (!options.saveDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.saveDir, ec);
+        if (ec || !std::filesystem::is_directory(options.saveDir)) {
+            std::fprintf(stderr, "ironhull: the save folder %s cannot be made: %s\n", options.saveDir.c_str(),
+                         ec ? ec.message().c_str() : "not a folder");
+            return 2;
+        }
+        engine::SaveFile::SetDirectoryForTests(options.saveDir);
+    }
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }

@@ -9,12 +9,14 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/HeightFieldCollider.h"
 #include "engine/physics/Physics.h"
 
 #include <LinearMath/btAlignedAllocator.h>

@@ -66,7 +66,6 @@ void ReadFields(AnimationClip::Track& track, FieldReader& f) {
 void ReadFields(AnimationClip::Event& event, FieldReader& f) {
     f("time", event.time)("handler", event.handler);
     if (!f.Failed() && !event.handler.IsSet()) f.Fail("an event needs a handler");
-    if (!f.Failed()) UiEventBase::CheckNames({event.handler});
 }
 
 void ReadFields(AnimationClip& clip, FieldReader& f) {

@@ -9,7 +9,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -407,11 +408,15 @@ void SaveFile::WriteAll() {
         if (ec) return fail(ec.message());
     }
 
-    // Same directory as the target so the rename never crosses file systems.
-    std::filesystem::path tempPath = filePath;
-    tempPath += ".tmp";
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Same directory as the target so the rename never crosses file systems, and a name of this
+    // write's own, created exclusively: a second running copy of the game writing the same folder
+    // must never truncate or rename a temporary file that is still being written.
+    std::string tempName = filePath.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) return fail(ErrnoText());
+    const std::filesystem::path tempPath = tempName;
+    // The mode an ordinary new file gets, not the private one of a temporary file.
+    (void)::fchmod(fd, 0644);
 
     bool isWritten = WriteFully(fd, bytes) && ::fsync(fd) == 0;
     std::string problem = isWritten ? std::string() : ErrnoText();

@@ -5,10 +5,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
-#include "engine/physics/Layers.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/MaterialFields.h"
 #include "engine/render/RenderTexture.h"

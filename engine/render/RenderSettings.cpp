@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include "engine/core/Statics.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/SceneData.h"
 
 namespace engine {
 
 namespace {
 [[maybe_unused]] const bool kResetRegistered = [] {
     Statics::OnReset([] { RenderSettings::Reset(); });
+    // Every scene sets its own ambient light, so one scene's lighting never leaks into the next.
+    Resources::OnSceneSettings(
+        [](const SceneData& scene) { RenderSettings::SetAmbientColor(scene.ambientColor); });
     return true;
 }();
 } // namespace

@@ -468,6 +468,10 @@ void FieldReader::Read(HandlerBinding& value) {
     if (!cls)
         return context->Fail("unknown component class " + Quoted(method.substr(0, dot)) + " in handler " +
                              Quoted(binding.method));
+    if (!HandlerBinding::IsKnownMethod(binding.method))
+        return context->Fail("unknown UI handler " + Quoted(binding.method) + ": class " +
+                             Quoted(method.substr(0, dot)) + " registers no method " +
+                             Quoted(method.substr(dot + 1)));
     PendingReference ref;
     ref.kind = ReferenceKind::Handler;
     ref.where = context->Where();

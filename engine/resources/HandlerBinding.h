@@ -32,6 +32,13 @@ struct HandlerBinding {
         size_t dot = m.find('.');
         return dot == std::string_view::npos ? std::string_view{} : m.substr(dot + 1);
     }
+
+    // Whether a "Class.Method" name has a handler behind it. The UI layer, which keeps the handlers,
+    // installs it, so that data naming a method nobody registered is refused when it is read, with
+    // its file and field, instead of a button that silently does nothing.
+    using MethodCheck = bool (*)(std::string_view method);
+    static inline MethodCheck methodCheck = nullptr;
+    static bool IsKnownMethod(std::string_view name) { return !methodCheck || methodCheck(name); }
 };
 
 } // namespace engine

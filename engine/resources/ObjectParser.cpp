@@ -4,8 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Layers.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
 

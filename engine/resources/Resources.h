@@ -19,6 +19,7 @@ namespace engine {
 
 class Object;
 class Node;
+struct SceneData;
 
 // Templates and scenes are JSON files under the data root, addressed by resource path:
 //   data/templates/<path>.json   ("Tank", "Canvas/Canvas Play")
@@ -72,6 +73,11 @@ public:
     using SceneGenerator = std::function<bool(const std::string& name, nlohmann::json& out)>;
     // `first` puts it ahead of those already registered, so a test can stand in for the game's own.
     static void RegisterSceneGenerator(SceneGenerator generator, bool first = false);
+    // Called, in registration order, with each scene's data just before its objects are built, so that
+    // a module above this one applies what the scene sets for it (the renderer its ambient light).
+    // Registrations outlive the resets.
+    using SceneSettingsHook = std::function<void(const SceneData& scene)>;
+    static void OnSceneSettings(SceneSettingsHook hook);
 
     // ---- Checks ----
     // Loads every template and scene under the data root, plus the named generated scenes, and returns

@@ -4,7 +4,6 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/resources/InstanceBuilder.h"
 #include "engine/resources/ObjectParser.h"
 #include "engine/resources/Resources.h"
@@ -200,7 +199,8 @@ bool Resources::BuildSceneFromData(const std::string& name) {
         return false;
     }
     bool isComplete = true;
-    RenderSettings::SetAmbientColor(scene->ambientColor);
+    for (const SceneSettingsHook& apply : Instance().sceneSettingsHooks)
+        apply(*scene);
     World::BeginBatch();
     for (const SceneData::Root& root : scene->roots) {
         InstanceBuilder builder;
@@ -227,6 +227,10 @@ bool Resources::BuildSceneFromData(const std::string& name) {
 void Resources::InstallSceneBuilder() {
     World::SetSceneBuilder([](const std::string& name) { return BuildSceneFromData(name); });
     World::SetScenePreloader([](const std::string& name) { return PreloadScene(name); });
+}
+
+void Resources::OnSceneSettings(SceneSettingsHook hook) {
+    if (hook) Instance().sceneSettingsHooks.push_back(std::move(hook));
 }
 
 void Resources::RegisterSceneGenerator(SceneGenerator generator, bool first) {

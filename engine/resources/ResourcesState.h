@@ -25,6 +25,7 @@ struct Resources::State {
     std::unordered_map<std::string, TemplateEntry> templates;
     std::unordered_map<std::string, std::shared_ptr<const SceneData>> scenes;
     std::vector<SceneGenerator> generators;
+    std::vector<SceneSettingsHook> sceneSettingsHooks;
     // Instance roots (by handle) to the template they came from. Entries of destroyed objects are
     // swept out as the table grows.
     std::unordered_map<uint64_t, std::shared_ptr<const Template>> instances;

@@ -38,9 +38,6 @@ IRONHULL_REGISTER_COMPONENT(Button, [](Button& c, FieldReader& f) {
     f.Color("normalTint", c.normalTint)
         .Color("pressedTint", c.pressedTint)
         .Color("disabledTint", c.disabledTint);
-    UiEventBase::CheckNames(c.onClick.bindings);
-    UiEventBase::CheckNames(c.onPress.bindings);
-    UiEventBase::CheckNames(c.onRelease.bindings);
 });
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {

@@ -291,10 +291,6 @@ std::shared_ptr<const CanvasClip> InlineClip(const CanvasClip::Record& record, c
         Log::Write(std::string("engine: data error: CanvasAnimator.") + field + ": " + error);
         return nullptr;
     }
-    std::vector<HandlerBinding> handlers;
-    for (const CanvasClip::Event& e : clip->events)
-        handlers.push_back(e.handler);
-    UiEventBase::CheckNames(handlers);
     return clip;
 }
 } // namespace
@@ -305,6 +301,13 @@ IRONHULL_REGISTER_COMPONENT(CanvasAnimator, [](CanvasAnimator& c, FieldReader& f
     CanvasClip::Record show, hide, loop;
     f("showClip", show)("hideClip", hide)("loopClip", loop);
     if (f.Failed()) return;
+    // A clip file named here is data of this template: a missing or bad one is this file's error.
+    for (const auto& [field, path] : {std::pair<const char*, const std::string&>{"show", c.showClipPath},
+                                      {"hide", c.hideClipPath},
+                                      {"loop", c.loopClipPath}}) {
+        std::string error;
+        if (!path.empty() && !CanvasClip::Load(path, &error)) return f.Fail(std::string(field) + ": " + error);
+    }
     if (auto clip = InlineClip(show, "showClip")) c.showClip = clip;
     if (auto clip = InlineClip(hide, "hideClip")) c.hideClip = clip;
     if (auto clip = InlineClip(loop, "loopClip")) c.loopClip = clip;

@@ -8,8 +8,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/resources/UiEvent.h"
 #include "engine/ui/CanvasClip.h"
-#include "engine/ui/UiEvent.h"
 
 namespace engine {
 

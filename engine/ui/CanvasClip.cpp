@@ -11,7 +11,7 @@
 #include "engine/core/Statics.h"
 #include "engine/resources/FieldReader.h"
 #include "engine/resources/Resources.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 
 namespace engine {
 
@@ -21,6 +21,7 @@ namespace {
 struct Cache {
     std::map<std::string, std::shared_ptr<const CanvasClip>, std::less<>> loaded;
     std::map<std::string, std::shared_ptr<const CanvasClip>, std::less<>> defined;
+    std::map<std::string, std::string, std::less<>> errors;
 };
 
 Cache& TheCache() {
@@ -126,6 +127,10 @@ bool ParseBinding(const json& v, HandlerBinding& b, std::string& error) {
     }
     if (b.method.find('.') == std::string::npos) {
         error = "\"" + b.method + "\": expected \"Class.Method\"";
+        return false;
+    }
+    if (!UiHandlers::Find(b.method)) {
+        error = "unknown UI handler \"" + b.method + "\"";
         return false;
     }
     return true;
@@ -290,32 +295,36 @@ std::shared_ptr<CanvasClip> CanvasClip::Parse(const json& data, const std::strin
     return FromRecord(record, name, error);
 }
 
-std::shared_ptr<const CanvasClip> CanvasClip::Load(const std::string& path) {
+std::shared_ptr<const CanvasClip> CanvasClip::Load(const std::string& path, std::string* error) {
     Cache& c = TheCache();
     if (auto it = c.defined.find(path); it != c.defined.end()) return it->second;
-    if (auto it = c.loaded.find(path); it != c.loaded.end()) return it->second;
+    if (auto it = c.loaded.find(path); it != c.loaded.end()) {
+        if (error && !it->second) *error = c.errors[path];
+        return it->second;
+    }
     std::filesystem::path file = Resources::DataRoot() / "animations" / (path + ".json");
     std::shared_ptr<const CanvasClip> clip;
+    std::string why;
     std::ifstream in(file);
     if (!in) {
-        Log::Write("engine: animation \"" + path + "\" not found (" + file.string() + ")");
+        why = "animation \"" + path + "\" not found (" + file.string() + ")";
     } else {
         json data = json::parse(in, nullptr, false, true);
-        std::string error;
+        std::string problem;
         std::shared_ptr<CanvasClip> parsed;
         if (data.is_discarded())
-            error = "not valid JSON";
+            problem = "not valid JSON";
         else
-            parsed = Parse(data, path, error);
-        if (!parsed) {
-            Log::Write("engine: " + file.string() + ": " + error);
-        } else {
-            std::vector<HandlerBinding> handlers;
-            for (const Event& e : parsed->events)
-                handlers.push_back(e.handler);
-            UiEventBase::CheckNames(handlers);
+            parsed = Parse(data, path, problem);
+        if (parsed)
             clip = std::move(parsed);
-        }
+        else
+            why = file.string() + ": " + problem;
+    }
+    if (!clip) {
+        Log::Write("engine: " + why);
+        c.errors[path] = why;
+        if (error) *error = why;
     }
     c.loaded.emplace(path, clip);
     return clip;
@@ -326,6 +335,7 @@ void CanvasClip::Define(const std::string& path, std::shared_ptr<const CanvasCli
 }
 
 void CanvasClip::ClearCache() {
+    TheCache().errors.clear();
     TheCache().loaded.clear();
     TheCache().defined.clear();
 }

@@ -82,8 +82,9 @@ public:
                                                   std::string& error);
     static std::shared_ptr<CanvasClip> Parse(const nlohmann::json& data, const std::string& name,
                                              std::string& error);
-    // data/animations/<path>.json, cached by path; a missing or bad file logs one line and gives null.
-    static std::shared_ptr<const CanvasClip> Load(const std::string& path);
+    // data/animations/<path>.json, cached by path; a missing or bad file logs one line and gives null,
+    // with the file and the reason in `error` when it is given.
+    static std::shared_ptr<const CanvasClip> Load(const std::string& path, std::string* error = nullptr);
     // Makes a clip available under a path without a file (tests, clips built in code).
     static void Define(const std::string& path, std::shared_ptr<const CanvasClip> clip);
     static void ClearCache();

@@ -97,7 +97,6 @@ IRONHULL_REGISTER_COMPONENT(Slider, [](Slider& c, FieldReader& f) {
     f("interactable", c.interactable)("minValue", c.minValue)("maxValue", c.maxValue)(
         "wholeNumbers", c.wholeNumbers)("value", c.initialValue)("onValueChanged", c.onValueChanged.bindings)(
         "fill", c.fill)("handle", c.handle);
-    UiEventBase::CheckNames(c.onValueChanged.bindings);
 });
 
 } // namespace engine

@@ -107,8 +107,6 @@ IRONHULL_REGISTER_COMPONENT(TextField, [](TextField& c, FieldReader& f) {
     f("interactable", c.interactable)("text", c.initialText)("characterLimit", c.characterLimit)(
         "textComponent", c.textComponent)("placeholder", c.placeholder)(
         "onValueChanged", c.onValueChanged.bindings)("onEndEdit", c.onEndEdit.bindings);
-    UiEventBase::CheckNames(c.onValueChanged.bindings);
-    UiEventBase::CheckNames(c.onEndEdit.bindings);
 });
 
 } // namespace engine

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/core/Ref.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {

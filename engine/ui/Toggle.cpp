@@ -71,7 +71,6 @@ IRONHULL_REGISTER_COMPONENT(Toggle, [](Toggle& c, FieldReader& f) {
     ReadEnabled(c, f);
     f("interactable", c.interactable)("isOn", c.initialIsOn)("onValueChanged", c.onValueChanged.bindings)(
         "group", c.group)("checkmark", c.checkmark);
-    UiEventBase::CheckNames(c.onValueChanged.bindings);
 });
 
 } // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {

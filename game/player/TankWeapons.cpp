@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Resources.h"
+#include "game/core/units/DamageSource.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/scene/Operator.h"
@@ -155,6 +156,7 @@ engine::Routine Tank::DelayAttack(engine::Ref<Entity> target, glm::vec3 hitPoint
     // The unit may have been destroyed during the flight: then nobody takes the direct hit, but the
     // splash still lands around the impact.
     Entity* struck = target.Get();
+    const DamageSourceScope gun(DamageSource::Gun);
     if (struck) struck->Damaged(entity.Get(), damage, impact, glm::vec3(0.f), shotFrom, false);
     if (Entity* self = entity.Get()) self->SplashDamage(struck, damage, splashRadius, impact, true, struck);
     SpawnFromPool(Pool::ShellExplosion, impact);
@@ -249,9 +251,9 @@ void Tank::OnDieEnter() {
     if (engine::AudioSource* motor = audTurret.Get()) motor->Stop();
     if (engine::AudioSource* boom = audDestroy.Get()) boom->Play();
     if (CanvasPlay* hud = Manager::GetCanvasPlay()) hud->Set(false);
-    const Manager* m = Manager::m.Get();
-    if (!(m && m->isEndless))
-        if (CanvasRetry* retry = Manager::GetCanvasRetry()) retry->Set(true);
+    // "Endless" too: this screen is the only way on after the tank is lost (its retry or the
+    // countdown back to the menu); without it the player would be left with a wreck and no controls.
+    if (CanvasRetry* retry = Manager::GetCanvasRetry()) retry->Set(true);
     Manager::SetBlur(true);
 }
 

@@ -133,8 +133,7 @@ void ThirdPersonCamera::Rotate() {
     if (Manager::IsMobile())
         raw = inputPos - lookStart;
     else
-        raw = glm::vec2(engine::Input::GetAxis("Mouse X"), engine::Input::GetAxis("Mouse Y")) * 10.f *
-              kMousePixelsPerCount;
+        raw = glm::vec2(engine::Input::GetAxis("Mouse X"), engine::Input::GetAxis("Mouse Y")) * 10.f;
     const glm::vec2 delta =
         raw * (Option::sensi + 0.5f) / static_cast<float>(extraSensi + 1) / static_cast<float>(width) * 480.f;
 

@@ -33,13 +33,6 @@ public:
     void OnStart() override;
     void OnUpdate() override;
 
-    // Mouse motion counts as this many pixels of look-stick drag per pixel (count) the mouse moves.
-    // The look turns 480 degrees per screen width of drag at the default sensitivity 0.5 (that is, a
-    // factor of 1); a mouse moves far more counts than a finger drags pixels, so one count is taken as
-    // a quarter pixel: on a 1280-pixel-wide window a count turns the view by 0.094 degrees, a full
-    // turn in about 3800 counts (12 cm at 800 counts per inch). The sensitivity setting scales this
-    // from half to one and a half times.
-    static constexpr float kMousePixelsPerCount = 0.25f;
     // The pivot's elevation is held between these, in degrees above the horizon.
     static constexpr float kMaxElevation = 35.f;
     static constexpr float kMinElevation = -15.f;

@@ -3,9 +3,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/CanvasAnimator.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/UiHandlers.h"
 
 namespace game {
 

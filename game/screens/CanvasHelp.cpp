@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasMenu.h"

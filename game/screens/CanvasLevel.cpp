@@ -1,8 +1,13 @@
 #include "game/screens/CanvasLevel.h"
 
+#include <algorithm>
+
 #include "engine/core/Statics.h"
 #include "engine/resources/ComponentRegistry.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/VerticalList.h"
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasMenu.h"
@@ -11,7 +16,9 @@
 
 namespace game {
 
-IRONHULL_REGISTER_COMPONENT(CanvasLevel);
+IRONHULL_REGISTER_COMPONENT(CanvasLevel, [](CanvasLevel& c, FieldReader& f) {
+    f("start", c.start)("list", c.list)("scrollThumb", c.scrollThumb);
+});
 
 namespace {
 using engine::UiHandlers;
@@ -24,6 +31,26 @@ const bool kRegistered =
 void CanvasLevel::OnCreate() {
     (void)kRegistered;
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
+}
+
+void CanvasLevel::OnUpdate() {
+    if (engine::CanvasGroup* g = start.Get()) {
+        g->interactable = sceneNameSet.has_value();
+        g->alpha = g->interactable ? 1.f : kStartDimmedAlpha;
+    }
+    const engine::VerticalList* grid = list.Get();
+    engine::RectTransform* thumb = scrollThumb.Get();
+    const engine::Node* trackNode = thumb ? thumb->GetNode().Parent() : nullptr;
+    const engine::RectTransform* track =
+        trackNode ? trackNode->GetObject().GetComponent<engine::RectTransform>() : nullptr;
+    if (!grid || !track || grid->ContentHeight() <= 0.f) return;
+    // The thumb is to the track what the view is to the rows, and moves with the scroll.
+    const float trackHeight = track->LaidOutSize().y;
+    const float shown = std::min(1.f, grid->ViewHeight() / grid->ContentHeight());
+    const float height = trackHeight * shown;
+    const float travel = grid->MaxScroll() > 0.f ? grid->Scroll() / grid->MaxScroll() : 0.f;
+    thumb->sizeDelta.y = height;
+    thumb->anchoredPosition.y = -(trackHeight - height) * travel;
 }
 
 void CanvasLevel::Set(bool flag) {

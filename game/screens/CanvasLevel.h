@@ -6,6 +6,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
+namespace engine {
+class CanvasGroup;
+class RectTransform;
+class VerticalList;
+} // namespace engine
+
 namespace game {
 
 class CanvasEntity;
@@ -18,8 +24,17 @@ public:
     static inline std::optional<std::string> sceneNameSet;
 
     engine::Ref<CanvasEntity> entity;
+    // The start button's branch: drawn dimmed and deaf while no open level is selected.
+    engine::Ref<engine::CanvasGroup> start;
+    // The grid of level buttons and the thumb of its scroll bar, which shows how much of the grid is
+    // in view and where: the grid holds more rows than the screen.
+    engine::Ref<engine::VerticalList> list;
+    engine::Ref<engine::RectTransform> scrollThumb;
+
+    static constexpr float kStartDimmedAlpha = 0.35f;
 
     void OnCreate() override;
+    void OnUpdate() override;
 
     void Set(bool flag);
     void ToggleCanvasMenu();

@@ -2,8 +2,9 @@
 
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/ui/Toggle.h"
 #include "game/core/manager/Manager.h"
 #include "game/screens/CanvasLevel.h"
 
@@ -66,10 +67,13 @@ int CanvasLevelButton::TextToIndex() const {
 }
 
 void CanvasLevelButton::OnValueChanged() {
-    if (IsUnlocked())
+    if (IsUnlocked()) {
         CanvasLevel::sceneNameSet = text->GetText();
-    else
-        CanvasLevel::sceneNameSet.reset();
+        return;
+    }
+    CanvasLevel::sceneNameSet.reset();
+    // A locked level is never drawn as the chosen one: with the selection cleared, no button is.
+    if (engine::Toggle* toggle = GetObject().GetComponent<engine::Toggle>()) toggle->SetIsOnWithoutNotify(false);
 }
 
 } // namespace game

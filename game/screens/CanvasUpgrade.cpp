@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
-#include "engine/ui/UiHandlers.h"
 #include "game/core/manager/Manager.h"
 #include "game/player/Tank.h"
 #include "game/screens/CanvasEntity.h"

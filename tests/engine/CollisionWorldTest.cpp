@@ -1,7 +1,7 @@
 #include "engine/physics/CollisionWorld.h"
 
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
-#include "engine/physics/Layers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +70,17 @@ protected:
         for (const std::string& line : Log::Captured())
             n += line.starts_with("engine: ") && line.find(containing) != std::string::npos ? 1 : 0;
         return n;
+    }
+
+    // What a write leaves beside the save file under its temporary names.
+    static std::vector<std::string> TemporaryFiles(const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("save.txt.tmp")) names.push_back(name);
+        }
+        return names;
     }
 
     fs::path dir;
@@ -410,7 +423,100 @@ TEST_F(SaveFileTest, FailedWriteKeepsTheValueInMemory) {
         EXPECT_NO_THROW(save.Delete("Coins")) << c.name;
         EXPECT_FALSE(save.Exists("Coins")) << c.name;
         EXPECT_EQ(EngineLogLines("cannot write"), 2u) << c.name << ": one line per failed write";
-        EXPECT_FALSE(fs::exists(c.saveDir / "save.txt.tmp")) << c.name;
+        EXPECT_THAT(TemporaryFiles(c.saveDir), ::testing::IsEmpty()) << c.name;
+    }
+}
+
+// Two running copies of the game saving into one folder: every read of the save file finds one
+// complete version written by one of them, never a mix or a cut-off file.
+TEST_F(SaveFileTest, TwoWritersInOneFolderAlwaysLeaveOneCompleteVersion) {
+    constexpr int kFiller = 400;
+    constexpr int kRounds = 300;
+    // A version: who wrote it, a long run of filler records (so that a write takes a while), a round.
+    Bytes filler;
+    for (int i = 0; i < kFiller; ++i) {
+        const Bytes r = SaveFile::EncodeInt("Filler " + std::to_string(i), i);
+        filler.insert(filler.end(), r.begin(), r.end());
+    }
+    WriteSave(Concat({SaveFile::EncodeInt("Writer", 0), filler, SaveFile::EncodeInt("Round", 0)}));
+    const std::size_t head = SaveFile::EncodeInt("Writer", 0).size();
+    const std::size_t tail = SaveFile::EncodeInt("Round", 0).size();
+    const auto isComplete = [&](const Bytes& bytes) {
+        if (bytes.size() != head + filler.size() + tail) return false;
+        const Bytes who(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
+        const Bytes middle(bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                           bytes.end() - static_cast<std::ptrdiff_t>(tail));
+        const Bytes round(bytes.end() - static_cast<std::ptrdiff_t>(tail), bytes.end());
+        bool isWriter = false;
+        for (int writer = 0; writer <= 2; ++writer)
+            isWriter = isWriter || who == SaveFile::EncodeInt("Writer", writer);
+        bool isRound = false;
+        for (int r = 0; r < kRounds && !isRound; ++r)
+            isRound = round == SaveFile::EncodeInt("Round", r);
+        return isWriter && middle == filler && isRound;
+    };
+    ASSERT_TRUE(isComplete(ReadSave()));
+
+    // Both writers wait at the start line until the pipe closes, so their writes overlap.
+    int startLine[2];
+    ASSERT_EQ(::pipe(startLine), 0);
+    std::vector<pid_t> writers;
+    for (int writer = 1; writer <= 2; ++writer) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(startLine[1]);
+            char go = 0;
+            (void)!::read(startLine[0], &go, 1);
+            SaveFile save(dir);
+            save.SaveInt("Writer", writer);
+            for (int round = 0; round < kRounds; ++round)
+                save.SaveInt("Round", round);
+            ::_exit(0);
+        }
+        writers.push_back(pid);
+    }
+    ::close(startLine[0]);
+    ::close(startLine[1]);
+    const auto running = [&] {
+        bool any = false;
+        for (pid_t& pid : writers) {
+            if (pid == 0) continue;
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                pid = 0;
+            } else {
+                any = true;
+            }
+        }
+        return any;
+    };
+    int reads = 0;
+    int broken = 0;
+    while (running()) {
+        ++reads;
+        if (!isComplete(ReadSave())) ++broken;
+    }
+    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(isComplete(ReadSave()));
+    EXPECT_THAT(TemporaryFiles(dir), ::testing::IsEmpty());
+}
+
+// The same, made certain: another copy is half-way through writing its temporary file when this one
+// saves. Its file is neither truncated nor renamed into place.
+TEST_F(SaveFileTest, AnotherWritersTemporaryFileIsLeftAlone) {
+    SaveFile(dir).SaveInt("Coins", 1);
+    const Bytes half = Bytes(SaveFile::EncodeInt("Coins", 7).size() / 2, 0x2A);
+    for (const std::string& name : {std::string("save.txt.tmp"), std::string("save.txt.tmp-000000")}) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(half.data()), static_cast<std::streamsize>(half.size()));
+    }
+    SaveFile(dir).SaveInt("Coins", 2);
+    EXPECT_EQ(ReadSave(), SaveFile::EncodeInt("Coins", 2));
+    for (const std::string& name : {std::string("save.txt.tmp"), std::string("save.txt.tmp-000000")}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), half) << name;
     }
 }
 

@@ -20,43 +20,11 @@
 #include "game/core/manager/Manager.h"
 #include "tools/bot/BotPlayer.h"
 #include "tools/bot/ScreenReader.h"
+#include "tools/headless/ScreenPrinter.h"
 
 namespace bot {
 
 namespace {
-
-// Counts the enemies that were seen alive and later lay dead: a creature stays dead for seconds
-// before its pool takes it back, which every frame's look catches.
-class KillCounter {
-public:
-    void Look() {
-        const game::Manager* m = game::Manager::m.Get();
-        if (!m) return;
-        for (const engine::Ref<game::Entity>& slot : m->entity)
-            if (game::Entity* e = slot.Get();
-                e && e->isAlive && game::Manager::IsTargetEnemy(e, m->user.Get()))
-                if (!IsWatched(e)) watched.emplace_back(e);
-        for (size_t i = 0; i < watched.size();) {
-            const game::Entity* e = watched[i].Get();
-            if (e && e->isAlive) {
-                ++i;
-                continue;
-            }
-            if (e) ++kills;
-            watched[i] = watched.back();
-            watched.pop_back();
-        }
-    }
-    int kills = 0;
-
-private:
-    bool IsWatched(const game::Entity* e) const {
-        for (const engine::Ref<game::Entity>& w : watched)
-            if (w.Get() == e) return true;
-        return false;
-    }
-    std::vector<engine::Ref<game::Entity>> watched;
-};
 
 // Back to the player's own save file, the run's removed.
 void ForgetSave(const std::filesystem::path& dir) {
@@ -78,7 +46,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                                                  : game::LevelTable::LevelSceneName(options.level);
     const auto start = std::chrono::steady_clock::now();
     std::filesystem::path saveDir;
-    if (options.isSaveIsolated) {
+    if (!options.saveDir.empty()) {
+        engine::SaveFile::SetDirectoryForTests(options.saveDir);
+    } else if (options.isSaveIsolated) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ironhull-bot-XXXXXX").string();
         if (const char* made = mkdtemp(pattern.data())) saveDir = made;
         engine::SaveFile::SetDirectoryForTests(saveDir);
@@ -97,7 +67,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     const auto stepping = std::chrono::steady_clock::now();
     const std::clock_t steppingCpu = std::clock();
     BotPlayer player;
-    KillCounter counter;
+    RunTally tally;
     // IRONHULL_BOT_TRACE=1 prints what the bot sees every ten seconds of game time.
     const bool isTracing = std::getenv("IRONHULL_BOT_TRACE") != nullptr;
     double nextTrace = begin;
@@ -112,7 +82,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                 stderr,
                 "bot: t=%.0f help=%d control=%d threats=%zu hull=%.1f enemies=%d burrowers=%zu kills=%d\n",
                 engine::Clock::Time() - begin, seen.isHelpShown, seen.canControl, seen.threats.size(),
-                seen.hull, m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, counter.kills);
+                seen.hull, m ? m->aliveEnemyCount : -1, m ? m->burrowerActive.size() : 0, tally.Kills());
             for (const ScreenState::Button& b : seen.buttons)
                 std::fprintf(stderr, "bot:   button \"%s\" at (%.0f, %.0f)\n", b.label.c_str(), b.rect.x, b.rect.y);
             for (const ScreenState::Threat& t : seen.threats)
@@ -129,7 +99,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
         engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
         if (pointingFrames > 0) --pointingFrames;
         engine::World::Step();
-        counter.Look();
+        tally.Look();
         const game::Manager* m = game::Manager::m.Get();
         if (!m) continue;
         if (!game::Manager::IsUserAlive() && game::Manager::IsUserPresent()) {
@@ -143,7 +113,13 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     }
     if (out.outcome.empty()) out.outcome = "timeout";
     out.gameTime = engine::Clock::Time() - begin;
-    out.kills = counter.kills;
+    tally.Unhook();
+    out.kills = 0;
+    for (const RunTally::Kind& k : tally.Kinds()) out.kills += k.killed;
+    out.seen = tally.Kinds();
+    out.killsBy = tally.KillsBy();
+    out.seenLine = tally.SeenLine();
+    out.killsByLine = tally.KillsByLine();
     if (options.level > 0) {
         out.levelScore = game::Manager::LoadLevelScore(options.level - 1);
         out.highScore = game::Manager::LoadHighScore(options.level - 1);
@@ -172,7 +148,9 @@ int BotRun::Main(const Options& options) {
         std::fprintf(stderr, "ironhull: the level scene could not be built\n");
         return 2;
     }
-    std::printf("%s\n", Line(o).c_str());
+    if (options.isScreenPrinted)
+        std::fputs(headless::ScreenPrinter::Print(headless::ScreenPrinter::Shown()).c_str(), stdout);
+    std::printf("%s\n%s\n%s\n", o.seenLine.c_str(), o.killsByLine.c_str(), Line(o).c_str());
     const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
     const double steppingFactor = o.steppingSeconds > 0.0 ? o.gameTime / o.steppingSeconds : 0.0;
     const double cpuFactor = o.steppingCpuSeconds > 0.0 ? o.gameTime / o.steppingCpuSeconds : 0.0;

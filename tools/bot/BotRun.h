@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "tools/bot/RunTally.h"
 
 namespace bot {
 
@@ -17,6 +21,11 @@ public:
         // Play on a fresh save file of the run's own, so that the scores reported are this run's and
         // the player's own progress is left alone; off, the save file in use is played on.
         bool isSaveIsolated = true;
+        // Play on the save file in this folder instead (made when missing), and leave it there, so
+        // that a sequence of runs carries its progress.
+        std::filesystem::path saveDir;
+        // Before the report, print the texts of the screens shown at the end.
+        bool isScreenPrinted = false;
     };
     struct Outcome {
         int level = 0;
@@ -24,6 +33,11 @@ public:
         std::string outcome;
         double gameTime = 0.0;
         int kills = 0;
+        // Each enemy kind that appeared, and what the kills were owed to.
+        std::vector<RunTally::Kind> seen;
+        RunTally::Causes killsBy{};
+        std::string seenLine;
+        std::string killsByLine;
         // As saved for the level (0 unless it was completed; the first completion fixes them).
         int levelScore = 0;
         int highScore = 0;
@@ -37,7 +51,8 @@ public:
     static Outcome Play(const Options& options);
     // The report line: "level 1: complete, 131.6 s, 8 kills, level score 96, high score 46".
     static std::string Line(const Outcome& outcome);
-    // Plays, prints the line (and the speed to stderr); the exit status: 0 when the level ended, 3 when
+    // Plays, prints the seen and kills-by lines and then the report line, always the last (the speed
+    // goes to stderr); the exit status: 0 when the level ended, 3 when
     // the time limit passed, 2 when the level could not be built.
     static int Main(const Options& options);
 };

@@ -167,6 +167,8 @@ struct Cache {
     uint64_t generation = ~0ull;
     std::string root;
     std::optional<json> table;
+    // Why the table could not be used, one line per fault, each naming the file.
+    std::vector<std::string> faults;
 };
 
 Cache& TheCache() {
@@ -182,21 +184,21 @@ const json* Table() {
     c.generation = engine::Resources::CacheGeneration();
     c.root = root;
     c.table.reset();
+    c.faults.clear();
     const std::string file = "data/" + std::string(LevelTable::kFile);
+    const auto refuse = [&c, &file](const std::vector<std::string>& faults) -> const json* {
+        for (const std::string& f : faults) {
+            c.faults.push_back(file + ": " + f);
+            engine::Log::Write("engine: data error: " + c.faults.back());
+        }
+        return nullptr;
+    };
     std::ifstream in(engine::Resources::DataRoot() / LevelTable::kFile, std::ios::binary);
-    if (!in) {
-        engine::Log::Write("engine: data error: " + file + ": missing");
-        return nullptr;
-    }
+    if (!in) return refuse({"missing"});
     json table = json::parse(in, nullptr, false, true);
-    if (table.is_discarded()) {
-        engine::Log::Write("engine: data error: " + file + ": not valid JSON");
-        return nullptr;
-    }
+    if (table.is_discarded()) return refuse({"not valid JSON"});
     const std::vector<std::string> faults = LevelTable::Check(table);
-    for (const std::string& f : faults)
-        engine::Log::Write("engine: data error: " + file + ": " + f);
-    if (!faults.empty()) return nullptr;
+    if (!faults.empty()) return refuse(faults);
     c.table = std::move(table);
     return &*c.table;
 }
@@ -256,6 +258,11 @@ std::vector<std::string> LevelTable::SceneNames() {
         names.push_back(LevelSceneName(level));
     names.emplace_back(kEndlessScene);
     return names;
+}
+
+std::vector<std::string> LevelTable::Faults() {
+    (void)Table();
+    return TheCache().faults;
 }
 
 std::vector<std::string> LevelTable::Check(const json& table) {

@@ -38,6 +38,8 @@ public:
     static bool MakeScene(const std::string& name, nlohmann::json& out);
     // One line per fault; empty for a good table.
     static std::vector<std::string> Check(const nlohmann::json& table);
+    // The faults of the table file in the data folder ("data/levels.json: ..."); empty when it is good.
+    static std::vector<std::string> Faults();
     // The scene form of one level entry (or of the endless entry, with `isEndless`), from a checked table.
     static nlohmann::json SceneOf(const nlohmann::json& entry, bool isEndless);
 };

@@ -13,6 +13,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
+#include "tests/support/NoGl.h"
 #include "tests/support/WorldFixture.h"
 
 using namespace engine;
@@ -32,7 +33,7 @@ protected:
         options.width = 640;
         options.height = 360;
         options.hasVsync = false;
-        if (!window.Open(options)) GTEST_SKIP() << "no GL context under the offscreen driver";
+        if (!window.Open(options)) IRONHULL_NO_GL("no GL context under the offscreen driver");
         ASSERT_TRUE(Renderer::UseGL(window));
         RenderSettings::SetShadowResolution(512);
         Resources::SetDataRoot(std::filesystem::path(IRONHULL_DATA_DIR).parent_path() / "tests" / "look" / "data");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/HeightFieldCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/SphereCollider.h"
 #include "tests/support/WorldFixture.h"
 
 using namespace engine;

@@ -1,5 +1,5 @@
 // Real GL frames under SDL's offscreen driver (llvmpipe, no X server). Scenes are tiny: software
-// rasterising is slow. Skipped where no GL context can be made.
+// rasterising is slow. Skipped where no GL context can be made, and failed there when CI is set.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -16,6 +16,7 @@
 #include "engine/render/ScreenDraw.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
+#include "tests/support/NoGl.h"
 #include "tests/engine/render/RenderTestScene.h"
 
 using namespace engine;
@@ -33,7 +34,7 @@ protected:
         options.height = 90;
         options.hasVsync = false;
         options.isGlesPreferred = isGlesPreferred;
-        if (!window->Open(options)) GTEST_SKIP() << "no GL context under the offscreen driver";
+        if (!window->Open(options)) IRONHULL_NO_GL("no GL context under the offscreen driver");
         ASSERT_TRUE(Renderer::UseGL(*window))
             << "the GL backend did not start: " << testing::PrintToString(FullLog());
         RenderSettings::SetShadowResolution(256);
@@ -57,7 +58,7 @@ protected:
     void SetUp() override {
         isGlesPreferred = GetParam();
         WindowGlTest::SetUp();
-        if (!IsSkipped()) {
+        if (!IsSkipped() && !HasFatalFailure()) {
             EXPECT_EQ(window->IsGles(), GetParam()) << window->GlVersion();
         }
     }

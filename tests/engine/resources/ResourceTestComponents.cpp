@@ -1,4 +1,5 @@
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 
 // Test-only classes, registered the way a game component's .cpp does it.
@@ -23,5 +24,11 @@ IRONHULL_REGISTER_COMPONENT(ResTank, [](ResTank& c, FieldReader& f) {
 });
 IRONHULL_REGISTER_COMPONENT(ResSpawner, [](ResSpawner& c, FieldReader& f) { f("spawn", c.spawn); });
 IRONHULL_REGISTER_COMPONENT(ResListener);
+
+// The methods the test templates' handlers name; only that they exist matters here.
+[[maybe_unused]] const bool kHandlersRegistered =
+    engine::UiHandlers::Register("ResTurret.Fire", [](engine::Component&, const engine::HandlerBinding::Argument&) {},
+                                 engine::HandlerArgKind::Int) &&
+    engine::UiHandlers::Register("ResTank.Reload", [](engine::Component&, const engine::HandlerBinding::Argument&) {});
 
 } // namespace restest

@@ -174,6 +174,10 @@ TEST_F(TemplateDataTest, BadFileGivesOneLineNamingFileAndFieldAndNoInstance) {
          "engine: data/templates/HandlerOfUnknownClass.json: HandlerOfUnknownClass: components[0] "
          "(ResTank).onFire: "
          "unknown component class \"Nobody\" in handler \"Nobody.Fire\""},
+        {"HandlerOfUnknownMethod", tank + R"("onFire": { "target": "Body", "method": "ResTurret.Vanish" } } ] })",
+         "engine: data/templates/HandlerOfUnknownMethod.json: HandlerOfUnknownMethod: components[0] "
+         "(ResTank).onFire: unknown UI handler \"ResTurret.Vanish\": class \"ResTurret\" registers no method "
+         "\"Vanish\""},
         {"HandlerNotOnTarget", tank + R"("onFire": "ResTurret.Fire" } ] })",
          "engine: data/templates/HandlerNotOnTarget.json: HandlerNotOnTarget: components[0] "
          "(ResTank).onFire: no "

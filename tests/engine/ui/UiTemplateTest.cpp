@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/resources/Resources.h"
 #include "engine/ui/CanvasAnimator.h"
+#include "engine/ui/CanvasClip.h"
 #include "engine/ui/Slider.h"
 #include "tests/engine/ui/UiTestSupport.h"
 
@@ -33,7 +36,7 @@ protected:
         std::ofstream(file) << text;
     }
     // A screen with a button, a slider and an animator; `startClick` is the start button's click binding.
-    void WriteScreen(const std::string& startClick) {
+    void WriteScreen(const std::string& startClick, const std::string& fadeOutHandler = R"("UiProbe.HideSelf")") {
         Write("templates/Canvas/Canvas Test.json", R"({
           "tag": "Canvas",
           "components": [ { "type": "Canvas", "sortOrder": 3 }, { "type": "UiProbe", "label": "root" },
@@ -54,7 +57,7 @@ protected:
                   { "type": "Slider", "maxValue": 10, "value": 4, "onValueChanged": [ "UiProbe.Delay" ] } ] } ] } ] })");
         Write("animations/Screen Fade Out.json", R"({ "length": 0.1,
             "tracks": [ { "property": "alpha", "keys": [[0, 1], [0.1, 0]] } ],
-            "events": [ { "time": 0.1, "handler": "UiProbe.HideSelf" } ] })");
+            "events": [ { "time": 0.1, "handler": )" + fadeOutHandler + R"( } ] })");
     }
 };
 
@@ -87,13 +90,36 @@ TEST_F(UiTemplateTest, AnimationsFromDataShowAndHideTheScreen) {
     EXPECT_FALSE(screen->ActiveSelf());
 }
 
-TEST_F(UiTemplateTest, AnUnknownHandlerIsADataErrorNamingIt) {
-    WriteScreen(R"("UiProbe.Vanish")");
-    Object* screen = Resources::Instantiate("Canvas/Canvas Test");
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(Logged("unknown UI handler \"UiProbe.Vanish\""));
-    Click({490, 235});
-    EXPECT_THAT(Calls(), ElementsAre("root.Hit()"));
+// A control or a clip event naming a method no class registers is refused when the data is read, with
+// the file, the object and the field, as every other data error is: the game does not start on it.
+TEST_F(UiTemplateTest, AnUnknownHandlerRefusesTheTemplateNamingFileObjectAndField) {
+    struct Case {
+        const char* what;
+        std::string startClick;
+        std::string fadeOutHandler;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"a button's click", R"("UiProbe.Vanish")", R"("UiProbe.HideSelf")",
+         {"templates/Canvas/Canvas Test.json", "Canvas Test/Panel/Start", "onClick[0]",
+          "unknown UI handler \"UiProbe.Vanish\""}},
+        {"a bound target's method", R"({ "target": "Panel", "method": "UiProbe.Vanish" })", R"("UiProbe.HideSelf")",
+         {"Canvas Test/Panel/Start", "onClick[0]", "\"UiProbe.Vanish\""}},
+        {"an event of a clip file", R"("UiProbe.Hit")", R"("UiProbe.Vanish")",
+         {"templates/Canvas/Canvas Test.json", "(CanvasAnimator)", "hide:", "Screen Fade Out.json",
+          "events[0].handler", "unknown UI handler \"UiProbe.Vanish\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resources::SetDataRoot(tempDir); // and forget what the last case loaded
+        engine::CanvasClip::ClearCache();
+        WriteScreen(c.startClick, c.fadeOutHandler);
+        EXPECT_EQ(Resources::Instantiate("Canvas/Canvas Test"), nullptr);
+        const std::vector<std::string> errors = Resources::ValidateAll();
+        ASSERT_EQ(errors.size(), 1u);
+        for (const std::string& part : c.named)
+            EXPECT_THAT(errors[0], HasSubstr(part));
+    }
 }
 
 TEST_F(UiTemplateTest, AnArgumentOfTheWrongKindIsADataError) {

@@ -11,9 +11,9 @@
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/platform/Screen.h"
+#include "engine/resources/UiHandlers.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UiHandlers.h"
 #include "tests/support/WorldFixture.h"
 
 namespace uitest {

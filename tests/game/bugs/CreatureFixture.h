@@ -8,14 +8,14 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
-#include "game/core/units/Entity.h"
+#include "engine/physics/BoxCollider.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/Pool.h"
 #include "game/core/pools/PoolManager.h"
+#include "game/core/units/Entity.h"
 #include "tests/game/core/GameCoreFixture.h"
 
 namespace test {

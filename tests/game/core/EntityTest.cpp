@@ -7,6 +7,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/core/pools/BugPool.h"
 #include "game/core/pools/InstantPool.h"
 #include "tests/game/core/GameCoreFixture.h"

@@ -5,9 +5,9 @@
 #include <type_traits>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Screen.h"
 #include "tests/game/core/GameCoreFixture.h"
 

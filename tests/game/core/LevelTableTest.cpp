@@ -185,6 +185,9 @@ TEST_F(LevelBotTest, TheBotCompletesLevelOneAndTheSaveFileHoldsTheLevelAndItsSco
     const bot::BotRun::Outcome outcome = bot::BotRun::Play(options);
     ASSERT_EQ(outcome.outcome, "complete") << bot::BotRun::Line(outcome);
     EXPECT_GT(outcome.kills, 0);
+    // Only the gun is fired on level 1, and only Pawns come.
+    EXPECT_EQ(outcome.killsBy[static_cast<size_t>(game::DamageSource::Gun)], outcome.kills);
+    EXPECT_EQ(outcome.seenLine, "seen: Pawn " + std::to_string(outcome.kills) + "/" + std::to_string(outcome.kills));
     EXPECT_EQ(game::Manager::LoadReachedLevel(), 1);
     EXPECT_GT(game::Manager::LoadLevelScore(0), 0);
     EXPECT_EQ(game::Manager::LoadLevelScore(0), outcome.levelScore);

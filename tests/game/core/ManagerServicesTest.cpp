@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,13 +63,13 @@ TEST_F(ManagerServicesTest, ASharedObjectIsMadeOncePerSceneAndAgainAfterALoad) {
     EXPECT_EQ(first->GetObject().Name(), "Score Counter(Clone)");
     Frames(7);
     first->score = 120;
-    // By reference: the new counter may well be allocated where the old one was.
-    const engine::Ref<ScoreCounter> firstRef(first);
+    // The new counter may well take the freed one's address; its serial is never reused.
+    const uint64_t firstSerial = first->Serial();
 
     Switch("Level - 2");
-    EXPECT_FALSE(firstRef) << "the first scene's counter went with its scene";
     ScoreCounter* second = Manager::GetScoreCounter();
     ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->Serial(), firstSerial) << "a new counter for the new scene";
     EXPECT_EQ(second->score, 0) << "every level counts from 0";
     Frames(1);
     EXPECT_EQ(Manager::GetScoreCounter(), second);

@@ -5,7 +5,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Clock.h"
-#include "engine/physics/Layers.h"
+#include "engine/core/Layers.h"
 #include "engine/render/Camera.h"
 #include "game/core/waves/Burrower.h"
 #include "game/player/ThirdPersonCamera.h"

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/core/util/DebugLog.h"
 #include "tests/game/core/GameCoreFixture.h"
 

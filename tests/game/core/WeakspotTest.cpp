@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/game/core/GameCoreFixture.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Services.h"
 #include "engine/ui/GuiLayer.h"
 #include "game/core/settings/Option.h"
@@ -56,19 +56,20 @@ TEST_F(CameraRigTest, RegistersItselfAndTheTankWhenCreated) {
         << "the rig's camera faces the root's right axis";
 }
 
-TEST_F(CameraRigTest, MouseLookTurnsAQuarterPixelPerCountAndSpaceAimsFinely) {
+TEST_F(CameraRigTest, MouseLookTurnsByPixelsOfMotionOverTheWindowWidthAndSpaceAimsFinely) {
     struct Case {
         const char* what;
         float sensi;
         bool fineAim;
         float expectedDegrees;
     };
-    // 100 counts x 0.25 pixels per count x (sensitivity + 0.5) / 1280 pixels x 480 degrees.
+    // 128 pixels of motion x (sensitivity + 0.5) / 1280 pixels x 480 degrees: a full-width drag
+    // turns 480 degrees at the default sensitivity.
     const std::vector<Case> cases = {
-        {"default sensitivity", 0.5f, false, 9.375f},
-        {"full sensitivity", 1.f, false, 14.0625f},
-        {"lowest sensitivity", 0.f, false, 4.6875f},
-        {"Space held: a tenth", 0.5f, true, 0.9375f},
+        {"default sensitivity", 0.5f, false, 48.f},
+        {"full sensitivity", 1.f, false, 72.f},
+        {"lowest sensitivity", 0.f, false, 24.f},
+        {"Space held: a tenth", 0.5f, true, 4.8f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,13 +81,13 @@ TEST_F(CameraRigTest, MouseLookTurnsAQuarterPixelPerCountAndSpaceAimsFinely) {
             Frames(1); // fine aim takes hold from the next look step
         }
         const glm::vec3 before = ViewForward();
-        InputScript::MoveMouseBy({100.f, 0.f});
+        InputScript::MoveMouseBy({128.f, 0.f});
         Frames(1);
-        EXPECT_NEAR(Turn(before, ViewForward()), c.expectedDegrees, 1e-3f);
-        InputScript::MoveMouseBy({-200.f, 0.f});
+        EXPECT_NEAR(Turn(before, ViewForward()), c.expectedDegrees, 2e-3f);
+        InputScript::MoveMouseBy({-64.f, 0.f});
         const glm::vec3 middle = ViewForward();
         Frames(1);
-        EXPECT_NEAR(Turn(middle, ViewForward()), -2.f * c.expectedDegrees, 2e-3f) << "left turns left";
+        EXPECT_NEAR(Turn(middle, ViewForward()), -0.5f * c.expectedDegrees, 2e-3f) << "left turns left";
     }
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/BoxCollider.h"
 #include "tests/game/player/TankFixture.h"
 
 using engine::Clock;

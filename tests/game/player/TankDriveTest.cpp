@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/input/InputScript.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/render/Material.h"
 #include "tests/game/player/TankFixture.h"
 

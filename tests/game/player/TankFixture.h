@@ -7,16 +7,16 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Layers.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Resources.h"
-#include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/units/Entity.h"
 #include "game/player/Tank.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "tests/game/core/GameCoreFixture.h"

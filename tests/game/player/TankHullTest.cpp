@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
-#include "engine/physics/Layers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/platform/Screen.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasPlay.h"
 #include "game/screens/CanvasRetry.h"
@@ -37,6 +41,36 @@ protected:
     template <class Screen> static bool IsUp(const Screen* screen) {
         const game::CanvasEntity* e = screen ? screen->entity.Get() : nullptr;
         return e && e->flag;
+    }
+    // The share of the view (0..1) that the particles of every system in the scene cover, each drawn
+    // as the square its size gives at its distance, on a grid of 128 x 72 cells.
+    static float ParticleCoverage(const engine::Camera& camera) {
+        constexpr int kColumns = 128, kRows = 72;
+        std::vector<bool> covered(kColumns * kRows, false);
+        const float width = static_cast<float>(engine::Screen::Width());
+        const float height = static_cast<float>(engine::Screen::Height());
+        const float pixelsPerUnitAtOne = height / 2.f / std::tan(glm::radians(camera.fieldOfView) / 2.f);
+        for (engine::Object* o : World::AllObjects()) {
+            const auto* system = o->GetComponent<engine::ParticleSystem>();
+            if (!system || !o->ActiveInHierarchy()) continue;
+            const glm::mat4 toWorld = system->GetNode().LocalToWorld();
+            for (const engine::ParticleSystem::Particle& q : system->Particles()) {
+                const glm::vec3 world =
+                    system->isWorldSpace ? q.position : glm::vec3(toWorld * glm::vec4(q.position, 1.f));
+                const glm::vec3 at = camera.WorldToScreenPoint(world);
+                if (at.z <= camera.nearClip) continue;
+                const float half = system->SizeOf(q) / 2.f * pixelsPerUnitAtOne / at.z;
+                const int x0 = std::max(0, static_cast<int>((at.x - half) / width * kColumns));
+                const int x1 = std::min(kColumns - 1, static_cast<int>((at.x + half) / width * kColumns));
+                const int y0 = std::max(0, static_cast<int>((at.y - half) / height * kRows));
+                const int y1 = std::min(kRows - 1, static_cast<int>((at.y + half) / height * kRows));
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        covered[y * kColumns + x] = true;
+            }
+        }
+        return static_cast<float>(std::count(covered.begin(), covered.end(), true)) /
+               static_cast<float>(covered.size());
     }
 };
 
@@ -134,7 +168,7 @@ TEST_F(TankHullTest, AtZeroTheTankIsWreckedAndTheGameIsOver) {
         EXPECT_FALSE(t->audEngine->IsPlaying());
         EXPECT_TRUE(t->audDestroy->IsPlaying());
         EXPECT_FALSE(IsUp(Manager::canvasPlay.Get()));
-        EXPECT_EQ(IsUp(Manager::canvasRetry.Get()), !endless) << "no game-over screen in the endless scene";
+        EXPECT_TRUE(IsUp(Manager::canvasRetry.Get())) << "the game-over screen is the way on, in endless too";
         EXPECT_TRUE(rig()->mainCam->blur.isEnabled);
         EXPECT_FALSE(manager->CanControl());
 
@@ -142,6 +176,22 @@ TEST_F(TankHullTest, AtZeroTheTankIsWreckedAndTheGameIsOver) {
         EXPECT_EQ(t->head->Rotation(), turret) << "a wreck's turret no longer turns";
         EXPECT_LT(t->moveSpeedManaged, t->GetMoveSpeed()) << "it rolls to a stop";
     }
+}
+
+// The burning wreck stays a fire on the wreck: the view around it, with the game-over screen over
+// it, is not filled with flame.
+TEST_F(TankHullTest, TheWrecksFireLeavesMostOfTheViewClear) {
+    FlatGround();
+    StartLevel();
+    Frames(70);
+    hull()->Damaged(nullptr, 150.f, {}, {}, {}, false);
+    float most = 0.f;
+    for (int i = 0; i < 6 * 60; ++i) {
+        Frames(1);
+        if (i % 10 == 0) most = std::max(most, ParticleCoverage(*rig()->mainCam));
+    }
+    EXPECT_GT(most, 0.f) << "the wreck burns";
+    EXPECT_LT(most, 0.25f) << "the share of the view under the fire at its largest";
 }
 
 TEST_F(TankHullTest, ABiteSoundsAtItsPointAtARandomPitch) {

@@ -103,23 +103,27 @@ TEST_F(CanvasResultTest, ReplayReloadsTheLevelAtOnceAndContinueOpensTheUpgrades)
     ASSERT_TRUE(RunFor(1.0, [] { return World::SceneName() == "Level - 4" && !Manager::IsLoadingScene(); }));
 }
 
-TEST_F(CanvasRetryTest, CountsTwentySecondsDownToTheMenu) {
-    World::BuildScene("Level - 4");
-    MakeManager(SceneType::Game);
-    game::CanvasRetry* retry = Manager::GetCanvasRetry();
-    Manager::SetAllCanvas(false, true);
-    retry->Set(true);
-    for (int left = 20; left >= 1; --left) {
-        EXPECT_EQ(TextOf(retry, "Panel/Countdown"),
-                  "Going back to menu in " + std::to_string(left) + " second(s)");
-        EXPECT_FALSE(Manager::IsLoadingScene()) << left;
-        Frames(60);
+TEST_F(CanvasRetryTest, CountsTwentySecondsDownToTheMenuTheEndlessOneIncluded) {
+    for (const char* scene : {"Level - 4", "Endless"}) {
+        SCOPED_TRACE(scene);
+        Restart();
+        World::BuildScene(scene);
+        MakeManager(SceneType::Game);
+        game::CanvasRetry* retry = Manager::GetCanvasRetry();
+        Manager::SetAllCanvas(false, true);
+        retry->Set(true);
+        for (int left = 20; left >= 1; --left) {
+            EXPECT_EQ(TextOf(retry, "Panel/Countdown"),
+                      "Going back to menu in " + std::to_string(left) + " second(s)");
+            EXPECT_FALSE(Manager::IsLoadingScene()) << left;
+            Frames(60);
+        }
+        EXPECT_TRUE(Manager::IsLoadingScene()) << "20 s after the screen opened";
+        EXPECT_FALSE(IsInteractable(retry, "Panel/Retry"));
+        EXPECT_FALSE(IsInteractable(retry, "Panel/Menu"));
+        ASSERT_TRUE(RunFor(1.0, [] { return CountNamed("Canvas Loader 2(Clone)") == 1; }));
+        ASSERT_TRUE(RunFor(1.0, [] { return World::SceneName() == "Menu"; }));
     }
-    EXPECT_TRUE(Manager::IsLoadingScene()) << "20 s after the screen opened";
-    EXPECT_FALSE(IsInteractable(retry, "Panel/Retry"));
-    EXPECT_FALSE(IsInteractable(retry, "Panel/Menu"));
-    ASSERT_TRUE(RunFor(1.0, [] { return CountNamed("Canvas Loader 2(Clone)") == 1; }));
-    ASSERT_TRUE(RunFor(1.0, [] { return World::SceneName() == "Menu"; }));
 }
 
 TEST_F(CanvasRetryTest, TheCountdownStartsNoSecondLoad) {

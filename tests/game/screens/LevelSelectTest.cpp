@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/Services.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/VerticalList.h"
 #include "game/screens/CanvasLevelButton.h"
 #include "game/screens/LevelButton.h"
 #include "tests/game/screens/ScreenFixture.h"
@@ -28,6 +33,20 @@ protected:
         const bool open = Part(screen, path + "/Unlocked")->ActiveSelf();
         EXPECT_NE(open, Part(screen, path + "/Locked")->ActiveSelf()) << "exactly one look at a time";
         return open;
+    }
+    // Drawn as the chosen level: its toggle is on and its mark shows.
+    static bool LooksSelected(CanvasLevel* screen, int level) {
+        engine::Object* o = Part(screen, ButtonPath(level));
+        const engine::Toggle* t = o ? o->GetComponent<engine::Toggle>() : nullptr;
+        const engine::Image* mark = t ? t->checkmark.Get() : nullptr;
+        EXPECT_NE(mark, nullptr) << level;
+        return t && t->IsOn() && mark && mark->Enabled();
+    }
+    // Start drawn as usable: its branch at full strength and taking clicks.
+    static bool StartLooksEnabled(CanvasLevel* screen) {
+        const engine::CanvasGroup* g = screen->start.Get();
+        EXPECT_NE(g, nullptr);
+        return g && g->interactable && g->alpha == 1.f;
     }
     static int Marks(engine::Object* medal) {
         int n = 0;
@@ -102,10 +121,18 @@ TEST_F(LevelSelectTest, ALockedChoiceClearsTheSelectionAndStartThenDoesNothing) 
     CanvasLevel* screen = OpenFromTheMenu();
     ASSERT_TRUE(IsUp(screen));
 
+    Frames(1);
+    EXPECT_FALSE(StartLooksEnabled(screen)) << "nothing chosen yet";
     Click(screen, ButtonPath(2));
     EXPECT_EQ(CanvasLevel::sceneNameSet, "2");
+    EXPECT_TRUE(LooksSelected(screen, 2));
+    EXPECT_TRUE(StartLooksEnabled(screen));
     Click(screen, ButtonPath(7));
     EXPECT_EQ(CanvasLevel::sceneNameSet, std::nullopt);
+    Frames(1);
+    EXPECT_FALSE(LooksSelected(screen, 7)) << "a locked level is not drawn as chosen";
+    EXPECT_FALSE(LooksSelected(screen, 2));
+    EXPECT_FALSE(StartLooksEnabled(screen));
     Click(screen, "Panel/Start");
     Frames(60);
     EXPECT_TRUE(IsUp(screen));
@@ -114,6 +141,8 @@ TEST_F(LevelSelectTest, ALockedChoiceClearsTheSelectionAndStartThenDoesNothing) 
     // An open level then starts: the screen goes at once, the load half a second later.
     Click(screen, ButtonPath(3));
     EXPECT_EQ(CanvasLevel::sceneNameSet, "3");
+    EXPECT_TRUE(LooksSelected(screen, 3));
+    EXPECT_TRUE(StartLooksEnabled(screen));
     Click(screen, "Panel/Start");
     EXPECT_FALSE(screen->entity->flag);
     EXPECT_FALSE(Manager::IsLoadingScene());
@@ -121,6 +150,31 @@ TEST_F(LevelSelectTest, ALockedChoiceClearsTheSelectionAndStartThenDoesNothing) 
     EXPECT_TRUE(Manager::IsLoadingScene());
     ASSERT_TRUE(RunFor(3.0, [] { return World::SceneName() == "Level - 3"; }));
     EXPECT_EQ(CanvasLevel::sceneNameSet, "3") << "the choice stays for the whole run";
+}
+
+// The grid holds ten rows and shows four: the scroll bar's thumb tells how much is in view and
+// follows the scroll to the last row.
+TEST_F(LevelSelectTest, TheScrollBarShowsThePartOfTheGridInViewAndFollowsTheScroll) {
+    CanvasLevel* screen = OpenFromTheMenu();
+    ASSERT_TRUE(IsUp(screen));
+    engine::VerticalList* grid = screen->list.Get();
+    engine::RectTransform* thumb = screen->scrollThumb.Get();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(thumb, nullptr);
+    Frames(1);
+    ASSERT_TRUE(grid->CanScroll());
+    const float track = Part(screen, "Panel/Scroll Bar")->GetComponent<engine::RectTransform>()->LaidOutSize().y;
+    const float height = thumb->sizeDelta.y;
+    EXPECT_NEAR(height / track, grid->ViewHeight() / grid->ContentHeight(), 1e-4f);
+    EXPECT_LT(height, track * 0.5f) << "less than half of the grid is in view";
+    EXPECT_FLOAT_EQ(thumb->anchoredPosition.y, 0.f) << "at the top";
+
+    grid->SetScroll(grid->MaxScroll() / 2.f);
+    Frames(1);
+    EXPECT_NEAR(-thumb->anchoredPosition.y, (track - height) / 2.f, 1e-3f);
+    grid->SetScroll(grid->MaxScroll());
+    Frames(1);
+    EXPECT_NEAR(-thumb->anchoredPosition.y + height, track, 1e-3f) << "at the bottom of the track";
 }
 
 TEST_F(LevelSelectTest, ButtonNumbersComeFromTheDigitsOfTheirNames) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Clock.h"
+#include "game/core/scene/Menu.h"
+#include "game/core/settings/Option.h"
 #include "game/screens/CanvasMenu.h"
 #include "game/screens/CanvasSideHullNotify.h"
 #include "game/screens/CanvasSideNotice.h"
@@ -107,6 +110,34 @@ TEST_F(PreloaderTest, BootShowsTheLogoAndOpensTheMenuOnlyOnceEveryScreenIsMadeAn
     EXPECT_TRUE(IsUp(menu));
     EXPECT_EQ(TextOf(menu, "Panel/Version"), "ver1.0.0f");
     EXPECT_EQ(Manager::fadeIn.Get(), nullptr) << "the fades are gone once the new scene is in";
+}
+
+// The shipped data, from the first frame: the settings that survive every load empty the volume
+// groups after each one, and the menu scene carries what starts its music.
+TEST_F(PreloaderTest, AfterBootTheVolumeGroupsAreEmptiedAtEachLoadAndTheMenuHasItsMusic) {
+    ASSERT_TRUE(World::BuildScene("Boot"));
+    ASSERT_TRUE(RunFor(12.0, [] { return World::SceneName() == "Menu"; }));
+    Frames(1);
+
+    std::vector<game::Menu*> menus;
+    for (engine::Object* o : World::AllObjects())
+        if (game::Menu* m = o->GetComponent<game::Menu>()) menus.push_back(m);
+    ASSERT_EQ(menus.size(), 1u) << "the menu scene has its Menu";
+    EXPECT_EQ(menus[0]->music1, "Music/Menu");
+
+    engine::Object* kept = World::CreateObject("Kept sound");
+    World::Keep(kept);
+    engine::AudioSource* keptSource = kept->AddComponent<engine::AudioSource>();
+    game::Option::AddAudSF(keptSource);
+    game::Option::AddAudBG(World::CreateObject("Scene music")->AddComponent<engine::AudioSource>());
+    World::LoadScene("Menu");
+    Frames(2);
+    ASSERT_EQ(World::SceneName(), "Menu");
+    for (const auto* group : {&game::Option::audSF, &game::Option::audBG})
+        for (const engine::Ref<engine::AudioSource>& aud : *group) {
+            EXPECT_TRUE(aud) << "no entry left of a source that went with the old scene";
+            EXPECT_NE(aud.Get(), keptSource) << "a kept source joins again only by asking";
+        }
 }
 
 } // namespace

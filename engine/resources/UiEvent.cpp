@@ -1,4 +1,4 @@
-#include "engine/ui/UiEvent.h"
+#include "engine/resources/UiEvent.h"
 
 #include <set>
 #include <typeindex>
@@ -68,14 +68,6 @@ std::string ArgumentText(const HandlerBinding::Argument& a) {
 
 void UiEventBase::ForgetReportedNames() {
     Reported().clear();
-}
-
-void UiEventBase::CheckNames(const std::vector<HandlerBinding>& list) {
-    for (const HandlerBinding& b : list) {
-        if (!b.IsSet() || UiHandlers::Find(b.method)) continue;
-        if (Reported().insert(b.method).second)
-            Log::Write("engine: data error: unknown UI handler \"" + b.method + "\"");
-    }
 }
 
 void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind) {

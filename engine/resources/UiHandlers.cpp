@@ -1,4 +1,4 @@
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 
 #include <map>
 #include <memory>
@@ -13,6 +13,12 @@ std::map<std::string, std::unique_ptr<UiHandlers::Entry>, std::less<>>& Table() 
     static std::map<std::string, std::unique_ptr<UiHandlers::Entry>, std::less<>> table;
     return table;
 }
+
+// The data reader asks this registry whether a handler named in data exists.
+[[maybe_unused]] const bool kMethodCheckInstalled = [] {
+    HandlerBinding::methodCheck = [](std::string_view name) { return UiHandlers::Find(name) != nullptr; };
+    return true;
+}();
 
 bool IsClassDotMethod(std::string_view name) {
     size_t dot = name.find('.');

@@ -6,7 +6,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
-#include "engine/ui/UiHandlers.h"
+#include "engine/resources/UiHandlers.h"
 
 namespace engine {
 
@@ -27,9 +27,6 @@ public:
     bool IsBound() const { return isBound; }
     size_t BoundCount() const { return bound.size(); }
 
-    // Logs every name in `list` that no handler is registered under; the data loader's readers call
-    // this so that an unknown name is reported when the data is read. Each name is logged once.
-    static void CheckNames(const std::vector<HandlerBinding>& list);
     static void ForgetReportedNames();
 
 protected:

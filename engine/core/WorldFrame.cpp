@@ -1,0 +1,154 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineEntry.h"
+#include "engine/core/WorldState.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- frame
+
+namespace {
+template <class Fn>
+void RunPhase(std::vector<Component*>& list, uint64_t stamp, Fn&& call) {
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (c->IsDestroyed() || !c->Enabled()) continue;
+        if (!c->GetObject().ActiveInHierarchy()) continue;
+        call(c, stamp);
+    }
+}
+} // namespace
+
+void World::RunPhaseCallbacks(State& s, Phase phase) {
+    if (s.isPhaseDisabled[static_cast<int>(phase)]) return;
+    for (auto& cb : s.phases[static_cast<int>(phase)]) cb();
+}
+
+void World::Step(double realDelta) {
+    State& s = Instance();
+    RunPhaseCallbacks(s, Phase::Input);
+    Clock::Advance(realDelta);
+    RunPhaseCallbacks(s, Phase::UiEvents);
+
+    // First-frame hooks, in rounds until nothing that can run is pending.
+    for (;;) {
+        if (s.startPending.empty()) break;
+        s.startRound.swap(s.startPending);
+        s.startPending.clear();
+        s.startKeep.clear();
+        bool ran = false;
+        for (Component* c : s.startRound) {
+            if (c->destroyed) continue;
+            Object* o = c->object;
+            if (!c->created || !o->ActiveInHierarchy() || !o->hooksActive) {
+                s.startKeep.push_back(c);
+                continue;
+            }
+            c->started = true;
+            c->OnStart();
+            ran = true;
+        }
+        s.startRound.clear();
+        s.startKeep.insert(s.startKeep.end(), s.startPending.begin(), s.startPending.end());
+        s.startPending.swap(s.startKeep);
+        if (!ran) break;
+    }
+
+    const uint64_t updateStamp = s.activationCounter;
+    RunPhase(s.updates, updateStamp, [](Component* c, uint64_t stamp) {
+        if (c->activationStamp > stamp || !c->started) return;
+        c->OnUpdate();
+    });
+    RunRoutinePhase(false);
+    RunPhaseCallbacks(s, Phase::Animation);
+    const uint64_t lateStamp = s.activationCounter;
+    RunPhase(s.lates, lateStamp, [](Component* c, uint64_t stamp) {
+        if (c->activationStamp > stamp || !c->started) return;
+        c->OnLateUpdate();
+    });
+    RunPhaseCallbacks(s, Phase::Render);
+    const uint64_t guiStamp = s.activationCounter;
+    RunPhase(s.guis, guiStamp, [&s](Component* c, uint64_t stamp) {
+        if (c->activationStamp > stamp || !c->started) return;
+        if (s.beforeGui) s.beforeGui(*c);
+        c->OnGui();
+    });
+    RunPhaseCallbacks(s, Phase::AfterFrame);
+    RunRoutinePhase(true);
+    EndFrame();
+}
+
+void World::RunFrames(int count) {
+    for (int i = 0; i < count && !Instance().quit; ++i) Step(0.0);
+}
+
+bool World::RunUntil(const std::function<bool()>& predicate, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (predicate()) return true;
+        Step(0.0);
+    }
+    return predicate();
+}
+
+void World::FreeDestroyed() {
+    State& s = Instance();
+    if (!s.componentsDestroyed && s.freeObjects.empty()) return;
+    auto dead = [](Component* c) { return c->destroyed; };
+    for (auto* list : {&s.updates, &s.lates, &s.guis, &s.startPending})
+        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    s.afterLoad.erase(
+        std::remove_if(s.afterLoad.begin(), s.afterLoad.end(),
+                       [](const State::Subscriber& sub) { return !HandleTable::Resolve(sub.component); }),
+        s.afterLoad.end());
+    if (!s.freeObjects.empty()) {
+        s.objects.erase(std::remove_if(s.objects.begin(), s.objects.end(), [](Object* o) { return o->destroyed; }),
+                        s.objects.end());
+        s.transformQueue.erase(std::remove_if(s.transformQueue.begin(), s.transformQueue.end(),
+                                              [](Object* o) { return o->destroyed; }),
+                               s.transformQueue.end());
+        std::vector<Object*> doomed;
+        doomed.swap(s.freeObjects);
+        for (Object* o : doomed) delete o;
+    }
+    s.freeComponents.clear();
+    s.componentsDestroyed = false;
+}
+
+void World::EndFrame() {
+    State& s = Instance();
+    FreeDestroyed();
+    if (!s.pending.active) return;
+    const State::PendingSwitch& p = s.pending;
+    if (p.background) {
+        bool shown = Clock::FrameCount() > p.requestFrame &&
+                     Clock::RealTimeSinceStartup() - p.requestReal >= static_cast<double>(p.minDisplay) - 1e-6;
+        if (!shown || s.hold) return;
+    }
+    std::string name = p.name;
+    s.pending = State::PendingSwitch{};
+    PerformSwitch(name);
+}
+
+void World::PerformSwitch(const std::string& name) {
+    State& s = Instance();
+    for (Object* o : Roots())
+        if (!o->kept) Destroy(o);
+    FreeDestroyed();
+    s.sceneName = name;
+    // Subscribers may subscribe or be destroyed while this runs; walk a copy of the handles.
+    std::vector<State::Subscriber> subscribers = s.afterLoad;
+    for (auto& sub : subscribers)
+        if (HandleTable::Resolve(sub.component)) sub.callback();
+    if (!s.builder) {
+        Log::Write("engine: no scene builder; scene \"" + name + "\" is empty");
+        return;
+    }
+    if (!s.builder(name)) Log::Write("engine: scene \"" + name + "\" could not be built");
+}
+
+} // namespace engine

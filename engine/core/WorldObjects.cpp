@@ -1,0 +1,245 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineEntry.h"
+#include "engine/core/WorldState.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- objects
+
+Object* World::CreateObject(std::string name, Node* parent, bool active) {
+    State& s = Instance();
+    if (parent && parent->GetObject().IsDestroyed()) parent = nullptr;
+    Object* o = new Object(std::move(name));
+    o->handle = HandleTable::Acquire(o);
+    o->serial = ++s.objectSerial;
+    o->activeSelf = active;
+    if (parent) {
+        o->node.parent = parent;
+        parent->children.push_back(&o->node);
+    }
+    o->activeInHierarchy = active && (!parent || parent->GetObject().activeInHierarchy);
+    s.objects.push_back(o);
+    if (!s.batches.empty()) {
+        o->pendingCreation = true;
+        s.batches.back().push_back(o);
+    } else if (o->activeInHierarchy) {
+        o->hooksActive = true;
+    }
+    return o;
+}
+
+bool World::InBatch() { return !Instance().batches.empty(); }
+
+void World::BeginBatch() { Instance().batches.emplace_back(); }
+
+void World::EndBatch() {
+    State& s = Instance();
+    if (s.batches.empty()) return;
+    std::vector<Object*> batch = std::move(s.batches.back());
+    s.batches.pop_back();
+    for (Object* o : batch) {
+        if (o->destroyed) continue;
+        o->pendingCreation = false;
+        for (size_t i = 0; i < o->componentList.size() && !o->destroyed; ++i) {
+            Component* c = o->componentList[i];
+            if (c->created || c->destroyed) continue;
+            c->created = true;
+            c->OnCreate();
+        }
+    }
+    for (Object* o : batch) {
+        if (o->destroyed || !o->activeInHierarchy || o->hooksActive) continue;
+        o->hooksActive = true;
+        for (size_t i = 0; i < o->componentList.size() && o->hooksActive && !o->destroyed; ++i) {
+            Component* c = o->componentList[i];
+            c->activationStamp = ++s.activationCounter;
+            if (c->created && !c->destroyed) c->OnActivate();
+        }
+    }
+}
+
+void World::ComponentAttached(Object* o, Component* c) {
+    State& s = Instance();
+    c->serial = ++s.componentSerial;
+    c->activationStamp = ++s.activationCounter;
+    if (c->hooks & Component::kHookUpdate) s.updates.push_back(c);
+    if (c->hooks & Component::kHookLate) s.lates.push_back(c);
+    if (c->hooks & Component::kHookGui) s.guis.push_back(c);
+    if (c->hooks & Component::kHookStart) s.startPending.push_back(c);
+    else c->started = true;
+    if (o->pendingCreation) return;
+    c->created = true;
+    c->OnCreate();
+    if (!c->destroyed && o->hooksActive && o->ActiveInHierarchy()) c->OnActivate();
+}
+
+namespace {
+void CollectPreOrder(Object* root, std::vector<Object*>& out) {
+    std::vector<Node*> stack{&root->GetNode()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        out.push_back(&n->GetObject());
+        const auto& ch = n->Children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    }
+}
+} // namespace
+
+void World::ActivationChanged(Object* root) {
+    State& s = Instance();
+    if (root->destroyed) return;
+    std::vector<Object*> subtree;
+    CollectPreOrder(root, subtree);
+    // First settle every state, so hooks see a consistent hierarchy; routines end at once.
+    for (Object* o : subtree) {
+        Node* p = o->node.parent;
+        bool parentActive = !p || p->GetObject().activeInHierarchy;
+        bool now = parentActive && o->activeSelf;
+        if (now == o->activeInHierarchy) continue;
+        o->activeInHierarchy = now;
+        if (!now) KillRoutines(o);
+    }
+    for (Object* o : subtree) {
+        if (o->destroyed || o->pendingCreation) continue;
+        if (!o->activeInHierarchy && o->hooksActive) {
+            o->hooksActive = false;
+            for (size_t i = 0; i < o->componentList.size() && !o->hooksActive && !o->destroyed; ++i) {
+                Component* c = o->componentList[i];
+                if (c->created && !c->destroyed) c->OnDeactivate();
+            }
+        } else if (o->activeInHierarchy && !o->hooksActive) {
+            o->hooksActive = true;
+            for (size_t i = 0; i < o->componentList.size() && o->hooksActive && !o->destroyed; ++i) {
+                Component* c = o->componentList[i];
+                c->activationStamp = ++s.activationCounter;
+                if (c->created && !c->destroyed) c->OnActivate();
+            }
+        }
+    }
+}
+
+void World::Destroy(Object* object) {
+    State& s = Instance();
+    if (!object || object->destroyed) return;
+    std::vector<Object*> subtree;
+    CollectPreOrder(object, subtree);
+    for (Object* o : subtree) {
+        if (o->destroyed) continue;
+        KillRoutines(o);
+        if (o->hooksActive && !o->pendingCreation) {
+            o->hooksActive = false;
+            for (size_t i = 0; i < o->componentList.size(); ++i) {
+                Component* c = o->componentList[i];
+                if (c->created && !c->destroyed) c->OnDeactivate();
+            }
+        }
+    }
+    for (Object* o : subtree) {
+        if (o->destroyed) continue;
+        for (size_t i = 0; i < o->componentList.size(); ++i) {
+            Component* c = o->componentList[i];
+            if (c->destroyed) continue;
+            if (c->created) c->OnDestroy();
+            c->destroyed = true;
+            HandleTable::Release(c->handle);
+        }
+        o->destroyed = true;
+        o->activeInHierarchy = false;
+        HandleTable::Release(o->handle);
+        KillRoutines(o);
+        s.freeObjects.push_back(o);
+    }
+    object->node.DetachFromParent();
+    s.componentsDestroyed = true;
+}
+
+void World::Destroy(Component* c) {
+    State& s = Instance();
+    if (!c || c->destroyed) return;
+    Object* o = c->object;
+    if (c->created && o->hooksActive && o->ActiveInHierarchy()) c->OnDeactivate();
+    if (c->created) c->OnDestroy();
+    c->destroyed = true;
+    HandleTable::Release(c->handle);
+    if (c->watchesTransform && o->transformWatchers > 0) --o->transformWatchers;
+    o->DetachComponent(c);
+    for (auto& owned : o->owned)
+        if (owned.get() == c) {
+            s.freeComponents.push_back(std::move(owned));
+            break;
+        }
+    o->owned.erase(std::remove(o->owned.begin(), o->owned.end(), nullptr), o->owned.end());
+    s.componentsDestroyed = true;
+}
+
+void World::Keep(Object* object) {
+    if (!object || object->destroyed) return;
+    object->node.Root()->GetObject().kept = true;
+}
+
+// ---------------------------------------------------------------- search
+
+std::vector<Object*> World::FindObjectsWithTag(std::string_view tag) {
+    std::vector<Object*> out;
+    for (Object* o : Instance().objects)
+        if (o->ActiveInHierarchy() && o->tag == tag) out.push_back(o);
+    return out;
+}
+
+Object* World::FindWithTag(std::string_view tag) {
+    for (Object* o : Instance().objects)
+        if (o->ActiveInHierarchy() && o->tag == tag) return o;
+    return nullptr;
+}
+
+Object* World::FindByName(std::string_view name) {
+    for (Object* o : Instance().objects)
+        if (o->ActiveInHierarchy() && o->name == name) return o;
+    return nullptr;
+}
+
+std::vector<Object*> World::Roots() {
+    std::vector<Object*> out;
+    for (Object* o : Instance().objects)
+        if (!o->destroyed && !o->node.parent) out.push_back(o);
+    return out;
+}
+
+size_t World::ObjectCount() {
+    size_t n = 0;
+    for (Object* o : Instance().objects)
+        if (!o->destroyed) ++n;
+    return n;
+}
+
+const std::vector<Object*>& World::AllObjects() { return Instance().objects; }
+
+// ---------------------------------------------------------------- transforms
+
+void World::QueueTransformChanged(Object* object) {
+    if (object->transformQueued) return;
+    object->transformQueued = true;
+    Instance().transformQueue.push_back(object);
+}
+
+void World::FlushTransformChanges() {
+    State& s = Instance();
+    while (!s.transformQueue.empty()) {
+        s.transformScratch.swap(s.transformQueue);
+        for (Object* o : s.transformScratch) {
+            o->transformQueued = false;
+            if (o->destroyed) continue;
+            for (Component* c : o->componentList)
+                if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
+        }
+        s.transformScratch.clear();
+    }
+}
+
+} // namespace engine

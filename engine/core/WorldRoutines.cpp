@@ -1,0 +1,182 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineEntry.h"
+#include "engine/core/WorldState.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------- routines
+
+void World::UnlinkFromOwner(RoutineEntry* e) {
+    if (!e->owner) return;
+    if (e->prevOfOwner) e->prevOfOwner->nextOfOwner = e->nextOfOwner;
+    else e->owner->routines = e->nextOfOwner;
+    if (e->nextOfOwner) e->nextOfOwner->prevOfOwner = e->prevOfOwner;
+    e->prevOfOwner = e->nextOfOwner = nullptr;
+    e->owner = nullptr;
+}
+
+void World::KillRoutines(Object* owner) {
+    State& s = Instance();
+    while (RoutineEntry* e = owner->routines) {
+        // Unlink first: a routine's frame is destroyed only once it is not running.
+        owner->routines = e->nextOfOwner;
+        if (e->nextOfOwner) e->nextOfOwner->prevOfOwner = nullptr;
+        e->prevOfOwner = e->nextOfOwner = nullptr;
+        e->owner = nullptr;
+        e->killed = true;
+        if (!e->running && e->root) {
+            e->root.destroy();
+            e->root = e->current = {};
+            e->dead = true;
+        }
+        s.routinesNeedCompaction = true;
+    }
+}
+
+namespace {
+void Resume(RoutineEntry* e) {
+    e->running = true;
+    e->kind = RoutineEntry::Kind::None;
+    e->predicate = nullptr;
+    e->current.resume();
+    e->running = false;
+}
+} // namespace
+
+RoutineHandle World::StartRoutine(Object* owner, Routine routine) {
+    State& s = Instance();
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    if (!owner || owner->destroyed || !owner->ActiveInHierarchy()) {
+        h.destroy();
+        return {};
+    }
+    RoutineEntry* e;
+    if (!s.freeEntries.empty()) {
+        e = s.entries[s.freeEntries.back()].get();
+        s.freeEntries.pop_back();
+    } else {
+        s.entries.push_back(std::make_unique<RoutineEntry>());
+        e = s.entries.back().get();
+        e->index = static_cast<uint32_t>(s.entries.size() - 1);
+    }
+    uint32_t gen = e->generation;
+    uint32_t index = e->index;
+    *e = RoutineEntry{};
+    e->index = index;
+    e->generation = gen;
+    e->root = e->current = h;
+    h.promise().entry = e;
+    e->owner = owner;
+    e->nextOfOwner = owner->routines;
+    if (owner->routines) owner->routines->prevOfOwner = e;
+    owner->routines = e;
+    s.routines.push_back(e);
+    RoutineHandle handle{e->index, e->generation};
+    Resume(e);
+    if (e->done || e->killed) {
+        UnlinkFromOwner(e);
+        if (e->root) {
+            e->root.destroy();
+            e->root = e->current = {};
+        }
+        e->dead = true;
+        s.routinesNeedCompaction = true;
+    }
+    return handle;
+}
+
+void World::StopRoutine(RoutineHandle handle) {
+    State& s = Instance();
+    if (!handle || handle.index >= s.entries.size()) return;
+    RoutineEntry* e = s.entries[handle.index].get();
+    if (e->generation != handle.generation || e->dead || e->killed) return;
+    UnlinkFromOwner(e);
+    e->killed = true;
+    if (!e->running && e->root) {
+        e->root.destroy();
+        e->root = e->current = {};
+        e->dead = true;
+    }
+    s.routinesNeedCompaction = true;
+}
+
+size_t World::LiveRoutineCount() {
+    size_t n = 0;
+    for (RoutineEntry* e : Instance().routines)
+        if (!e->dead && !e->killed && !e->done) ++n;
+    return n;
+}
+
+size_t World::LiveRoutineCount(const Object* owner) {
+    size_t n = 0;
+    if (!owner) return 0;
+    for (const RoutineEntry* e = owner->routines; e; e = e->nextOfOwner)
+        if (!e->dead && !e->killed && !e->done) ++n;
+    return n;
+}
+
+void World::RunRoutinePhase(bool endOfFrame) {
+    State& s = Instance();
+    RoutineEntry::currentPhase = endOfFrame ? RoutineEntry::Phase::EndOfFrame : RoutineEntry::Phase::Routines;
+    const uint64_t frame = Clock::FrameCount();
+    const double now = Clock::Time();
+    const double real = Clock::RealTimeSinceStartup();
+    constexpr double kTolerance = 1e-6;
+    size_t n = s.routines.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineEntry* e = s.routines[i];
+        if (e->dead || e->killed || e->done || e->running) continue;
+        bool due = false;
+        using K = RoutineEntry::Kind;
+        if (endOfFrame) {
+            due = e->kind == K::EndOfFrame &&
+                  (e->frame < frame || e->waitPhase != RoutineEntry::Phase::EndOfFrame);
+        } else if (e->frame < frame) {
+            switch (e->kind) {
+            case K::GameTime: due = now >= e->target - kTolerance; break;
+            case K::RealTime: due = real >= e->target - kTolerance; break;
+            case K::Frame: due = true; break;
+            case K::Predicate: due = !e->predicate || (*e->predicate)(); break;
+            default: break;
+            }
+        }
+        if (!due || e->killed) continue;
+        Resume(e);
+        if (e->done || e->killed) {
+            UnlinkFromOwner(e);
+            if (e->root) {
+                e->root.destroy();
+                e->root = e->current = {};
+            }
+            e->dead = true;
+            s.routinesNeedCompaction = true;
+        }
+    }
+    RoutineEntry::currentPhase = RoutineEntry::Phase::Other;
+    if (s.routinesNeedCompaction) {
+        s.routinesNeedCompaction = false;
+        size_t out = 0;
+        for (RoutineEntry* e : s.routines) {
+            if (e->killed && !e->running && e->root) {
+                e->root.destroy();
+                e->root = e->current = {};
+                e->dead = true;
+            }
+            if (e->dead) {
+                if (++e->generation == 0) e->generation = 1;
+                s.freeEntries.push_back(e->index);
+            } else {
+                s.routines[out++] = e;
+            }
+        }
+        s.routines.resize(out);
+    }
+}
+
+} // namespace engine

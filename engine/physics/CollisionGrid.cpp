@@ -1,0 +1,197 @@
+#include "engine/physics/CollisionWorldImpl.h"
+
+namespace engine {
+
+uint32_t CollisionWorld::Impl::CellHash(int level, int32_t x, int32_t z) {
+    uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(z) * 0x85EBCA77u ^
+                 static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+    return h ^ (h >> 15);
+}
+
+void CollisionWorld::Impl::Rehash(size_t size) {
+    buckets.assign(size, nullptr);
+    bucketMask = static_cast<uint32_t>(size - 1);
+    for (auto& [id, c] : colliders) {
+        if (c->gridLevel == kNotInGrid || c->gridLevel == kOversizeLevel) continue;
+        c->bucket = CellHash(c->gridLevel, c->cellX, c->cellZ) & bucketMask;
+        Link(buckets[c->bucket], *c);
+    }
+}
+
+void CollisionWorld::Impl::Link(Collider*& head, Collider& c) {
+    c.gridPrev = nullptr;
+    c.gridNext = head;
+    if (head) head->gridPrev = &c;
+    head = &c;
+}
+
+void CollisionWorld::Impl::Unlink(Collider*& head, Collider& c) {
+    if (c.gridPrev)
+        c.gridPrev->gridNext = c.gridNext;
+    else
+        head = c.gridNext;
+    if (c.gridNext) c.gridNext->gridPrev = c.gridPrev;
+    c.gridPrev = c.gridNext = nullptr;
+}
+
+void CollisionWorld::Impl::Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const {
+    const glm::dvec3 centre = 0.5 * (c.boundsMin + c.boundsMax);
+    const double width =
+        std::max(c.boundsMax.x - c.boundsMin.x, c.boundsMax.z - c.boundsMin.z) - 2.0 * kBoundsPad;
+    for (level = 0; level < kGridLevels; ++level) {
+        const GridLevel& lv = levels[level];
+        if (width > lv.cellSize) continue;
+        const double u = centre.x * lv.inverseCell, v = centre.z * lv.inverseCell;
+        if (!(std::abs(u) < kMaxCellIndex && std::abs(v) < kMaxCellIndex)) break;
+        x = static_cast<int32_t>(FloorToInt(u));
+        z = static_cast<int32_t>(FloorToInt(v));
+        const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
+        reach = std::max(std::max(x0 - c.boundsMin.x, c.boundsMax.x - (x0 + lv.cellSize)),
+                         std::max(z0 - c.boundsMin.z, c.boundsMax.z - (z0 + lv.cellSize)));
+        reach = std::max(reach, 0.0);
+        return;
+    }
+    level = kOversizeLevel;
+}
+
+void CollisionWorld::Impl::GridInsert(Collider& c) {
+    int level;
+    int32_t x = 0, z = 0;
+    double reach = 0.0;
+    Place(c, level, x, z, reach);
+    c.gridLevel = level;
+    if (level == kOversizeLevel) {
+        Link(oversize, c);
+        oversizeLayers.Count(c.group, +1);
+        return;
+    }
+    c.cellX = x;
+    c.cellZ = z;
+    c.bucket = CellHash(level, x, z) & bucketMask;
+    Link(buckets[c.bucket], c);
+    GridLevel& lv = levels[level];
+    lv.Grow(c, reach);
+    ++lv.count;
+    lv.layers.Count(c.group, +1);
+}
+
+void CollisionWorld::Impl::GridRemove(Collider& c) {
+    if (c.gridLevel == kNotInGrid) return;
+    if (c.gridLevel == kOversizeLevel) {
+        Unlink(oversize, c);
+        oversizeLayers.Count(c.group, -1);
+    } else {
+        Unlink(buckets[c.bucket], c);
+        GridLevel& lv = levels[c.gridLevel];
+        --lv.count;
+        lv.layers.Count(c.group, -1);
+    }
+    c.gridLevel = kNotInGrid;
+}
+
+void CollisionWorld::Impl::GridMove(Collider& c) {
+    if (c.gridLevel == kNotInGrid) return;
+    int level;
+    int32_t x = 0, z = 0;
+    double reach = 0.0;
+    Place(c, level, x, z, reach);
+    if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) {
+        levels[level].Grow(c, reach);
+        return;
+    }
+    GridRemove(c);
+    GridInsert(c);
+}
+
+void CollisionWorld::Impl::VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
+    for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
+        if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
+        query.Test(*c);
+        if (query.isDone) return;
+    }
+}
+
+void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
+    const GridLevel& lv = levels[level];
+    const glm::dvec3& o = query.origin;
+    const glm::dvec3& d = query.direction;
+    const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+    double t0 = 0.0, t1 = query.best;
+    if (query.isVertical) {
+        if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
+    } else if (!ClipToBox(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) {
+        return;
+    }
+    // A short ray, or one straight up or down, covers few cells: all the cells of its box in x and z.
+    // (An unlimited vertical ray keeps its end at infinity; it stays on its point all the same.)
+    const double x0 = o.x + d.x * t0, z0 = o.z + d.z * t0;
+    const double x1 = query.isVertical ? x0 : o.x + d.x * t1, z1 = query.isVertical ? z0 : o.z + d.z * t1;
+    const double width = std::abs(x1 - x0) + 2.0 * m, depth = std::abs(z1 - z0) + 2.0 * m;
+    if (width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize) {
+        const double inverse = lv.inverseCell;
+        const auto cx0 = static_cast<int32_t>(FloorToInt((std::min(x0, x1) - m) * inverse));
+        const auto cx1 = static_cast<int32_t>(FloorToInt((std::max(x0, x1) + m) * inverse));
+        const auto cz0 = static_cast<int32_t>(FloorToInt((std::min(z0, z1) - m) * inverse));
+        const auto cz1 = static_cast<int32_t>(FloorToInt((std::max(z0, z1) + m) * inverse));
+        for (int32_t z = cz0; z <= cz1; ++z)
+            for (int32_t x = cx0; x <= cx1; ++x) {
+                VisitCell(level, x, z, query);
+                if (query.isDone) return;
+            }
+        return;
+    }
+
+    const int major = std::abs(d.x) > std::abs(d.z) ? 0 : 2, minor = 2 - major;
+    const double size = lv.cellSize, inverse = lv.inverseCell;
+    const double pa = o[major] + d[major] * t0, pb = o[major] + d[major] * t1;
+    const int64_t first = FloorToInt((std::min(pa, pb) - m) * inverse);
+    const int64_t last = FloorToInt((std::max(pa, pb) + m) * inverse);
+    const bool isForward = d[major] >= 0.0;
+    const int64_t rows = last - first + 1;
+    // A few colliders spread far apart would have the walk visit many empty cells; past a point,
+    // testing the level's members one by one is cheaper.
+    const double slope = std::abs(d[minor]) / std::max(std::abs(d[major]), 1e-300);
+    const double cellsPerRow = std::min(1.0 + (slope * size + 2.0 * m) * inverse, 1e18);
+    if (static_cast<double>(rows) * cellsPerRow > 8.0 * lv.count + 64.0) {
+        for (const auto& [id, c] : colliders) {
+            if (c->gridLevel != level) continue;
+            query.Test(*c);
+            if (query.isDone) return;
+        }
+        return;
+    }
+    for (int64_t k = 0; k < rows; ++k) {
+        const int64_t row = isForward ? first + k : last - k;
+        double ta = t0, tb = std::min(t1, query.best);
+        if (d[major] != 0.0) {
+            double u = (static_cast<double>(row) * size - m - o[major]) * query.inverse[major];
+            double v = (static_cast<double>(row + 1) * size + m - o[major]) * query.inverse[major];
+            if (u > v) std::swap(u, v);
+            if (u > query.best) return;
+            ta = std::max(ta, u);
+            tb = std::min(tb, v);
+        }
+        if (ta > tb) continue;
+        const double qa = o[minor] + d[minor] * ta, qb = o[minor] + d[minor] * tb;
+        const int64_t c0 = FloorToInt((std::min(qa, qb) - m) * inverse);
+        const int64_t c1 = FloorToInt((std::max(qa, qb) + m) * inverse);
+        for (int64_t col = c0; col <= c1; ++col) {
+            const auto r32 = static_cast<int32_t>(row), c32 = static_cast<int32_t>(col);
+            if (major == 0)
+                VisitCell(level, r32, c32, query);
+            else
+                VisitCell(level, c32, r32, query);
+            if (query.isDone) return;
+        }
+    }
+}
+
+void CollisionWorld::Impl::CastExact(ExactQuery& query) const {
+    for (int level = 0; level < kGridLevels && !query.isDone; ++level)
+        if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
+    if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
+    for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
+        query.Test(*c);
+}
+
+} // namespace engine

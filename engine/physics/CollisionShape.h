@@ -1,0 +1,192 @@
+#pragma once
+
+// What the collision world keeps of each collider, and the helpers every part of it shares. Internal
+// to the collision world's own sources.
+
+#include <btBulletCollisionCommon.h>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine::collision {
+
+// Below this a scale axis flattens the shape to nothing; Bullet would divide by it.
+constexpr float kMinScale = 1e-6f;
+// Directions shorter than this are zero, as everywhere else in the engine.
+constexpr double kMinDirection = 1e-5;
+// The segment handed to Bullet is clipped to bounds grown by this much, so it starts and ends clear of
+// the shapes it is tested against.
+constexpr double kBoundsMargin = 1.0;
+// Moving colliders give Bullet's broadphase bounds this much larger than the shape, so that a unit
+// walking a few centimetres a frame rebuilds its part of the tree only every few frames; the shape itself
+// is always tested at its current pose.
+constexpr float kMoverSlack = 0.5f;
+// Every shape's bounds are grown by this much at least: a flat field or mesh has no thickness at all,
+// and the ray-box tests should not have to meet it exactly.
+constexpr float kBoundsPad = 0.02f;
+
+// The grid the exact queries walk: level k has square cells of kFinestCell * 2^k in x and z, and holds
+// the colliders at most one cell wide, each in the one cell that holds the centre of its bounds.
+// Colliders too large or too far out for every level are tested one by one. The finest cells are 16
+// units wide, not a few centimetres: a short ray then crosses few cells, and a cell among a crowd of units
+// holds one or two of them.
+constexpr int kGridLevels = 12;
+constexpr double kFinestCell = 16.0;
+constexpr double kLevelRatio = 2.0;
+constexpr int kNotInGrid = -1;
+constexpr int kOversizeLevel = kGridLevels;
+// Cell indices stay well inside 32 bits.
+constexpr double kMaxCellIndex = 1e9;
+
+enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh, HeightField };
+
+inline bool IsConvex(ShapeKind kind) {
+    return kind == ShapeKind::Box || kind == ShapeKind::Sphere || kind == ShapeKind::Capsule;
+}
+
+inline btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btVector3 ToBt(const glm::dvec3& v) {
+    return {static_cast<btScalar>(v.x), static_cast<btScalar>(v.y), static_cast<btScalar>(v.z)};
+}
+inline glm::dvec3 ToDouble(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+// Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
+inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    switch (axis) {
+    case 0:
+        return {1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y + w * z), 2.0 * (x * z - w * y)};
+    case 1:
+        return {2.0 * (x * y - w * z), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z + w * x)};
+    default:
+        return {2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y)};
+    }
+}
+
+// Floor of a value well inside the range of int64, without the library call the baseline target makes of
+// std::floor.
+inline int64_t FloorToInt(double v) {
+    const auto i = static_cast<int64_t>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
+}
+
+inline bool IsFinite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+struct Collider {
+    // What the grid walks and the exact tests read comes first, packed into a few cache lines.
+
+    // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel), a cell, and its place in the
+    // list of the cell's hash bucket.
+    Collider* gridNext = nullptr;
+    Collider* gridPrev = nullptr;
+    int32_t cellX = 0, cellZ = 0;
+    int gridLevel = kNotInGrid;
+    uint32_t bucket = 0;
+    // The group queries filter by: its layer bit, or 0 while it cannot be hit.
+    uint32_t group = 0;
+    ShapeKind kind = ShapeKind::Box;
+    // Terrain is seldom turned; its rays then skip the turn into its frame.
+    bool isUnrotated = true;
+    // The world bounds of the shape at its current pose, padded.
+    glm::dvec3 boundsMin{0.0}, boundsMax{0.0};
+
+    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
+    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
+    glm::vec3 solidHalfExtents{0.f};
+    float solidRadius = 0.f;
+    float solidHalfStraight = 0.f;
+    int axis = 1;
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    // The scale the shape was last built with, and where that puts the shape's own frame in the world.
+    glm::vec3 shapeScale{1.f};
+    glm::vec3 shapeOrigin{0.f};
+
+    uint32_t id = 0;
+    int layer = 0;
+    bool isEnabled = true;
+    bool isPoseUsable = true;
+    bool hasGeometry = true;
+    // Bullet's copy of the pose (world transform and broadphase bounds) lags behind until a query that
+    // goes through Bullet's broadphase needs it.
+    bool isBulletStale = false;
+    void* user = nullptr;
+
+    // The shape before the node's scale, in the node's local space.
+    glm::vec3 center{0.f};
+    glm::vec3 halfExtents{0.f};
+    float radius = 0.f;
+    float height = 0.f;
+    // Height field: from sample (0, 0) to the middle of its bounds, where Bullet centres the shape.
+    glm::vec3 fieldOffset{0.f};
+    glm::vec2 spacing{1.f};
+    int countX = 0;
+    int countZ = 0;
+    float minHeight = 0.f;
+    float maxHeight = 0.f;
+    // One over a field cell's world size in x and z, at the current scale.
+    double fieldInverseX = 1.0;
+    double fieldInverseZ = 1.0;
+
+    // The bounds Bullet's broadphase holds; they contain the shape's own bounds.
+    btVector3 slackMin{0.f, 0.f, 0.f}, slackMax{0.f, 0.f, 0.f};
+
+    // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
+    // (members are destroyed bottom-up: the object first, the data last).
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+    std::vector<float> heights;
+    std::unique_ptr<btTriangleIndexVertexArray> meshData;
+    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    std::unique_ptr<btCollisionShape> shape;
+    btCollisionObject object;
+
+    bool IsHittable() const { return isEnabled && isPoseUsable && hasGeometry; }
+};
+
+// Sizes the solid for a scale and builds the Bullet shape that Bullet's own tests use. Spheres and
+// capsules are rebuilt rather than scaled, because Bullet's scaling of them reads one axis only.
+inline void BuildConvex(Collider& c, glm::vec3 scale) {
+    const glm::vec3 s = glm::abs(scale);
+    switch (c.kind) {
+    case ShapeKind::Box:
+        c.solidHalfExtents = c.halfExtents * s;
+        c.shape = std::make_unique<btBoxShape>(ToBt(c.solidHalfExtents));
+        break;
+    case ShapeKind::Sphere:
+        c.solidRadius = c.radius * std::max({s.x, s.y, s.z});
+        c.shape = std::make_unique<btSphereShape>(c.solidRadius);
+        break;
+    case ShapeKind::Capsule: {
+        const int a = c.axis;
+        c.solidRadius = c.radius * std::max(s[(a + 1) % 3], s[(a + 2) % 3]);
+        const float straight = std::max(c.height * s[a] - 2.f * c.solidRadius, 0.f);
+        c.solidHalfStraight = 0.5f * straight;
+        if (a == 0)
+            c.shape = std::make_unique<btCapsuleShapeX>(c.solidRadius, straight);
+        else if (a == 2)
+            c.shape = std::make_unique<btCapsuleShapeZ>(c.solidRadius, straight);
+        else
+            c.shape = std::make_unique<btCapsuleShape>(c.solidRadius, straight);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace engine::collision

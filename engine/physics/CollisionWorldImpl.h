@@ -1,0 +1,476 @@
+#pragma once
+
+// The collision world's state, shared by its sources: CollisionWorld.cpp (colliders, poses, Bullet's
+// side) and CollisionGrid.cpp (the grid and the exact queries' walk). Internal to the collision world.
+
+#include "engine/core/Log.h"
+#include "engine/physics/CollisionGrid.h"
+#include "engine/physics/CollisionShape.h"
+#include "engine/physics/CollisionWorld.h"
+#include "engine/physics/ExactRayTests.h"
+#include "engine/physics/IdTable.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::collision {
+
+// A query answered by Bullet alone: its broadphase, and its own test for every shape.
+struct BulletQuery : btBroadphaseRayCallback {
+    BulletResult result;
+    btTransform fromTransform, toTransform;
+    glm::dvec3 from{0.0}, delta{0.0};
+    int mask = 0;
+
+    BulletQuery(const btVector3& rayFrom, const btVector3& rayTo, uint32_t queryMask) {
+        SetFilter(result, queryMask);
+        mask = static_cast<int>(queryMask);
+        fromTransform.setIdentity();
+        fromTransform.setOrigin(rayFrom);
+        toTransform.setIdentity();
+        toTransform.setOrigin(rayTo);
+        from = ToDouble(rayFrom);
+        delta = ToDouble(rayTo) - from;
+
+        // The broadphase's cached ray data, set up the way its own ray test expects.
+        const btVector3 dir = (rayTo - rayFrom).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(rayTo - rayFrom);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0)) return false;
+        if ((proxy->m_collisionFilterGroup & mask) == 0) return true;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        btCollisionWorld::rayTestSingle(fromTransform, toTransform, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), result);
+        return true;
+    }
+};
+
+struct Segment {
+    glm::dvec3 origin{0.0};
+    glm::dvec3 direction{0.0};
+    double length = 0.0;
+    btVector3 from, to;
+};
+
+// Normalises the ray in double; false when it cannot hit anything at all.
+[[gnu::always_inline]] inline bool NormaliseRay(glm::vec3 origin, glm::vec3 direction, float maxLength,
+                                                Segment& seg) {
+    if (!(maxLength > 0.f) || !IsFinite(origin) || !IsFinite(direction)) return false;
+    const glm::dvec3 d(direction);
+    const double dLength2 = glm::dot(d, d);
+    seg.origin = glm::dvec3(origin);
+    // Most directions come in at unit length already.
+    if (dLength2 == 1.0) {
+        seg.direction = d;
+    } else {
+        const double dLength = std::sqrt(dLength2);
+        if (!(dLength >= kMinDirection)) return false;
+        seg.direction = d / dLength;
+    }
+    seg.length = static_cast<double>(maxLength);
+    return true;
+}
+
+// Clips the ray to the world's bounds plus a margin, so that a ray from far away or of unlimited length is
+// cast over a short float segment. False when nothing can be hit.
+inline bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction,
+                    float maxLength, Segment& seg) {
+    if (!NormaliseRay(origin, direction, maxLength, seg)) return false;
+    double tEnter = 0.0, tExit = seg.length;
+    for (int a = 0; a < 3; ++a) {
+        const double o = seg.origin[a], v = seg.direction[a];
+        const double bMin = static_cast<double>(lo[a]) - kBoundsMargin;
+        const double bMax = static_cast<double>(hi[a]) + kBoundsMargin;
+        if (v == 0.0) {
+            if (o < bMin || o > bMax) return false;
+            continue;
+        }
+        double t0 = (bMin - o) / v, t1 = (bMax - o) / v;
+        if (t0 > t1) std::swap(t0, t1);
+        tEnter = std::max(tEnter, t0);
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit) return false;
+    }
+    const glm::dvec3 from = seg.origin + seg.direction * tEnter;
+    const glm::dvec3 to = seg.origin + seg.direction * tExit;
+    seg.from = ToBt(from);
+    seg.to = ToBt(to);
+    // Bullet normalises the segment; one that rounds to a point cannot be cast.
+    return (seg.to - seg.from).length2() > btScalar(1e-24);
+}
+
+// One of Bullet's two broadphase trees, used when Bullet answers whole queries.
+struct Tree {
+    // Only rays are ever asked for, never pairs: a null pair cache and deferred collision keep moves from
+    // looking for overlaps at all.
+    btNullPairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
+    LayerCount layers;
+    int count = 0;
+
+    Tree() { broadphase.m_deferedcollide = true; }
+};
+
+} // namespace engine::collision
+
+namespace engine {
+
+// Only the collision world's sources include this header.
+using namespace collision;
+
+struct CollisionWorld::Impl {
+    std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
+    IdTable byId;
+    uint32_t nextId = 1;
+
+    // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
+    // colliders no level takes. Only hittable colliders are in it.
+    std::array<GridLevel, kGridLevels> levels;
+    std::vector<Collider*> buckets;
+    uint32_t bucketMask = 0;
+    Collider* oversize = nullptr;
+    LayerCount oversizeLayers;
+
+    // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
+    // boxes, spheres and capsules are many, small and on the move, so they live in separate trees.
+    Tree fixedTree;
+    Tree moverTree;
+    // Colliders whose Bullet copy lags behind; room for every collider is reserved as they are made.
+    std::vector<uint32_t> bulletStale;
+
+    Impl() {
+        for (int k = 0; k < kGridLevels; ++k) {
+            levels[k].cellSize = kFinestCell * std::pow(kLevelRatio, k);
+            levels[k].inverseCell = 1.0 / levels[k].cellSize;
+        }
+        Rehash(1024);
+    }
+
+    ~Impl() {
+        for (auto& [id, c] : colliders)
+            TreeOf(*c).broadphase.destroyProxy(c->object.getBroadphaseHandle(), nullptr);
+    }
+
+    Tree& TreeOf(const Collider& c) { return IsConvex(c.kind) ? moverTree : fixedTree; }
+
+    Collider* Find(uint32_t id) const { return byId.Find(id); }
+
+    uint32_t NewId() {
+        while (nextId == 0 || byId.Find(nextId))
+            ++nextId;
+        return nextId++;
+    }
+
+    Collider& Add(std::unique_ptr<Collider> owned) {
+        Collider& c = *owned;
+        c.id = NewId();
+        c.object.setCollisionShape(c.shape.get());
+        c.object.setUserPointer(&c);
+        // Bullet gets the pose right here, so it is not queued for later.
+        c.isBulletStale = true;
+        PlaceShape(c);
+        SetBulletTransform(c);
+        c.isBulletStale = false;
+        Tree& tree = TreeOf(c);
+        BulletBounds(c, c.slackMin, c.slackMax);
+        c.object.setBroadphaseHandle(tree.broadphase.createProxy(
+            c.slackMin, c.slackMax, c.shape->getShapeType(), &c.object, 0, -1, nullptr));
+        ++tree.count;
+        colliders.emplace(c.id, std::move(owned));
+        byId.Insert(&c);
+        bulletStale.reserve(colliders.size());
+        if (colliders.size() * 4 > buckets.size()) Rehash(buckets.size() * 2);
+        UpdateFilter(c);
+        return c;
+    }
+
+    void Remove(Collider& c) {
+        GridRemove(c);
+        Tree& tree = TreeOf(c);
+        tree.layers.Count(c.group, -1);
+        --tree.count;
+        tree.broadphase.destroyProxy(c.object.getBroadphaseHandle(), nullptr);
+    }
+
+    // The scale that goes into the shape itself; height fields ignore its sign.
+    static glm::vec3 ShapeScaleOf(const Collider& c, glm::vec3 scale) {
+        return c.kind == ShapeKind::HeightField ? glm::abs(scale) : scale;
+    }
+
+    // Puts the shape at its pose and works out its world bounds. Bullet's copy of a solid's pose is only
+    // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
+    // since Bullet tests them on the exact path too.
+    void PlaceShape(Collider& c) {
+        c.shapeOrigin = c.position + c.rotation * (c.shapeScale * (c.center + c.fieldOffset));
+        if (IsConvex(c.kind)) {
+            MarkBulletStale(c);
+        } else {
+            SetBulletTransform(c);
+        }
+        ComputeBounds(c);
+    }
+
+    static void SetBulletTransform(Collider& c) {
+        c.object.setWorldTransform(btTransform(
+            btQuaternion(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w), ToBt(c.shapeOrigin)));
+    }
+
+    // Never allocates: there is room for every collider, and ids of colliders since destroyed or synced
+    // are dropped once the room is used up.
+    void MarkBulletStale(Collider& c) {
+        if (c.isBulletStale) return;
+        c.isBulletStale = true;
+        if (bulletStale.size() == bulletStale.capacity())
+            std::erase_if(bulletStale, [this](uint32_t id) {
+                const Collider* stale = Find(id);
+                return !stale || !stale->isBulletStale;
+            });
+        bulletStale.push_back(c.id);
+    }
+
+    static void ComputeBounds(Collider& c) {
+        glm::dvec3 extent(0.0);
+        switch (c.kind) {
+        case ShapeKind::Sphere:
+            extent = glm::dvec3(c.solidRadius);
+            break;
+        case ShapeKind::Capsule:
+            // Round about its axis: the radius every way, plus the turned axis times the straight part.
+            extent = glm::dvec3(c.solidRadius) +
+                     glm::abs(TurnedAxis(c.rotation, c.axis)) * static_cast<double>(c.solidHalfStraight);
+            break;
+        case ShapeKind::Box:
+        case ShapeKind::HeightField: {
+            const glm::dvec3 half =
+                c.kind == ShapeKind::Box
+                    ? glm::dvec3(c.solidHalfExtents)
+                    : glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
+                                 0.5 * c.spacing.y * (c.countZ - 1)) *
+                          glm::abs(glm::dvec3(c.shapeScale));
+            for (int axis = 0; axis < 3; ++axis)
+                extent += glm::abs(TurnedAxis(c.rotation, axis)) * half[axis];
+            break;
+        }
+        case ShapeKind::Mesh: {
+            btVector3 lo, hi;
+            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
+            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
+            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
+            return;
+        }
+        }
+        extent += double{kBoundsPad};
+        const glm::dvec3 centre(c.shapeOrigin);
+        c.boundsMin = centre - extent;
+        c.boundsMax = centre + extent;
+    }
+
+    static void BulletBounds(const Collider& c, btVector3& lo, btVector3& hi) {
+        c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
+        const btVector3 pad(kBoundsPad, kBoundsPad, kBoundsPad);
+        lo -= pad;
+        hi += pad;
+    }
+
+    // Keeps Bullet's broadphase bounds around the shape: exact for a shape that was rebuilt or does not
+    // move (slack 0), loose for one that moves.
+    void UpdateBulletBounds(Collider& c, float slack) {
+        btVector3 lo, hi;
+        BulletBounds(c, lo, hi);
+        const bool isInside = slack > 0.f && lo.x() >= c.slackMin.x() && lo.y() >= c.slackMin.y() &&
+                              lo.z() >= c.slackMin.z() && hi.x() <= c.slackMax.x() &&
+                              hi.y() <= c.slackMax.y() && hi.z() <= c.slackMax.z();
+        if (isInside) return;
+        const btVector3 pad(slack, slack, slack);
+        c.slackMin = lo - pad;
+        c.slackMax = hi + pad;
+        TreeOf(c).broadphase.setAabb(c.object.getBroadphaseHandle(), c.slackMin, c.slackMax, nullptr);
+    }
+
+    void SyncBullet() {
+        for (uint32_t id : bulletStale) {
+            Collider* c = Find(id);
+            if (!c || !c->isBulletStale) continue;
+            c->isBulletStale = false;
+            SetBulletTransform(*c);
+            UpdateBulletBounds(*c, kMoverSlack);
+        }
+        bulletStale.clear();
+    }
+
+    // Hiding a collider from every query by its group is far cheaper than taking it out of Bullet's tree.
+    void UpdateFilter(Collider& c) {
+        const uint32_t group = c.IsHittable() ? uint32_t{1} << c.layer : 0u;
+        if (group == c.group) return;
+        GridRemove(c);
+        Tree& tree = TreeOf(c);
+        tree.layers.Count(c.group, -1);
+        tree.layers.Count(group, +1);
+        c.group = group;
+        c.object.getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(group);
+        if (group != 0) GridInsert(c);
+    }
+
+    // ---- grid
+    static uint32_t CellHash(int level, int32_t x, int32_t z);
+    void Rehash(size_t size);
+    static void Link(Collider*& head, Collider& c);
+    static void Unlink(Collider*& head, Collider& c);
+    // The level and cell for the collider's bounds, and how far its bounds reach out of that cell. A
+    // level takes shapes up to one cell wide (the padding aside), so that they reach at most about half a
+    // cell into the next.
+    void Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const;
+    void GridInsert(Collider& c);
+    void GridRemove(Collider& c);
+    // After a move: most moves stay in their cell, which only touches the level's reach and bounds.
+    void GridMove(Collider& c);
+    void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const;
+    // Walks the cells of one level that can hold a collider the ray meets, in rows across the ray's main
+    // direction in x and z, in ray order, until the rows lie beyond the closest hit so far. A collider in
+    // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
+    // within its grown band, and within the row, the cells whose grown extent that part crosses.
+    void WalkLevel(int level, ExactQuery& query) const;
+    void CastExact(ExactQuery& query) const;
+
+    // ---- Bullet's broadphase
+
+    // The union of the bounds of Bullet's trees a mask can see; false when it sees none.
+    bool QueryBounds(uint32_t mask, btVector3& lo, btVector3& hi) {
+        bool isAny = false;
+        for (Tree* tree : {&fixedTree, &moverTree}) {
+            if (tree->count == 0 || (tree->layers.layers & mask) == 0) continue;
+            btVector3 treeLo, treeHi;
+            tree->broadphase.getBroadphaseAabb(treeLo, treeHi);
+            if (isAny) {
+                lo.setMin(treeLo);
+                hi.setMax(treeHi);
+            } else {
+                lo = treeLo;
+                hi = treeHi;
+                isAny = true;
+            }
+        }
+        return isAny;
+    }
+
+    void CastBullet(const Segment& seg, uint32_t mask, BulletQuery& query) {
+        for (Tree* tree : {&fixedTree, &moverTree}) {
+            if (tree->count == 0 || (tree->layers.layers & mask) == 0) continue;
+            tree->broadphase.rayTest(seg.from, seg.to, query);
+            if (query.result.m_closestHitFraction == btScalar(0)) return;
+        }
+    }
+
+    // A whole query answered by Bullet. Fills the hit's collider, point (double) and world normal.
+    bool RaycastBullet(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                       bool isAnyHitEnough, const Collider*& hitCollider, glm::dvec3& point, double& distance,
+                       glm::dvec3& normal, glm::dvec3& rayDirection) {
+        SyncBullet();
+        Segment seg;
+        btVector3 lo, hi;
+        if (!QueryBounds(mask, lo, hi) || !ClipRay(lo, hi, origin, direction, maxLength, seg)) return false;
+        BulletQuery query(seg.from, seg.to, mask);
+        query.result.isAnyHitEnough = isAnyHitEnough;
+        CastBullet(seg, mask, query);
+        const BulletResult& r = query.result;
+        if (!r.hasHit()) return false;
+        hitCollider = static_cast<const Collider*>(r.m_collisionObject->getUserPointer());
+        // The point on the cast segment, in double; its distance is measured from the caller's origin.
+        point = query.from + query.delta * r.fraction;
+        distance = std::clamp(glm::dot(point - seg.origin, seg.direction), 0.0, seg.length);
+        normal = r.normal;
+        rayDirection = seg.direction;
+        return true;
+    }
+
+    static void SetFieldCells(Collider& c) {
+        c.fieldInverseX = 1.0 / (static_cast<double>(c.spacing.x) * c.shapeScale.x);
+        c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
+    }
+
+    void ApplyScale(Collider& c, glm::vec3 scale) {
+        c.shapeScale = scale;
+        switch (c.kind) {
+        case ShapeKind::Box:
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            BuildConvex(c, scale);
+            c.object.setCollisionShape(c.shape.get());
+            break;
+        case ShapeKind::Mesh:
+            if (c.meshShape) c.shape->setLocalScaling(ToBt(scale));
+            break;
+        case ShapeKind::HeightField:
+            if (c.hasGeometry)
+                c.shape->setLocalScaling(btVector3(c.spacing.x * scale.x, scale.y, c.spacing.y * scale.z));
+            SetFieldCells(c);
+            break;
+        }
+    }
+
+    void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        std::vector<glm::vec3> verts(vertices.begin(), vertices.end());
+        std::vector<int> tris;
+        tris.reserve(indices.size() / 3 * 3);
+        if (indices.size() % 3 != 0)
+            Log::Write("engine: triangle mesh has " + std::to_string(indices.size()) +
+                       " indices, not a multiple of 3; the last " + std::to_string(indices.size() % 3) +
+                       " are ignored");
+        size_t dropped = 0;
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const uint32_t a = indices[i], b = indices[i + 1], k = indices[i + 2];
+            const bool isValid = a < verts.size() && b < verts.size() && k < verts.size() &&
+                                 IsFinite(verts[a]) && IsFinite(verts[b]) && IsFinite(verts[k]);
+            if (!isValid) {
+                ++dropped;
+                continue;
+            }
+            tris.insert(tris.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(k)});
+        }
+        if (dropped > 0)
+            Log::Write("engine: triangle mesh: dropped " + std::to_string(dropped) +
+                       " triangles with an index out of range or a non-finite vertex");
+
+        std::unique_ptr<btTriangleIndexVertexArray> data;
+        std::unique_ptr<btBvhTriangleMeshShape> bvh;
+        std::unique_ptr<btCollisionShape> shape;
+        const int triangleCount = static_cast<int>(tris.size() / 3);
+        if (triangleCount > 0) {
+            data = std::make_unique<btTriangleIndexVertexArray>(
+                triangleCount, tris.data(), static_cast<int>(3 * sizeof(int)), static_cast<int>(verts.size()),
+                reinterpret_cast<btScalar*>(verts.data()), static_cast<int>(sizeof(glm::vec3)));
+            bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
+            shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBt(c.shapeScale));
+        } else {
+            shape = std::make_unique<btEmptyShape>();
+        }
+
+        // Swap in the new shape before the old one, and the data it points at, goes away.
+        c.object.setCollisionShape(shape.get());
+        c.shape = std::move(shape);
+        c.meshShape = std::move(bvh);
+        c.meshData = std::move(data);
+        c.indices = std::move(tris);
+        c.vertices = std::move(verts);
+        c.hasGeometry = triangleCount > 0;
+    }
+};
+
+} // namespace engine

@@ -1,0 +1,425 @@
+#pragma once
+
+// The exact path of a ray query: boxes, spheres, capsules and height fields solved in double in their
+// own frame, meshes handed to Bullet's test on a short segment. Internal to the collision world.
+
+#include "engine/physics/CollisionShape.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::collision {
+
+// --- Exact ray tests in a solid's own frame. The ray is a + t b with t in [0, tMax]; a start inside the
+// solid is no hit (isInside tells it apart from a plain miss), which is what rays fired from within their
+// own unit rely on.
+
+inline bool RaySphere(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& centre, double r,
+                      double tMax, double& t, glm::dvec3& normal, bool& isInside) {
+    if (!(r > 0.0)) return false;
+    const glm::dvec3 p = a - centre;
+    const double c = glm::dot(p, p) - r * r;
+    if (c < 0.0) {
+        isInside = true;
+        return false;
+    }
+    const double half = glm::dot(p, b);
+    if (half >= 0.0) return false;
+    const double disc = half * half - glm::dot(b, b) * c;
+    if (disc < 0.0) return false;
+    // The cancellation-free root: -half is positive here.
+    const double root = c / (-half + std::sqrt(disc));
+    if (root > tMax) return false;
+    t = root;
+    normal = (p + b * root) / r;
+    return true;
+}
+
+inline bool RayBox(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& h, double tMax, double& t,
+            glm::dvec3& normal, bool& isInside) {
+    if (std::abs(a.x) < h.x && std::abs(a.y) < h.y && std::abs(a.z) < h.z) {
+        isInside = true;
+        return false;
+    }
+    double tNear = -std::numeric_limits<double>::infinity();
+    double tFar = std::numeric_limits<double>::infinity();
+    int nearAxis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (b[i] == 0.0) {
+            if (std::abs(a[i]) > h[i]) return false;
+            continue;
+        }
+        double t0 = (-h[i] - a[i]) / b[i];
+        double t1 = (h[i] - a[i]) / b[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > tNear) {
+            tNear = t0;
+            nearAxis = i;
+        }
+        tFar = std::min(tFar, t1);
+    }
+    // A start inside the box enters it behind the origin: tNear < 0.
+    if (nearAxis < 0 || tNear > tFar || tNear < 0.0 || tNear > tMax) return false;
+    t = tNear;
+    normal = glm::dvec3(0.0);
+    normal[nearAxis] = b[nearAxis] > 0.0 ? -1.0 : 1.0;
+    return true;
+}
+
+inline bool RayCapsule(const glm::dvec3& a, const glm::dvec3& b, int axis, double halfStraight, double r,
+                double tMax, double& t, glm::dvec3& normal, bool& isInside) {
+    if (!(r > 0.0)) return false;
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    const double along = std::clamp(a[axis], -halfStraight, halfStraight);
+    const double ai = a[i], aj = a[j], ak = a[axis] - along;
+    if (ai * ai + aj * aj + ak * ak < r * r) {
+        isInside = true;
+        return false;
+    }
+
+    // The capsule is the union of its straight side and two end spheres, and the ray starts outside all
+    // three, so its entry is the earliest entry into any of them.
+    bool isHit = false;
+    double best = tMax;
+    const double sideA = b[i] * b[i] + b[j] * b[j];
+    const double sideHalf = ai * b[i] + aj * b[j];
+    const double sideC = ai * ai + aj * aj - r * r;
+    if (sideA > 0.0 && sideC >= 0.0 && sideHalf < 0.0) {
+        const double disc = sideHalf * sideHalf - sideA * sideC;
+        if (disc >= 0.0) {
+            const double root = sideC / (-sideHalf + std::sqrt(disc));
+            const double k = a[axis] + b[axis] * root;
+            if (root <= best && std::abs(k) <= halfStraight) {
+                best = root;
+                normal = glm::dvec3(0.0);
+                normal[i] = (ai + b[i] * root) / r;
+                normal[j] = (aj + b[j] * root) / r;
+                isHit = true;
+            }
+        }
+    }
+    for (double side : {-1.0, 1.0}) {
+        glm::dvec3 centre(0.0);
+        centre[axis] = side * halfStraight;
+        double root;
+        glm::dvec3 n;
+        bool isInsideCap = false;
+        if (RaySphere(a, b, centre, r, best, root, n, isInsideCap)) {
+            best = root;
+            normal = n;
+            isHit = true;
+        }
+    }
+    if (isHit) t = best;
+    return isHit;
+}
+
+// Both faces count. The edges are shared with the neighbouring triangles, so they are kept with a little
+// slack: a ray along an edge must hit one of the two.
+inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& p0, const glm::dvec3& p1,
+                 const glm::dvec3& p2, double tMax, double& t, glm::dvec3& normal) {
+    constexpr double kEdgeSlack = 1e-9;
+    const glm::dvec3 e1 = p1 - p0, e2 = p2 - p0;
+    const glm::dvec3 pv = glm::cross(b, e2);
+    const double det = glm::dot(e1, pv);
+    if (det == 0.0) return false;
+    const double inverse = 1.0 / det;
+    const glm::dvec3 tv = a - p0;
+    const double u = glm::dot(tv, pv) * inverse;
+    if (u < -kEdgeSlack || u > 1.0 + kEdgeSlack) return false;
+    const glm::dvec3 qv = glm::cross(tv, e1);
+    const double v = glm::dot(b, qv) * inverse;
+    if (v < -kEdgeSlack || u + v > 1.0 + kEdgeSlack) return false;
+    const double root = glm::dot(e2, qv) * inverse;
+    if (!(root >= 0.0 && root <= tMax)) return false;
+    t = root;
+    normal = glm::cross(e1, e2);
+    return true;
+}
+
+// The part [t0, t1] of the ray o + t d inside the box; false when it misses. `inverse` is 1 / d per axis
+// (infinite for a zero component).
+[[gnu::always_inline]] inline bool ClipToBox(const glm::dvec3& o, const glm::dvec3& d,
+                                             const glm::dvec3& inverse, const glm::dvec3& lo,
+                                             const glm::dvec3& hi, double& t0, double& t1) {
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        double ta = (lo[i] - o[i]) * inverse[i], tb = (hi[i] - o[i]) * inverse[i];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Bullet's side of a query: the closest mesh hit on the exact path, or any hit when Bullet answers the
+// whole query. With isAnyHitEnough the first hit ends the query, since Bullet stops once the fraction is 0.
+struct BulletResult : btCollisionWorld::RayResultCallback {
+    double fraction = 1.0;
+    glm::dvec3 normal{0.0};
+    bool isAnyHitEnough = false;
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        if (result.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_collisionObject = result.m_collisionObject;
+        const btVector3 n = normalInWorldSpace
+                                ? result.m_hitNormalLocal
+                                : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        normal = ToDouble(n);
+        fraction = result.m_hitFraction;
+        m_closestHitFraction = isAnyHitEnough ? btScalar(0) : result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+inline void SetFilter(BulletResult& result, uint32_t mask) {
+    // The ray's own group must be all bits, or objects whose mask lacks bit 0 would hide from it.
+    result.m_collisionFilterGroup = -1;
+    result.m_collisionFilterMask = static_cast<int>(mask);
+    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+}
+
+
+// What the exact path found.
+struct ExactHit {
+    const Collider* collider = nullptr;
+    double t = 0.0;
+    glm::dvec3 normal{0.0};
+};
+
+// One query on the exact path: the ray origin + t direction (unit length) for t in [0, best], shrinking
+// as hits are found. Boxes, spheres, capsules and height fields are solved here in double; meshes go to
+// Bullet's own test on a short segment around them. Nothing here allocates.
+struct ExactQuery {
+    glm::dvec3 origin{0.0}, direction{0.0}, inverse{0.0};
+    double best = 0.0;
+    uint32_t mask = 0;
+    bool isAnyHitEnough = false;
+    bool isInsideHit = false;
+    bool isDone = false;
+    // Straight up or down: the ray is one point in x and z, which makes most tests one-dimensional.
+    bool isVertical = false;
+    ExactHit hit;
+
+    ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask) {
+        origin = o;
+        direction = d;
+        isVertical = d.x == 0.0 && d.z == 0.0;
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (isVertical)
+            inverse = glm::dvec3(kInfinity, 1.0 / d.y, kInfinity);
+        else
+            for (int i = 0; i < 3; ++i)
+                inverse[i] = d[i] == 0.0 ? kInfinity : 1.0 / d[i];
+        best = length;
+        mask = queryMask;
+    }
+
+    void Record(const Collider& c, double t, const glm::dvec3& worldNormal) {
+        if (hit.collider && t >= hit.t) return;
+        hit.collider = &c;
+        hit.t = t;
+        hit.normal = worldNormal;
+        best = t;
+        if (isAnyHitEnough) isDone = true;
+    }
+
+    // The cheap part, kept inline in the walks: most candidates fail on their bounds.
+    [[gnu::always_inline]] void Test(const Collider& c) {
+        if ((c.group & mask) == 0) return;
+        double t0 = 0.0, t1 = best;
+        if (isVertical) {
+            if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
+                origin.z > c.boundsMax.z)
+                return;
+            const double y0 = origin.y, y1 = origin.y + direction.y * best;
+            if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
+            if (c.kind == ShapeKind::Mesh &&
+                !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
+                return;
+        } else if (!ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) {
+            return;
+        }
+        Cast(c, t0, t1);
+    }
+
+    [[gnu::noinline]] void Cast(const Collider& c, double t0, double t1) {
+        switch (c.kind) {
+        case ShapeKind::Box:
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            CastConvex(c);
+            break;
+        case ShapeKind::HeightField:
+            CastField(c);
+            break;
+        case ShapeKind::Mesh:
+            CastMesh(c, t0, t1);
+            break;
+        }
+    }
+
+    void CastConvex(const Collider& c) {
+        const glm::dquat rotation(c.rotation);
+        const glm::dquat toLocal = glm::conjugate(rotation);
+        const glm::dvec3 a = toLocal * (origin - glm::dvec3(c.shapeOrigin));
+        const glm::dvec3 b = toLocal * direction;
+        double t = 0.0;
+        glm::dvec3 n(0.0);
+        bool isHit = false, isInside = false;
+        switch (c.kind) {
+        case ShapeKind::Box:
+            isHit = RayBox(a, b, glm::dvec3(c.solidHalfExtents), best, t, n, isInside);
+            break;
+        case ShapeKind::Sphere:
+            isHit = RaySphere(a, b, glm::dvec3(0.0), c.solidRadius, best, t, n, isInside);
+            break;
+        case ShapeKind::Capsule:
+            isHit = RayCapsule(a, b, c.axis, c.solidHalfStraight, c.solidRadius, best, t, n, isInside);
+            break;
+        default:
+            break;
+        }
+        if (isHit) Record(c, t, rotation * n);
+        // The start is the closest point the solid has on the ray; it has no surface there to take a
+        // normal from.
+        else if (isInside && isInsideHit)
+            Record(c, 0.0, -direction);
+    }
+
+    // Height fields are read directly: a vertical ray needs one cell, a slanted one walks the cells under
+    // it in ray order, and the first cell with a hit has the closest one. Both follow the two triangles
+    // Bullet splits a cell into (corner (x+1, z) to (x, z+1)). Unlike Bullet this keeps the far edge of the
+    // field, so a ray on a seam between two tiles hits both.
+    void CastField(const Collider& c) {
+        const glm::dquat rotation(c.rotation);
+        glm::dvec3 a = origin - glm::dvec3(c.position), b = direction;
+        if (!c.isUnrotated) {
+            const glm::dquat toLocal = glm::conjugate(rotation);
+            a = toLocal * a;
+            b = toLocal * b;
+        }
+        // Back to the world: the field's normals, turned as the field is.
+        auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : rotation * n; };
+        const glm::dvec3 s(c.shapeScale);
+        const double cellX = c.spacing.x * s.x, cellZ = c.spacing.y * s.z;
+        const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
+        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
+        auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
+
+        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
+            const double u = a.x * inverseX, v = a.z * inverseZ;
+            constexpr double kEdge = 1e-7;
+            if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
+            const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
+            const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
+            const double fu = u - i, fv = v - j;
+            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                         h11 = height(i + 1, j + 1);
+            double y, slopeX, slopeZ;
+            if (fu + fv <= 1.0) {
+                slopeX = (h10 - h00) * inverseX;
+                slopeZ = (h01 - h00) * inverseZ;
+                y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
+            } else {
+                slopeX = (h11 - h01) * inverseX;
+                slopeZ = (h11 - h10) * inverseZ;
+                y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+            }
+            // b.y is 1 or -1 to within 1e-18 here.
+            const double t = (y - a.y) * b.y;
+            if (!(t >= 0.0 && t <= best)) return;
+            // Left at any length and either way round: the query's answer is made unit and facing the ray.
+            Record(c, t, toWorld(glm::dvec3(-slopeX, 1.0, -slopeZ)));
+            return;
+        }
+
+        // The ray in cell units, clipped to the field's extent and height range.
+        const glm::dvec3 ga(a.x * inverseX, a.y, a.z * inverseZ), gb(b.x * inverseX, b.y, b.z * inverseZ);
+        // Components this small cannot move the ray across a cell; treating them as zero keeps the walk
+        // free of infinities.
+        auto inverseOf = [](double v) {
+            return std::abs(v) < 1e-300 ? std::numeric_limits<double>::infinity() : 1.0 / v;
+        };
+        const glm::dvec3 gInverse(inverseOf(gb.x), inverseOf(gb.y), inverseOf(gb.z));
+        const bool isAlongU = std::isfinite(gInverse.x), isAlongV = std::isfinite(gInverse.z);
+        const double yLo = s.y * static_cast<double>(c.minHeight),
+                     yHi = s.y * static_cast<double>(c.maxHeight);
+        constexpr double kSlack = 1e-7;
+        double t0 = 0.0, t1 = best;
+        if (!ClipToBox(ga, gb, gInverse, glm::dvec3(-kSlack, yLo - kSlack, -kSlack),
+                       glm::dvec3(lastX + kSlack, yHi + kSlack, lastZ + kSlack), t0, t1))
+            return;
+
+        int i = std::clamp(static_cast<int>(FloorToInt(ga.x + gb.x * t0)), 0, lastX - 1);
+        int j = std::clamp(static_cast<int>(FloorToInt(ga.z + gb.z * t0)), 0, lastZ - 1);
+        const int stepI = gb.x > 0.0 ? 1 : -1, stepJ = gb.z > 0.0 ? 1 : -1;
+        const double inf = std::numeric_limits<double>::infinity();
+        double nextU = isAlongU ? ((gb.x > 0.0 ? i + 1 : i) - ga.x) * gInverse.x : inf;
+        double nextV = isAlongV ? ((gb.z > 0.0 ? j + 1 : j) - ga.z) * gInverse.z : inf;
+        const double deltaU = isAlongU ? std::abs(gInverse.x) : inf,
+                     deltaV = isAlongV ? std::abs(gInverse.z) : inf;
+        double enter = t0;
+        for (;;) {
+            const double exit = std::min({nextU, nextV, t1});
+            const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
+            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                         h11 = height(i + 1, j + 1);
+            const double cellLo = std::min({h00, h10, h01, h11}) - kSlack;
+            const double cellHi = std::max({h00, h10, h01, h11}) + kSlack;
+            if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
+                const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
+                const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),
+                    p11((i + 1) * cellX, h11, (j + 1) * cellZ);
+                double t;
+                glm::dvec3 n;
+                if (RayTriangle(a, b, p00, p10, p01, best, t, n)) Record(c, t, toWorld(n));
+                if (RayTriangle(a, b, p10, p11, p01, best, t, n)) Record(c, t, toWorld(n));
+                if (isDone) return;
+                t1 = std::min(t1, best);
+            }
+            if (exit >= t1) return;
+            if (nextU < nextV) {
+                i += stepI;
+                enter = nextU;
+                nextU += deltaU;
+            } else {
+                j += stepJ;
+                enter = nextV;
+                nextV += deltaV;
+            }
+            if (i < 0 || i >= lastX || j < 0 || j >= lastZ) return;
+        }
+    }
+
+    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds; its
+    // fraction along that segment is turned back into the ray's own distance.
+    void CastMesh(const Collider& c, double t0, double t1) {
+        const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
+        const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
+        const btVector3 from = ToBt(p0), to = ToBt(p1);
+        if ((to - from).length2() <= btScalar(1e-24)) return;
+        btTransform fromTransform, toTransform;
+        fromTransform.setIdentity();
+        fromTransform.setOrigin(from);
+        toTransform.setIdentity();
+        toTransform.setOrigin(to);
+        BulletResult result;
+        SetFilter(result, mask);
+        btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
+                                        c.object.getCollisionShape(), c.object.getWorldTransform(), result);
+        if (!result.hasHit()) return;
+        const glm::dvec3 start = ToDouble(from);
+        const glm::dvec3 point = start + (ToDouble(to) - start) * result.fraction;
+        const double t = std::max(0.0, glm::dot(point - origin, direction));
+        if (t <= best) Record(c, t, result.normal);
+    }
+};
+
+} // namespace engine::collision

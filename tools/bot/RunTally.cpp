@@ -1,0 +1,172 @@
+#include "tools/bot/RunTally.h"
+
+#include <utility>
+
+#include "game/core/manager/Manager.h"
+#include "game/core/units/Entity.h"
+#include "game/core/units/EntityClass.h"
+
+namespace bot {
+
+namespace {
+
+using game::DamageSource;
+using game::Entity;
+
+// The unit's own hooks, run after the tally has heard of the hit or the death. Their types tell a
+// wrapped hook from one the game installed since.
+struct HitProbe {
+    RunTally* tally;
+    const Entity* unit;
+    Entity::DamagedEffect inner;
+    void operator()(glm::vec3 point, glm::vec3 normal, glm::vec3 origin, bool isHeavyDamage) const {
+        tally->OnHit(*unit);
+        if (inner) inner(point, normal, origin, isHeavyDamage);
+    }
+};
+
+struct DeathProbe {
+    RunTally* tally;
+    const Entity* unit;
+    Entity::OnDieEnter inner;
+    void operator()() const {
+        tally->OnDeath(*unit);
+        if (inner) inner();
+    }
+};
+
+constexpr const char* kCauseNames[] = {"other", "gun", "missiles", "strike"};
+
+size_t Slot(DamageSource source) {
+    return static_cast<size_t>(source);
+}
+
+} // namespace
+
+RunTally::Watch* RunTally::Find(const Entity& unit) {
+    auto it = watched.find(&unit);
+    if (it == watched.end()) return nullptr;
+    // A unit made where a destroyed one lay is another unit.
+    if (it->second.unit.Get() != &unit) {
+        watched.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void RunTally::Hook(Entity& unit) {
+    bool isNew = false;
+    if (!unit.damagedEffect.target<HitProbe>()) {
+        unit.damagedEffect = HitProbe{this, &unit, std::move(unit.damagedEffect)};
+        isNew = true;
+    }
+    // A unit without a death hook never dies through its hit points; the strike asks for one too.
+    if (unit.onDieEnter && !unit.onDieEnter.target<DeathProbe>()) {
+        unit.onDieEnter = DeathProbe{this, &unit, std::move(unit.onDieEnter)};
+        isNew = true;
+    }
+    if (isNew) hooked.emplace_back(&unit);
+}
+
+void RunTally::Unhook() {
+    for (const engine::Ref<Entity>& ref : hooked) {
+        Entity* unit = ref.Get();
+        if (!unit) continue;
+        if (HitProbe* probe = unit->damagedEffect.target<HitProbe>()) {
+            Entity::DamagedEffect inner = std::move(probe->inner);
+            unit->damagedEffect = std::move(inner);
+        }
+        if (DeathProbe* probe = unit->onDieEnter.target<DeathProbe>()) {
+            Entity::OnDieEnter inner = std::move(probe->inner);
+            unit->onDieEnter = std::move(inner);
+        }
+    }
+    hooked.clear();
+    watched.clear();
+    isDone = true;
+}
+
+void RunTally::Look() {
+    const game::Manager* m = game::Manager::m.Get();
+    if (!m || isDone) return;
+    for (const engine::Ref<Entity>& slot : m->entity) {
+        Entity* e = slot.Get();
+        if (!e || !e->isAlive || !game::Manager::IsTargetEnemy(e, m->user.Get())) continue;
+        Watch* w = Find(*e);
+        if (!w) w = &watched.emplace(e, Watch{engine::Ref<Entity>(e)}).first->second;
+        if (w->isAlive) continue;
+        // Come, or come again from its pool.
+        *w = Watch{engine::Ref<Entity>(e), true};
+        const auto kind = static_cast<size_t>(e->entityClass);
+        if (kind >= kinds.size()) kinds.resize(kind + 1);
+        if (kinds[kind].name.empty()) kinds[kind].name = std::string(game::EntityClassName(e->entityClass));
+        ++kinds[kind].spawned;
+        Hook(*e);
+    }
+    for (auto it = watched.begin(); it != watched.end();) {
+        Watch& w = it->second;
+        const Entity* e = w.unit.Get();
+        // Taken out of the game without dying (a scene load): not a kill.
+        if (!e) {
+            it = watched.erase(it);
+            continue;
+        }
+        if (w.isAlive && !e->isAlive) {
+            w.isAlive = false;
+            ++kinds[static_cast<size_t>(e->entityClass)].killed;
+            ++killsBy[Slot(w.death)];
+        }
+        ++it;
+    }
+}
+
+void RunTally::OnHit(const Entity& unit) {
+    if (Watch* w = Find(unit)) w->lastHit = game::DamageSourceScope::Current();
+}
+
+void RunTally::OnDeath(const Entity& unit) {
+    Watch* w = Find(unit);
+    if (!w) return;
+    DamageSource cause = game::DamageSourceScope::Current();
+    // Outside any weapon's hit, a unit worn down to nothing, or one whose own state machine ends it
+    // once its weak spots are gone, owes its death to what hit it last; a whole one blew itself up.
+    if (cause == DamageSource::Other && (unit.curHp <= 0.f || unit.isInvincible)) cause = w->lastHit;
+    w->death = cause;
+}
+
+int RunTally::Kills() const {
+    int total = 0;
+    for (int n : killsBy) total += n;
+    return total;
+}
+
+std::vector<RunTally::Kind> RunTally::Kinds() const {
+    std::vector<Kind> out;
+    for (const Kind& k : kinds)
+        if (k.spawned > 0) out.push_back(k);
+    return out;
+}
+
+std::string RunTally::SeenLine() const {
+    std::string line = "seen:";
+    const std::vector<Kind> seen = Kinds();
+    if (seen.empty()) return line + " none";
+    for (size_t i = 0; i < seen.size(); ++i) {
+        line += i == 0 ? " " : ", ";
+        line += seen[i].name + " " + std::to_string(seen[i].spawned) + "/" + std::to_string(seen[i].killed);
+    }
+    return line;
+}
+
+std::string RunTally::KillsByLine() const {
+    std::string line = "kills by:";
+    const DamageSource order[] = {DamageSource::Gun, DamageSource::Missiles, DamageSource::Strike,
+                                  DamageSource::Other};
+    for (size_t i = 0; i < 4; ++i) {
+        line += i == 0 ? " " : ", ";
+        line += std::string(kCauseNames[Slot(order[i])]) + " " + std::to_string(killsBy[Slot(order[i])]);
+    }
+    return line;
+}
+
+} // namespace bot

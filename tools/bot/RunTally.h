@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "game/core/units/DamageSource.h"
+
+namespace game {
+class Entity;
+}
+
+namespace bot {
+
+// What a run saw of the enemy: every kind that appeared, how many of it came and how many died, and
+// what each death was owed to. It watches the registered enemies after every frame, and listens to
+// their hit and death hooks (wrapped for the run, handed back by Unhook) to learn, at the moment of
+// the hit, which of the player's weapons dealt it.
+class RunTally {
+public:
+    struct Kind {
+        // The pool kind name, as the unit kinds are named.
+        std::string name;
+        int spawned = 0;
+        int killed = 0;
+    };
+    // Kills by the gun, the missiles, the strike and anything else (the splash of others,
+    // self-destruction), in the order of game::DamageSource.
+    using Causes = std::array<int, 4>;
+
+    RunTally() = default;
+    RunTally(const RunTally&) = delete;
+    RunTally& operator=(const RunTally&) = delete;
+    ~RunTally() { Unhook(); }
+
+    // After every frame.
+    void Look();
+    // Gives every unit still about its own hooks back; the tally counts nothing more after it.
+    void Unhook();
+
+    int Kills() const;
+    const Causes& KillsBy() const { return killsBy; }
+    // The kinds that appeared, in the order of the unit kinds.
+    std::vector<Kind> Kinds() const;
+
+    // "seen: Pawn 12/12, Slug 5/4" ("seen: none" before any enemy came).
+    std::string SeenLine() const;
+    // "kills by: gun 14, missiles 3, strike 0, other 2".
+    std::string KillsByLine() const;
+
+    // Called by the wrapped hooks.
+    void OnHit(const game::Entity& unit);
+    void OnDeath(const game::Entity& unit);
+
+private:
+    struct Watch {
+        engine::Ref<game::Entity> unit;
+        bool isAlive = false;
+        game::DamageSource lastHit = game::DamageSource::Other;
+        game::DamageSource death = game::DamageSource::Other;
+    };
+    Watch* Find(const game::Entity& unit);
+    void Hook(game::Entity& unit);
+
+    std::unordered_map<const game::Entity*, Watch> watched;
+    std::vector<engine::Ref<game::Entity>> hooked;
+    std::vector<Kind> kinds;
+    Causes killsBy{};
+    bool isDone = false;
+};
+
+} // namespace bot
