@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/FieldReader.h"
@@ -40,5 +41,18 @@ struct FieldReader::Context {
     // Keys of the scope's object that the reader never asked for ("type" excepted on the component).
     std::vector<std::string> UnreadFields(size_t scope = 0) const;
 };
+
+// [x, y, z] of finite numbers within a float's range, the one form of a vector in every data file
+// (object and placement positions, rotations and scales, and vector fields).
+bool ReadVec3(const nlohmann::json& v, glm::vec3& out);
+
+struct ComponentClass;
+
+// Reads one component entry of a data file into `component`, the one way fields are read whether a
+// template is being checked (`isValidating`) or an instance built: the fields, then any the reader
+// never asked for. Returns the error line ("" when all is well); the references found are appended.
+std::string ReadComponentFields(const ComponentClass& cls, Component& component, const nlohmann::json& fields,
+                                const std::string& objectLabel, const std::string& componentLabel,
+                                bool isValidating, std::vector<PendingReference>& references);
 
 } // namespace engine

@@ -18,12 +18,26 @@ namespace engine {
 
 using nlohmann::json;
 
+namespace {
+bool ReadFloats(const json& v, float* out, size_t n) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!v[i].is_number()) return false;
+        double d = v[i].get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) return false;
+        out[i] = static_cast<float>(d);
+    }
+    return true;
+}
+} // namespace
+
 // ---------------------------------------------------------------- context
 
 std::string FieldReader::Context::Where() const {
-    std::string where = objectLabel + ": " + componentLabel;
+    // Without labels (a data file read as a whole, not a component) the path stands alone.
+    std::string where = objectLabel.empty() ? componentLabel : objectLabel + ": " + componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
-        if (i == 0 || path[i].front() != '[') where += '.';
+        if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
         where += path[i];
     }
     return where;
@@ -46,6 +60,32 @@ std::vector<std::string> FieldReader::Context::UnreadFields(size_t scope) const 
         if (!read) unread.push_back(it.key());
     }
     return unread;
+}
+
+bool ReadVec3(const json& v, glm::vec3& out) {
+    return ReadFloats(v, &out.x, 3);
+}
+
+std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
+                                const std::string& objectLabel, const std::string& componentLabel,
+                                bool isValidating, std::vector<PendingReference>& references) {
+    FieldReader::Context context;
+    context.fields = &fields;
+    context.objectLabel = objectLabel;
+    context.componentLabel = componentLabel;
+    context.isValidating = isValidating;
+    FieldReader reader(context);
+    try {
+        if (cls.readFields) cls.readFields(component, reader);
+    } catch (const std::exception& e) {
+        context.Fail(std::string("bad value (") + e.what() + ")");
+    }
+    if (!context.error.empty()) return context.error;
+    if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty())
+        return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
+    for (PendingReference& r : context.references)
+        references.push_back(std::move(r));
+    return {};
 }
 
 // ---------------------------------------------------------------- navigation
@@ -124,16 +164,6 @@ bool FieldReader::BeginArray(size_t& count) {
 // ---------------------------------------------------------------- scalars
 
 namespace {
-bool ReadFloats(const json& v, float* out, size_t n) {
-    if (!v.is_array() || v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (std::fabs(d) > FLT_MAX) return false;
-        out[i] = static_cast<float>(d);
-    }
-    return true;
-}
 
 int HexDigit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -162,8 +192,14 @@ bool IsIdentifier(std::string_view s) {
     return true;
 }
 
-// "." or "A/B" with non-empty segments; a leading "./" is allowed and dropped.
+// "." or "A/B" with non-empty segments; a leading "./" is allowed and dropped. A leading "/" (kept)
+// starts from the root of the whole template rather than from the nested instance the field is in.
 bool NormaliseObjectPath(std::string_view in, std::string& out) {
+    if (!in.empty() && in.front() == '/') {
+        if (!NormaliseObjectPath(in.substr(1), out)) return false;
+        out = out == "." ? "/" : "/" + out;
+        return true;
+    }
     if (in.empty() || in == ".") {
         out = ".";
         return true;
@@ -194,6 +230,7 @@ void FieldReader::Read(float& value) {
     const json& v = *context->values.back();
     if (!v.is_number()) return context->Fail("expected a number");
     double d = v.get<double>();
+    if (!std::isfinite(d)) return context->Fail("expected a finite number");
     if (std::fabs(d) > FLT_MAX) return context->Fail("number out of range for a float");
     value = static_cast<float>(d);
 }
@@ -201,6 +238,7 @@ void FieldReader::Read(float& value) {
 void FieldReader::Read(double& value) {
     const json& v = *context->values.back();
     if (!v.is_number()) return context->Fail("expected a number");
+    if (!std::isfinite(v.get<double>())) return context->Fail("expected a finite number");
     value = v.get<double>();
 }
 

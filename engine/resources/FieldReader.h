@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -73,6 +74,16 @@ public:
     }
     template <class E>
     requires std::is_enum_v<E> FieldReader& operator()(std::string_view field, E& value, EnumNames<E> names) {
+        if (Enter(field)) {
+            ReadNamedEnum(value, names);
+            Leave();
+        }
+        return *this;
+    }
+    // The same with a name table kept as an array (made from the enumeration's own list).
+    template <class E, size_t N>
+    requires std::is_enum_v<E> FieldReader&
+    operator()(std::string_view field, E& value, const std::array<std::pair<std::string_view, E>, N>& names) {
         if (Enter(field)) {
             ReadNamedEnum(value, names);
             Leave();
@@ -171,7 +182,7 @@ private:
         std::string_view name;
         long long value;
     };
-    template <class E> void ReadNamedEnum(E& value, EnumNames<E> names) {
+    template <class E, class Names> void ReadNamedEnum(E& value, const Names& names) {
         std::vector<EnumName> table;
         table.reserve(names.size());
         for (const auto& [name, v] : names)

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 
@@ -10,10 +11,10 @@ Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Nod
     built.clear();
     references.clear();
     error.clear();
-    Object* object = BuildObject(root, std::move(rootName), parent, isActive);
+    Object* object = BuildObject(root, std::move(rootName), parent, isActive, &root);
     for (const PendingReference& r : references) {
         if (!error.empty()) break;
-        const ObjectData* targetData = root.Find(r.objectPath);
+        const ObjectData* targetData = ObjectData::Resolve(root, r.scope, r.objectPath);
         auto found = targetData ? built.find(targetData) : built.end();
         if (found == built.end()) {
             error = r.where + ": no object \"" + r.objectPath + "\" in the template";
@@ -45,8 +46,13 @@ Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Nod
     return object;
 }
 
-Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive) {
+Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive,
+                                     const ObjectData* scope) {
     Object* o = World::CreateObject(std::move(name), parent, isActive);
+    if (data.instanceOf) {
+        scope = &data;
+        Resources::Remember(o, *data.instanceOf);
+    }
     built[&data] = o;
     o->SetTag(data.tag);
     o->SetLayer(data.layer);
@@ -57,26 +63,15 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
 
     for (const ObjectData::ComponentEntry& entry : data.components) {
         std::unique_ptr<Component> c = entry.cls->create();
-        FieldReader::Context context;
-        context.fields = &entry.fields;
-        context.objectLabel = data.label;
-        context.componentLabel = entry.label;
-        FieldReader reader(context);
-        try {
-            if (entry.cls->readFields) entry.cls->readFields(*c, reader);
-        } catch (const std::exception& e) {
-            context.Fail(std::string("bad value (") + e.what() + ")");
-        }
-        if (!context.error.empty()) {
-            error = context.error;
-            return o;
-        }
-        for (PendingReference& r : context.references)
-            references.push_back(std::move(r));
+        const size_t first = references.size();
+        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, references);
+        if (!error.empty()) return o;
+        for (size_t i = first; i < references.size(); ++i)
+            references[i].scope = scope;
         o->AddComponent(std::move(c), entry.cls->hooks);
     }
     for (const ObjectData& child : data.children) {
-        BuildObject(child, child.name, &o->GetNode(), child.isActive);
+        BuildObject(child, child.name, &o->GetNode(), child.isActive, scope);
         if (!error.empty()) break;
     }
     return o;

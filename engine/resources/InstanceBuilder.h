@@ -23,7 +23,9 @@ public:
     const std::string& Error() const { return error; }
 
 private:
-    Object* BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive);
+    // `scope`: the root of the (nested) template whose paths the data's fields use.
+    Object* BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive,
+                        const ObjectData* scope);
 
     std::unordered_map<const ObjectData*, Object*> built;
     std::vector<PendingReference> references;

@@ -21,4 +21,10 @@ const ObjectData* ObjectData::Find(std::string_view path) const {
     return at;
 }
 
+const ObjectData* ObjectData::Resolve(const ObjectData& root, const ObjectData* scope,
+                                      std::string_view path) {
+    if (!path.empty() && path.front() == '/') return root.Find(path.substr(1));
+    return (scope ? scope : &root)->Find(path);
+}
+
 } // namespace engine

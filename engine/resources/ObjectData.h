@@ -12,6 +12,7 @@
 namespace engine {
 
 struct ComponentClass;
+class Template;
 
 // One object of a template or scene file, checked and ready to be built any number of times.
 struct ObjectData {
@@ -34,9 +35,14 @@ struct ObjectData {
     glm::vec3 scale{1.f};
     std::vector<ComponentEntry> components;
     std::vector<ObjectData> children;
+    // Set on the root of a nested instance: a copy of that template's tree, placed inside another
+    // template. Paths written in the nested template start from here.
+    std::shared_ptr<const Template> instanceOf;
 
     // "." is this object; "A/B" goes down by child names, first match of each.
     const ObjectData* Find(std::string_view path) const;
+    // A reference path as written in `scope`: "/A/B" starts from `root` instead.
+    static const ObjectData* Resolve(const ObjectData& root, const ObjectData* scope, std::string_view path);
 };
 
 } // namespace engine

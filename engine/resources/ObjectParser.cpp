@@ -8,23 +8,14 @@
 #include "engine/core/Math.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
+#include "engine/resources/Resources.h"
+#include "engine/resources/Template.h"
 
 namespace engine {
 
 using nlohmann::json;
 
 namespace {
-bool ReadVec3(const json& v, glm::vec3& out) {
-    if (!v.is_array() || v.size() != 3) return false;
-    for (size_t i = 0; i < 3; ++i) {
-        if (!v[i].is_number()) return false;
-        double d = v[i].get<double>();
-        if (std::fabs(d) > FLT_MAX) return false;
-        out[static_cast<glm::length_t>(i)] = static_cast<float>(d);
-    }
-    return true;
-}
-
 // Paths inside templates are made of names, so a name cannot hold the path's own separators.
 bool IsValidName(const json& v) {
     if (!v.is_string()) return false;
@@ -32,6 +23,25 @@ bool IsValidName(const json& v) {
     return !s.empty() && s.find('/') == std::string::npos && s.find('#') == std::string::npos;
 }
 } // namespace
+
+bool ObjectParser::IsPoseField(const std::string& key) {
+    return key == "active" || key == "position" || key == "rotation" || key == "scale";
+}
+
+bool ObjectParser::ReadPoseField(const std::string& key, const json& v, const std::string& where,
+                                 ObjectData& out) {
+    if (key == "active") {
+        if (!v.is_boolean()) return Fail(where, "active: expected true or false");
+        out.isActive = v.get<bool>();
+    } else if (key == "rotation") {
+        if (!ReadVec3(v, out.eulerDegrees))
+            return Fail(where, "rotation: expected Euler angles in degrees [x, y, z]");
+        out.rotation = math::Euler(out.eulerDegrees);
+    } else if (!ReadVec3(v, key == "position" ? out.position : out.scale)) {
+        return Fail(where, key + ": expected an array of 3 numbers");
+    }
+    return true;
+}
 
 bool ObjectParser::Fail(const std::string& where, const std::string& message) {
     if (error.empty()) error = where + ": " + message;
@@ -95,17 +105,8 @@ bool ObjectParser::ParseObject(const json& j, const std::string& label, const st
             } else {
                 return Fail(where, "layer: expected a layer name or a number from 0 to 31");
             }
-        } else if (key == "active") {
-            if (!v.is_boolean()) return Fail(where, "active: expected true or false");
-            out.isActive = v.get<bool>();
-        } else if (key == "position") {
-            if (!ReadVec3(v, out.position)) return Fail(where, "position: expected an array of 3 numbers");
-        } else if (key == "rotation") {
-            if (!ReadVec3(v, out.eulerDegrees))
-                return Fail(where, "rotation: expected Euler angles in degrees [x, y, z]");
-            out.rotation = math::Euler(out.eulerDegrees);
-        } else if (key == "scale") {
-            if (!ReadVec3(v, out.scale)) return Fail(where, "scale: expected an array of 3 numbers");
+        } else if (IsPoseField(key)) {
+            if (!ReadPoseField(key, v, where, out)) return false;
         } else if (key == "components") {
             if (!v.is_array()) return Fail(where, "components: expected an array");
             for (size_t i = 0; i < v.size(); ++i) {
@@ -124,6 +125,10 @@ bool ObjectParser::ParseObject(const json& j, const std::string& label, const st
             out.children.resize(v.size());
             for (size_t i = 0; i < v.size(); ++i) {
                 const json& c = v[i];
+                if (c.is_object() && c.contains("template")) {
+                    if (!ParseNested(c, where, out.children[i])) return false;
+                    continue;
+                }
                 std::string childLabel = where + "/children[" + std::to_string(i) + "]";
                 if (c.is_object())
                     if (auto n = c.find("name"); n != c.end() && IsValidName(*n))
@@ -137,45 +142,98 @@ bool ObjectParser::ParseObject(const json& j, const std::string& label, const st
     return true;
 }
 
+namespace {
+void Relabel(ObjectData& o, const std::string& label) {
+    o.label = label;
+    for (ObjectData& child : o.children)
+        Relabel(child, label + "/" + child.name);
+}
+} // namespace
+
+bool ObjectParser::ParseNested(const json& j, const std::string& parentLabel, ObjectData& out) {
+    const json& path = j["template"];
+    std::string label = parentLabel + "/" +
+                        (j.contains("name") && IsValidName(j["name"]) ? j["name"].get<std::string>()
+                                                                      : std::string("(nested)"));
+    if (!path.is_string() || !Resources::IsValidPath(path.get_ref<const std::string&>()))
+        return Fail(label, "template: expected a template's resource path");
+    const std::string& p = path.get_ref<const std::string&>();
+    if (!Resources::Exists(p))
+        return Fail(label, "template: template \"" + p + "\" not found (data/templates/" + p + ".json)");
+    std::shared_ptr<const Template> placed = Resources::LoadTemplate(p);
+    if (!placed) return Fail(label, "template: \"" + p + "\" is bad (see its own line) or places itself");
+    out = placed->Root();
+    out.instanceOf = placed;
+    if (!j.contains("name")) label = parentLabel + "/" + out.name;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        const json& v = it.value();
+        if (key == "template") continue;
+        if (key == "name") {
+            if (!IsValidName(v)) return Fail(label, "name: expected a non-empty name without '/' or '#'");
+            out.name = v.get<std::string>();
+        } else if (IsPoseField(key)) {
+            if (!ReadPoseField(key, v, label, out)) return false;
+        } else if (key != "set") {
+            return Fail(label, key + ": unknown field of a nested template");
+        }
+    }
+    // "set": { "Number#Text": { "text": "7" }, "#Toggle": { "group": "/Panel/List" } }: fields laid over
+    // the first component of that class on that object of the nested tree.
+    if (auto set = j.find("set"); set != j.end()) {
+        if (!set->is_object()) return Fail(label, "set: expected an object");
+        for (auto it = set->begin(); it != set->end(); ++it) {
+            const std::string& key = it.key();
+            const size_t hash = key.find('#');
+            const std::string where = "set." + key;
+            if (hash == std::string::npos || hash + 1 == key.size())
+                return Fail(label, where + ": expected \"<object path>#<class>\"");
+            const std::string objectPath = key.substr(0, hash);
+            const std::string className = key.substr(hash + 1);
+            ObjectData* target = const_cast<ObjectData*>(out.Find(objectPath));
+            if (!target) return Fail(label, where + ": no object \"" + objectPath + "\" in \"" + p + "\"");
+            ObjectData::ComponentEntry* entry = nullptr;
+            for (ObjectData::ComponentEntry& e : target->components)
+                if (!entry && e.cls->name == className) entry = &e;
+            if (!entry) return Fail(label, where + ": no component of class " + className + " there");
+            if (!it.value().is_object()) return Fail(label, where + ": expected an object of fields");
+            for (auto f = it.value().begin(); f != it.value().end(); ++f) {
+                if (f.key() == "type") return Fail(label, where + ".type: the class cannot be changed");
+                entry->fields[f.key()] = f.value();
+            }
+        }
+    }
+    Relabel(out, label);
+    return true;
+}
+
 bool ObjectParser::CheckComponents(const ObjectData& root) {
     // Throwaway components, one per entry, so that references can be checked against real classes.
     std::unordered_map<const ObjectData*, std::vector<std::unique_ptr<Component>>> made;
     std::vector<PendingReference> references;
 
-    std::vector<const ObjectData*> stack{&root};
+    // Each object with the root of the (nested) template its fields were written in.
+    std::vector<std::pair<const ObjectData*, const ObjectData*>> stack{{&root, &root}};
     while (!stack.empty()) {
-        const ObjectData* o = stack.back();
+        const auto [o, scope] = stack.back();
         stack.pop_back();
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
-            stack.push_back(&*it);
+            stack.push_back({&*it, it->instanceOf ? &*it : scope});
         auto& list = made[o];
         for (const ObjectData::ComponentEntry& entry : o->components) {
             std::unique_ptr<Component> c = entry.cls->create();
-            FieldReader::Context context;
-            context.fields = &entry.fields;
-            context.objectLabel = o->label;
-            context.componentLabel = entry.label;
-            context.isValidating = true;
-            FieldReader reader(context);
-            try {
-                if (entry.cls->readFields) entry.cls->readFields(*c, reader);
-            } catch (const std::exception& e) {
-                context.Fail(std::string("bad value (") + e.what() + ")");
-            }
-            if (!context.error.empty()) {
-                error = context.error;
-                return false;
-            }
-            if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty())
-                return Fail(o->label, entry.label + "." + unread.front() + ": unknown field");
-            for (PendingReference& r : context.references)
-                references.push_back(std::move(r));
+            const size_t first = references.size();
+            error =
+                ReadComponentFields(*entry.cls, *c, entry.fields, o->label, entry.label, true, references);
+            if (!error.empty()) return false;
+            for (size_t i = first; i < references.size(); ++i)
+                references[i].scope = scope;
             list.push_back(std::move(c));
         }
     }
 
     for (const PendingReference& r : references) {
-        const ObjectData* target = root.Find(r.objectPath);
+        const ObjectData* target = ObjectData::Resolve(root, r.scope, r.objectPath);
         if (!target) {
             error = r.where + ": no object \"" + r.objectPath + "\" in the template";
             return false;

@@ -24,7 +24,14 @@ public:
 private:
     bool ParseObject(const nlohmann::json& json, const std::string& label, const std::string& defaultName,
                      ObjectData& out);
+    // A child written as { "template": ... }: a copy of that template's tree, placed and renamed, with
+    // the fields given in "set" laid over its components.
+    bool ParseNested(const nlohmann::json& json, const std::string& parentLabel, ObjectData& out);
     bool CheckComponents(const ObjectData& root);
+    // "active", "position", "rotation" and "scale", written on an object or on a placement.
+    static bool IsPoseField(const std::string& key);
+    bool ReadPoseField(const std::string& key, const nlohmann::json& value, const std::string& where,
+                       ObjectData& out);
     bool Fail(const std::string& where, const std::string& message);
 
     std::string error;

@@ -9,6 +9,7 @@
 namespace engine {
 
 struct ComponentClass;
+struct ObjectData;
 
 // A reference read from data, waiting for the hierarchy it points into. Data loading checks it
 // against throwaway components; instantiation resolves it into the new instance.
@@ -16,8 +17,11 @@ struct PendingReference {
     FieldReader::ReferenceKind kind = FieldReader::ReferenceKind::Object;
     // "<object>: <component>.<field>" for error lines.
     std::string where;
-    // "." or "Body/Turret".
+    // "." or "Body/Turret", inside `scope`; "/Panel" starts from the root of the whole tree.
     std::string objectPath;
+    // The root of the nested instance the field was written in, or of the whole tree; set by the
+    // builder or checker that walks the tree.
+    const ObjectData* scope = nullptr;
     // From "#Class" or a handler's "Class.": the component must be exactly of this class.
     const ComponentClass* exactClass = nullptr;
     // The field's own class name, for messages.

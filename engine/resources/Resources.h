@@ -90,6 +90,8 @@ public:
     static uint64_t CacheGeneration();
 
 private:
+    // Nested instances are remembered as they are built, so that their handlers find their own root.
+    friend class InstanceBuilder;
     struct State;
     static State& Instance();
     static void Remember(Object* root, const Template& source);

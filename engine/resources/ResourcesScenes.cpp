@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "engine/resources/FieldContext.h"
 #include "engine/resources/InstanceBuilder.h"
 #include "engine/resources/ObjectParser.h"
 #include "engine/resources/Resources.h"
@@ -14,15 +15,6 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-bool ReadVec3(const json& v, glm::vec3& out) {
-    if (!v.is_array() || v.size() != 3) return false;
-    for (size_t i = 0; i < 3; ++i) {
-        if (!v[i].is_number()) return false;
-        out[static_cast<glm::length_t>(i)] = v[i].get<float>();
-    }
-    return true;
-}
-
 // { "template": "Tank", "name": ..., "active": ..., "position": ..., "rotation": ..., "scale": ... }.
 // What the placement leaves out comes from the template's root.
 bool ParsePlacement(const json& j, const std::string& where, SceneData::Root& root, std::string& error) {
@@ -100,12 +92,14 @@ std::shared_ptr<const SceneData> ParseScene(const std::string& name, const std::
             }
         if (auto ambient = j.find("ambientColor"); ambient != j.end()) {
             bool ok = ambient->is_array() && (ambient->size() == 3 || ambient->size() == 4);
-            for (size_t i = 0; ok && i < ambient->size(); ++i) ok = (*ambient)[i].is_number();
+            for (size_t i = 0; ok && i < ambient->size(); ++i)
+                ok = (*ambient)[i].is_number();
             if (!ok) {
                 error = file + ": ambientColor: expected [r, g, b] or [r, g, b, a]";
                 return nullptr;
             }
-            for (size_t i = 0; i < ambient->size(); ++i) scene->ambientColor[static_cast<int>(i)] = (*ambient)[i].get<float>();
+            for (size_t i = 0; i < ambient->size(); ++i)
+                scene->ambientColor[static_cast<int>(i)] = (*ambient)[i].get<float>();
         }
         auto objects = j.find("objects");
         if (objects == j.end() || !objects->is_array()) {
@@ -235,8 +229,10 @@ void Resources::OnSceneSettings(SceneSettingsHook hook) {
 
 void Resources::RegisterSceneGenerator(SceneGenerator generator, bool first) {
     auto& list = Instance().generators;
-    if (first) list.insert(list.begin(), std::move(generator));
-    else list.push_back(std::move(generator));
+    if (first)
+        list.insert(list.begin(), std::move(generator));
+    else
+        list.push_back(std::move(generator));
 }
 
 std::vector<std::string> Resources::ValidateAll(const std::vector<std::string>& generatedScenes) {

@@ -43,6 +43,16 @@ Component* FindOn(Node* from, const HandlerBinding& b) {
 // root is the nearest ancestor built from a template; an object made in code has none, and then the
 // nearest ancestor that holds the path and a component of the class wins.
 Component* ResolveTarget(const Component& owner, const HandlerBinding& b) {
+    // "/Panel": from the outermost instance root, for a template placed inside another.
+    if (!b.target.empty() && b.target.front() == '/') {
+        Node* outer = nullptr;
+        for (Node* a = &owner.GetNode(); a; a = a->Parent())
+            if (Resources::TemplateOf(&a->GetObject())) outer = a;
+        if (!outer) return nullptr;
+        HandlerBinding inside = b;
+        inside.target = b.target.size() == 1 ? "." : b.target.substr(1);
+        return FindOn(outer, inside);
+    }
     for (Node* a = &owner.GetNode(); a; a = a->Parent())
         if (Resources::TemplateOf(&a->GetObject())) return FindOn(a, b);
     for (Node* a = &owner.GetNode(); a; a = a->Parent())

@@ -8,47 +8,59 @@ namespace {
 
 // Points per kill by kind; the kinds outside the table score the default.
 constexpr float kDefaultScore = 6.f;
-constexpr std::array<float, static_cast<size_t>(EntityClass::Total)> kScoreTable = {
-    kDefaultScore, // User
-    6.f,           // Pawn
-    14.f,          // Soldier
-    8.f,           // Bomber
-    34.f,          // Scarab
-    6.f,           // ScarabShell
-    152.f,         // Queen
-    11.f,          // Scout
-    12.f,          // Hauler
-    62.f,          // Tanker
-    9.f,           // Fly
-    292.f,         // Ungoliant
-    7.f,           // Slug
-    245.f,         // Titan
-    5.f,           // UF_HoverDrone13
-    31.f,          // UF_Walker21
-    37.f,          // UF_Vehicle4
-    12.f,          // UF_Vehicle12
-    21.f,          // UF_Vehicle17
-    12.f,          // UF_Battleship16
-    12.f,          // UF_Battleship4
-    12.f,          // UF_Battleship8
-    12.f,          // UF_Battleship11
-    6.f,           // UF_Mothership7
-    6.f,           // UF_Mothership21
-    6.f,           // UF_MonoWheel4
-    3.f,           // Asteroid
-    215.f,         // UF_BioMechanic5
-    45.f,          // UF_Bomber21
-    28.f,          // UF_Bomber8
-    39.f,          // UF_Bomber17
-    312.f,         // Karkinus
-    309.f,         // Tyranopode
-    18.f,          // UF_Walker16
-    24.f,          // UF_Walker28
-    287.f,         // Tuauk
-    292.f,         // Deinolithe
-    276.f,         // Scorpid
-    294.f,         // Kraken
+struct Score {
+    EntityClass kind;
+    float points;
 };
+constexpr std::array<Score, static_cast<size_t>(EntityClass::Total)> kScoreTable = {{
+    {EntityClass::User, kDefaultScore},
+    {EntityClass::Pawn, 6.f},
+    {EntityClass::Soldier, 14.f},
+    {EntityClass::Bomber, 8.f},
+    {EntityClass::Scarab, 34.f},
+    {EntityClass::ScarabShell, 6.f},
+    {EntityClass::Queen, 152.f},
+    {EntityClass::Scout, 11.f},
+    {EntityClass::Hauler, 12.f},
+    {EntityClass::Tanker, 62.f},
+    {EntityClass::Fly, 9.f},
+    {EntityClass::Ungoliant, 292.f},
+    {EntityClass::Slug, 7.f},
+    {EntityClass::Titan, 245.f},
+    {EntityClass::UF_HoverDrone13, 5.f},
+    {EntityClass::UF_Walker21, 31.f},
+    {EntityClass::UF_Vehicle4, 37.f},
+    {EntityClass::UF_Vehicle12, 12.f},
+    {EntityClass::UF_Vehicle17, 21.f},
+    {EntityClass::UF_Battleship16, 12.f},
+    {EntityClass::UF_Battleship4, 12.f},
+    {EntityClass::UF_Battleship8, 12.f},
+    {EntityClass::UF_Battleship11, 12.f},
+    {EntityClass::UF_Mothership7, 6.f},
+    {EntityClass::UF_Mothership21, 6.f},
+    {EntityClass::UF_MonoWheel4, 6.f},
+    {EntityClass::Asteroid, 3.f},
+    {EntityClass::UF_BioMechanic5, 215.f},
+    {EntityClass::UF_Bomber21, 45.f},
+    {EntityClass::UF_Bomber8, 28.f},
+    {EntityClass::UF_Bomber17, 39.f},
+    {EntityClass::Karkinus, 312.f},
+    {EntityClass::Tyranopode, 309.f},
+    {EntityClass::UF_Walker16, 18.f},
+    {EntityClass::UF_Walker28, 24.f},
+    {EntityClass::Tuauk, 287.f},
+    {EntityClass::Deinolithe, 292.f},
+    {EntityClass::Scorpid, 276.f},
+    {EntityClass::Kraken, 294.f},
+}};
+
+// Each row names its kind, and the rows stand in the order of the numbers they are looked up by.
+constexpr bool IsInKindOrder() {
+    for (size_t i = 0; i < kScoreTable.size(); ++i)
+        if (static_cast<size_t>(kScoreTable[i].kind) != i) return false;
+    return true;
+}
+static_assert(IsInKindOrder(), "the score table must list every kind in the order of EntityClass");
 
 } // namespace
 
@@ -66,7 +78,7 @@ EntityClass Manager::GetEntityClassDied() {
 float Manager::GetScoreClass(EntityClass entityClass) {
     const auto i = static_cast<int32_t>(entityClass);
     if (i < 1 || i >= static_cast<int32_t>(kScoreTable.size())) return kDefaultScore;
-    return kScoreTable[static_cast<size_t>(i)];
+    return kScoreTable[static_cast<size_t>(i)].points;
 }
 
 } // namespace game

@@ -3,111 +3,84 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace game {
+
+// The pools in the order of their numbers: the enumeration and its name table are both made from this
+// one list, so they cannot drift apart. Append new pools at the end (the numbers index the pool array
+// and BugPool / InstantPool carry them).
+#define IRONHULL_POOLS(X)                                                                                    \
+    X(Soldier)                                                                                               \
+    X(RadarIndicate)                                                                                         \
+    X(ShellExplosion)                                                                                        \
+    X(SmokedGroundWrap)                                                                                      \
+    X(Pawn)                                                                                                  \
+    X(Bomber)                                                                                                \
+    X(BomberExplosion)                                                                                       \
+    X(Scarab)                                                                                                \
+    X(ScarabShell)                                                                                           \
+    X(Queen)                                                                                                 \
+    X(Scout)                                                                                                 \
+    X(Hauler)                                                                                                \
+    X(Tanker)                                                                                                \
+    X(Fly)                                                                                                   \
+    X(Ungoliant)                                                                                             \
+    X(Slug)                                                                                                  \
+    X(Titan)                                                                                                 \
+    X(MissileExplosion)                                                                                      \
+    X(UF_HoverDrone13)                                                                                       \
+    X(UF_Walker21)                                                                                           \
+    X(UF_Vehicle4)                                                                                           \
+    X(Debris)                                                                                                \
+    X(UF_Vehicle12)                                                                                          \
+    X(UF_Vehicle17)                                                                                          \
+    X(UF_Battleship16)                                                                                       \
+    X(UF_Battleship4)                                                                                        \
+    X(UF_Battleship8)                                                                                        \
+    X(UF_Battleship11)                                                                                       \
+    X(MachineExplosion)                                                                                      \
+    X(UF_Mothership7)                                                                                        \
+    X(UF_Mothership21)                                                                                       \
+    X(UF_MonoWheel4)                                                                                         \
+    X(Asteroid)                                                                                              \
+    X(UF_BioMechanic5)                                                                                       \
+    X(UF_Bomber21)                                                                                           \
+    X(UF_Bomber8)                                                                                            \
+    X(UF_Bomber17)                                                                                           \
+    X(Karkinus)                                                                                              \
+    X(Tyranopode)                                                                                            \
+    X(UF_Walker16)                                                                                           \
+    X(UF_Walker28)                                                                                           \
+    X(Tuauk)                                                                                                 \
+    X(Deinolithe)                                                                                            \
+    X(Scorpid)                                                                                               \
+    X(Kraken)                                                                                                \
+    X(SideWarningArrow)
 
 // The index of an object pool. The unit kinds carry the names of their EntityClass members but other
 // numbers: the two are separate number spaces and are never converted into each other.
 enum class Pool : int32_t {
-    Soldier = 0,
-    RadarIndicate = 1,
-    ShellExplosion = 2,
-    SmokedGroundWrap = 3,
-    Pawn = 4,
-    Bomber = 5,
-    BomberExplosion = 6,
-    Scarab = 7,
-    ScarabShell = 8,
-    Queen = 9,
-    Scout = 10,
-    Hauler = 11,
-    Tanker = 12,
-    Fly = 13,
-    Ungoliant = 14,
-    Slug = 15,
-    Titan = 16,
-    MissileExplosion = 17,
-    UF_HoverDrone13 = 18,
-    UF_Walker21 = 19,
-    UF_Vehicle4 = 20,
-    Debris = 21,
-    UF_Vehicle12 = 22,
-    UF_Vehicle17 = 23,
-    UF_Battleship16 = 24,
-    UF_Battleship4 = 25,
-    UF_Battleship8 = 26,
-    UF_Battleship11 = 27,
-    MachineExplosion = 28,
-    UF_Mothership7 = 29,
-    UF_Mothership21 = 30,
-    UF_MonoWheel4 = 31,
-    Asteroid = 32,
-    UF_BioMechanic5 = 33,
-    UF_Bomber21 = 34,
-    UF_Bomber8 = 35,
-    UF_Bomber17 = 36,
-    Karkinus = 37,
-    Tyranopode = 38,
-    UF_Walker16 = 39,
-    UF_Walker28 = 40,
-    Tuauk = 41,
-    Deinolithe = 42,
-    Scorpid = 43,
-    Kraken = 44,
-    SideWarningArrow = 45,
-    Total = 46, // the number of pools and the length of the pool array
+#define IRONHULL_POOL_MEMBER(name) name,
+    IRONHULL_POOLS(IRONHULL_POOL_MEMBER)
+#undef IRONHULL_POOL_MEMBER
+        Total, // the number of pools and the length of the pool array
 };
 
 namespace detail {
 inline constexpr std::array<std::string_view, static_cast<size_t>(Pool::Total)> kPoolNames = {
-    "Soldier",
-    "RadarIndicate",
-    "ShellExplosion",
-    "SmokedGroundWrap",
-    "Pawn",
-    "Bomber",
-    "BomberExplosion",
-    "Scarab",
-    "ScarabShell",
-    "Queen",
-    "Scout",
-    "Hauler",
-    "Tanker",
-    "Fly",
-    "Ungoliant",
-    "Slug",
-    "Titan",
-    "MissileExplosion",
-    "UF_HoverDrone13",
-    "UF_Walker21",
-    "UF_Vehicle4",
-    "Debris",
-    "UF_Vehicle12",
-    "UF_Vehicle17",
-    "UF_Battleship16",
-    "UF_Battleship4",
-    "UF_Battleship8",
-    "UF_Battleship11",
-    "MachineExplosion",
-    "UF_Mothership7",
-    "UF_Mothership21",
-    "UF_MonoWheel4",
-    "Asteroid",
-    "UF_BioMechanic5",
-    "UF_Bomber21",
-    "UF_Bomber8",
-    "UF_Bomber17",
-    "Karkinus",
-    "Tyranopode",
-    "UF_Walker16",
-    "UF_Walker28",
-    "Tuauk",
-    "Deinolithe",
-    "Scorpid",
-    "Kraken",
-    "SideWarningArrow",
+#define IRONHULL_POOL_NAME(name) #name,
+    IRONHULL_POOLS(IRONHULL_POOL_NAME)
+#undef IRONHULL_POOL_NAME
 };
 } // namespace detail
+
+// The names data may use for the pools, from the same list.
+inline constexpr std::array kPoolNamesInData = {
+#define IRONHULL_POOL_PAIR(name) std::pair<std::string_view, Pool>{#name, Pool::name},
+    IRONHULL_POOLS(IRONHULL_POOL_PAIR)
+#undef IRONHULL_POOL_PAIR
+};
 
 // The member name as declared; "" for a number outside the enumeration.
 constexpr std::string_view PoolName(Pool p) {

@@ -20,7 +20,7 @@ IRONHULL_REGISTER_COMPONENT(Entity, [](Entity& c, FieldReader& f) {
     f("maxHp", c.maxHp)("curHp", c.curHp);
     f("faction", c.faction,
       {{"Military", Faction::Military}, {"Bug", Faction::Bug}, {"Pirate", Faction::Pirate}});
-    f("entityClass", c.entityClass);
+    f("entityClass", c.entityClass, kEntityClassNamesInData);
     f("isNeutral", c.isNeutral)("isInvincible", c.isInvincible)("canShoot", c.canShoot);
     f("smoothAlign", c.smoothAlign)("isClearToShoot", c.isClearToShoot);
     f("damage", c.damage)("range", c.range)("speed", c.speed);

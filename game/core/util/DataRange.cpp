@@ -20,9 +20,11 @@ void DataRange::Read(engine::FieldReader& f, std::string_view field, glm::vec2& 
     if (!f.Failed() && value.x > value.y) f.Fail(Reversed(field));
 }
 
-void DataRange::Read(engine::FieldReader& f, std::string_view field, std::array<int, 2>& value) {
+namespace {
+
+template <class T> void ReadPair(engine::FieldReader& f, std::string_view field, std::array<T, 2>& value) {
     if (!f.Has(field)) return;
-    std::vector<int> pair;
+    std::vector<T> pair;
     f(field, pair);
     if (f.Failed()) return;
     if (pair.size() != 2) {
@@ -34,6 +36,16 @@ void DataRange::Read(engine::FieldReader& f, std::string_view field, std::array<
         return;
     }
     value = {pair[0], pair[1]};
+}
+
+} // namespace
+
+void DataRange::Read(engine::FieldReader& f, std::string_view field, std::array<int, 2>& value) {
+    ReadPair(f, field, value);
+}
+
+void DataRange::Read(engine::FieldReader& f, std::string_view field, std::array<double, 2>& value) {
+    ReadPair(f, field, value);
 }
 
 } // namespace game

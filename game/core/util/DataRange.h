@@ -19,6 +19,8 @@ struct DataRange {
     static void Read(engine::FieldReader& f, std::string_view field, glm::vec2& value);
     // Whole numbers, the upper end excluded when drawn.
     static void Read(engine::FieldReader& f, std::string_view field, std::array<int, 2>& value);
+    // Numbers kept as written (the level table builds scene data from them), both ends included.
+    static void Read(engine::FieldReader& f, std::string_view field, std::array<double, 2>& value);
 };
 
 } // namespace game

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
@@ -109,6 +112,67 @@ TEST_F(SceneDataTest, MissingOrBadSceneBuildsNothing) {
     }
     EXPECT_EQ(World::ObjectCount(), 0u);
     EXPECT_THAT(J(), IsEmpty());
+}
+
+// A data file cannot spell an infinite number (the parser refuses the overflow), but a scene
+// generator can make one; no form may take it, whether an object's pose, a component field or a
+// scene's placement of a template. Scenes named "Infinite - <case>" come from this table.
+const std::map<std::string, nlohmann::json>& InfiniteScenes() {
+    static const std::map<std::string, nlohmann::json> scenes = [] {
+        const double inf = std::numeric_limits<double>::infinity();
+        const auto tank = [](const char* field, nlohmann::json value) {
+            return nlohmann::json{{"name", "T"}, {"components", {{{"type", "ResTank"}, {field, value}}}}};
+        };
+        std::map<std::string, nlohmann::json> m;
+        m["Pose"] = {{"name", "Box"}, {"position", {0, inf, 0}}};
+        m["PlacedPosition"] = {{"template", "Crate"}, {"position", {0, inf, 0}}};
+        m["PlacedRotation"] = {{"template", "Crate"}, {"rotation", {-inf, 0, 0}}};
+        m["PlacedScale"] = {{"template", "Crate"}, {"scale", {1, 1, inf}}};
+        m["FloatField"] = tank("speed", inf);
+        m["DoubleField"] = tank("range", -inf);
+        m["VectorField"] = tank("offset", {inf, 0, 0});
+        m["NotANumber"] = tank("speed", std::numeric_limits<double>::quiet_NaN());
+        for (auto& [name, object] : m)
+            object = {{"objects", {object}}};
+        return m;
+    }();
+    return scenes;
+}
+
+TEST_F(SceneDataTest, NonFiniteNumbersAreRefusedInEveryForm) {
+    static const bool registered = [] {
+        Resources::RegisterSceneGenerator([](const std::string& name, nlohmann::json& out) {
+            const std::string prefix = "Infinite - ";
+            if (name.rfind(prefix, 0) != 0) return false;
+            auto it = InfiniteScenes().find(name.substr(prefix.size()));
+            if (it == InfiniteScenes().end()) return false;
+            out = it->second;
+            return true;
+        });
+        return true;
+    }();
+    (void)registered;
+    WriteTemplate("Crate", R"({ "components": [ { "type": "ResProbe" } ] })");
+    const std::map<std::string, std::string> lines = {
+        {"Pose", "objects[0] Box: position: expected an array of 3 numbers"},
+        {"PlacedPosition", "objects[0]: position: expected an array of 3 numbers"},
+        {"PlacedRotation", "objects[0]: rotation: expected Euler angles in degrees"},
+        {"PlacedScale", "objects[0]: scale: expected an array of 3 numbers"},
+        {"FloatField", "objects[0] T: components[0] (ResTank).speed: expected a finite number"},
+        {"DoubleField", "objects[0] T: components[0] (ResTank).range: expected a finite number"},
+        {"VectorField", "objects[0] T: components[0] (ResTank).offset: expected an array of 3 numbers"},
+        {"NotANumber", "objects[0] T: components[0] (ResTank).speed: expected a finite number"},
+    };
+    ASSERT_EQ(lines.size(), InfiniteScenes().size());
+    for (const auto& [name, line] : lines) {
+        SCOPED_TRACE(name);
+        engine::Log::ClearCaptured();
+        EXPECT_FALSE(Resources::BuildSceneFromData("Infinite - " + name));
+        const std::vector<std::string> logged = EngineLines();
+        ASSERT_EQ(logged.size(), 1u) << ::testing::PrintToString(logged);
+        EXPECT_THAT(logged[0], ::testing::HasSubstr(line));
+    }
+    EXPECT_EQ(World::ObjectCount(), 0u);
 }
 
 TEST_F(SceneDataTest, GeneratorBuildsScenesThatHaveNoFile) {

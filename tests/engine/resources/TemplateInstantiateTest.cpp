@@ -171,3 +171,95 @@ TEST_F(TemplateInstantiateTest, InstantiateInsideCreationHookCompletesInsideIt) 
 }
 
 } // namespace
+
+namespace {
+
+// A template placed inside another: its own name, pose and a few fields laid over its components,
+// its paths still its own, and "/" reaching the root of the whole instance.
+TEST_F(TemplateInstantiateTest, ANestedTemplateIsPlacedRenamedAndKeepsItsOwnPaths) {
+    WriteTemplate(
+        "Gun",
+        R"({ "position": [0, 0, 9], "components": [ { "type": "ResTank", "speed": 2, "body": "Barrel" } ],
+        "children": [ { "name": "Barrel", "components": [ { "type": "ResTurret", "calibre": 1 } ] } ] })");
+    WriteTemplate("Ship", R"({ "components": [ { "type": "ResTurret", "calibre": 9 } ], "children": [
+        { "template": "Gun", "name": "Left", "position": [-1, 0, 0], "rotation": [0, 90, 0],
+          "set": { "#ResTank": { "speed": 5, "turret": "/#ResTurret" }, "Barrel#ResTurret": { "calibre": 3 } } },
+        { "template": "Gun", "name": "Right", "position": [1, 0, 0] },
+        { "template": "Gun" } ] })");
+    Object* ship = Resources::Instantiate("Ship");
+    ASSERT_NE(ship, nullptr);
+    engine::Node* left = ship->GetNode().Find("Left");
+    engine::Node* right = ship->GetNode().Find("Right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    // Without a name of its own it takes the nested template's root name; without a pose, its pose.
+    engine::Node* plain = ship->GetNode().Find("Gun");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->LocalPosition(), glm::vec3(0.f, 0.f, 9.f));
+    EXPECT_EQ(left->LocalPosition(), glm::vec3(-1.f, 0.f, 0.f));
+    EXPECT_NEAR(engine::math::EulerAngles(left->LocalRotation()).y, 90.f, 1e-3f);
+
+    ResTank* l = left->GetObject().GetComponent<ResTank>();
+    ResTank* r = right->GetObject().GetComponent<ResTank>();
+    EXPECT_EQ(l->speed, 5.f);
+    EXPECT_EQ(r->speed, 2.f);
+    // "Barrel" is the nested instance's own child in each placement.
+    EXPECT_EQ(l->body.Get(), &left->Find("Barrel")->GetObject());
+    EXPECT_EQ(r->body.Get(), &right->Find("Barrel")->GetObject());
+    EXPECT_EQ(left->Find("Barrel")->GetObject().GetComponent<ResTurret>()->calibre, 3);
+    EXPECT_EQ(right->Find("Barrel")->GetObject().GetComponent<ResTurret>()->calibre, 1);
+    EXPECT_EQ(l->turret.Get(), ship->GetComponent<ResTurret>());
+    EXPECT_FALSE(r->turret);
+    // The nested root knows its template, as an instance root does.
+    EXPECT_EQ(Resources::TemplateOf(&left->GetObject()), Resources::LoadTemplate("Gun"));
+    // The nested template itself is unchanged by what the placement laid over it.
+    Object* gun = Resources::Instantiate("Gun");
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->GetComponent<ResTank>()->speed, 2.f);
+}
+
+TEST_F(TemplateInstantiateTest, ABadNestedPlacementIsOneLineAndNoInstance) {
+    WriteTemplate("Gun",
+                  R"({ "components": [ { "type": "ResTank" } ], "children": [ { "name": "Barrel" } ] })");
+    WriteTemplate("Loop", R"({ "children": [ { "template": "Loop" } ] })");
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Missing", R"({ "children": [ { "template": "Nope", "name": "A" } ] })",
+         "Missing/A: template: template \"Nope\" not found"},
+        {"Loop", nullptr, "places itself"},
+        {"NoSuchClass",
+         R"({ "children": [ { "template": "Gun", "set": { "#ResProbe": { "label": "x" } } } ] })",
+         "NoSuchClass/Gun: set.#ResProbe: no component of class ResProbe there"},
+        {"NoSuchObject",
+         R"({ "children": [ { "template": "Gun", "set": { "Mast#ResTank": { "speed": 1 } } } ] })",
+         "NoSuchObject/Gun: set.Mast#ResTank: no object \"Mast\" in \"Gun\""},
+        {"MisspeltField",
+         R"({ "children": [ { "template": "Gun", "set": { "#ResTank": { "sped": 1 } } } ] })",
+         "MisspeltField/Gun: components[0] (ResTank).sped: unknown field"},
+        {"BadFieldValue",
+         R"({ "children": [ { "template": "Gun", "set": { "#ResTank": { "speed": "fast" } } } ] })",
+         "BadFieldValue/Gun: components[0] (ResTank).speed: expected a number"},
+        {"PathOutOfTheNestedTree",
+         R"({ "children": [ { "name": "Deck" }, { "template": "Gun", "set": { "#ResTank": { "body": "Deck" } } } ] })",
+         "PathOutOfTheNestedTree/Gun: components[0] (ResTank).body: no object \"Deck\""},
+        {"UnknownKey", R"({ "children": [ { "template": "Gun", "colour": 1 } ] })",
+         "UnknownKey/Gun: colour: unknown field of a nested template"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Log::ClearCaptured();
+        if (c.json) WriteTemplate(c.name, c.json);
+        EXPECT_EQ(Resources::Instantiate(c.name), nullptr);
+        bool found = false;
+        for (const std::string& line : EngineLines())
+            found = found || line.find(c.line) != std::string::npos;
+        EXPECT_TRUE(found) << ::testing::PrintToString(EngineLines());
+    }
+    EXPECT_EQ(World::ObjectCount(), 0u);
+}
+
+} // namespace

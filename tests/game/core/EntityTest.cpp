@@ -295,6 +295,26 @@ TEST_F(EntitySplashTest, DeathsThatEmptyAndFillSlotsMidScanAreSafe) {
 
 // ---- Data ----
 
+// Kinds are written by name; the number a template of old carries still reads as the same kind, and
+// a name that is no kind is refused.
+TEST_F(EntityDataTest, TheKindIsWrittenByNameOrByItsNumber) {
+    for (const char* value : {"\"Karkinus\"", "31"}) {
+        SCOPED_TRACE(value);
+        WriteTemplate(
+            "Units/Crab",
+            std::string(R"({ "name": "Crab", "components": [ { "type": "Entity", "entityClass": )") + value +
+                " } ] }");
+        Object* o = engine::Resources::Instantiate("Units/Crab", {});
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetComponent<Entity>()->entityClass, EntityClass::Karkinus);
+        Restart();
+    }
+    WriteTemplate("Units/Crab",
+                  R"({ "name": "Crab", "components": [ { "type": "Entity", "entityClass": "Crab" } ] })");
+    EXPECT_EQ(engine::Resources::Instantiate("Units/Crab", {}), nullptr);
+    EXPECT_TRUE(Logged("entityClass: unknown name \"Crab\""));
+}
+
 TEST_F(EntityDataTest, UnitTemplatesNameFactionsCentresAndWeakSpots) {
     WriteTemplate("Units/Crab", R"({
         "name": "Crab",

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +21,10 @@ using nlohmann::json;
 
 namespace {
 
+// The game's table as built from its rules.
 json GameTable() {
-    std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / LevelTable::kFile, std::ios::binary);
-    return json::parse(in, nullptr, false, true);
+    const json* table = LevelTable::Built();
+    return table ? *table : json(json::value_t::discarded);
 }
 
 class LevelTableTest : public test::GameCoreFixture {};
@@ -93,6 +95,45 @@ TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExis
             EXPECT_EQ(group["pool"], "Pawn");
 }
 
+// A few levels as the rules build them, written out so that a change of rules shows here in review:
+// a help level, a tenth level with its big wave, and an endless wave that sets its own music.
+TEST_F(LevelTableTest, PinnedLevelsComeOutOfTheRulesAsWrittenHere) {
+    const json table = GameTable();
+    ASSERT_FALSE(table.is_discarded());
+    ASSERT_EQ(table["levels"].size(), 100u);
+    const json level3 = json::parse(R"({"level": 3, "music1": "Music/Battle 1", "helpIndex": 2, "waves": [
+        {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.97, 4.96], "groups": [
+            {"pool": "Pawn", "count": 3, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 10, "interval": [1.28, 1.88]}]},
+        {"spawnType": "Bug", "isStatic": false, "delayWhenFinished": [2.97, 4.96], "groups": [
+            {"pool": "Pawn", "count": 4, "isGroup": true, "groupNum": 1, "rangeFromUser": 70, "spacing": 8, "interval": [1.28, 1.88]},
+            {"pool": "Pawn", "count": 5, "isGroup": false, "groupNum": 2, "rangeFromUser": 80, "spacing": 12, "interval": [1.28, 1.88]}]}]})");
+    EXPECT_EQ(table["levels"][2], level3);
+    const json level10 = json::parse(R"({"level": 10, "music1": "Music/Battle 1", "waves": [
+        {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.86, 4.82], "groups": [
+            {"pool": "Pawn", "count": 3, "isGroup": false, "groupNum": 1, "rangeFromUser": 50, "spacing": 10, "interval": [1.22, 1.79]}]},
+        {"spawnType": "Bug", "isStatic": false, "delayWhenFinished": [2.86, 4.82], "groups": [
+            {"pool": "Scout", "count": 5, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 8, "interval": [1.22, 1.79]},
+            {"pool": "Pawn", "count": 5, "isGroup": false, "groupNum": 2, "rangeFromUser": 90, "spacing": 8, "interval": [1.22, 1.79]},
+            {"pool": "Slug", "count": 3, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]},
+        {"spawnType": "Bug", "isStatic": true, "delayWhenFinished": [2.86, 4.82], "musicClip": "Music/Battle 3", "groups": [
+            {"pool": "Slug", "count": 4, "isGroup": false, "groupNum": 1, "rangeFromUser": 50, "spacing": 20, "interval": [1.22, 1.79]}]}]})");
+    EXPECT_EQ(table["levels"][9], level10);
+    const json endless7 =
+        json::parse(R"({"spawnType": "Bug", "isStatic": false, "delayWhenFinished": [2.14, 3.85],
+        "musicClip": "Music/Battle 3", "groups": [
+            {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]},
+            {"pool": "Hauler", "count": 5, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 16, "interval": [0.78, 1.21]},
+            {"pool": "Hauler", "count": 6, "isGroup": false, "groupNum": 3, "rangeFromUser": 80, "spacing": 16, "interval": [0.78, 1.21]},
+            {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 4, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]}]})");
+    EXPECT_EQ(table["endless"]["waves"][6], endless7);
+    // The rules that are not in the pinned levels: the track changes every ten levels, and the last
+    // level has the last level's pace.
+    EXPECT_EQ(table["levels"][10]["music1"], "Music/Battle 2");
+    EXPECT_EQ(table["levels"][30]["music1"], "Music/Battle 1");
+    EXPECT_EQ(table["levels"][99]["waves"][0]["delayWhenFinished"], json::parse("[1.5, 3.0]"));
+    EXPECT_EQ(table["levels"][99]["waves"][0]["groups"][0]["interval"], json::parse("[0.4, 0.7]"));
+}
+
 // A bad table is refused as a whole, each fault named.
 struct TableFault {
     const char* name;
@@ -101,12 +142,24 @@ struct TableFault {
 };
 
 json SmallTable() {
-    json group = {{"pool", "Pawn"}, {"count", 2}, {"rangeFromUser", 60}, {"interval", {0.5, 1.0}}};
-    json wave = {{"spawnType", "Bug"}, {"delayWhenFinished", {2, 4}}, {"groups", {group}}};
+    json group = {{"pool", "Pawn"}, {"count", 2}, {"rangeFromUser", 60}};
+    json wave = {{"groups", {group}}};
     json levels = json::array();
     for (int i = 1; i <= LevelTable::kLevelCount; ++i)
         levels.push_back({{"level", i}, {"waves", {wave}}});
-    return {{"levels", levels}, {"endless", {{"waves", {wave}}}}};
+    return {{"pace",
+             {{"delayWhenFinished", {{"first", {2, 4}}, {"last", {1, 2}}}},
+              {"interval", {{"first", {0.5, 1.0}}, {"last", {0.5, 1.0}}}}}},
+            {"kinds", {{{"pool", "Pawn"}, {"joins", 1}}, {{"pool", "Slug"}, {"joins", 3}}}},
+            {"levels", levels},
+            {"endless", {{"waves", {wave}}}}};
+}
+
+std::vector<std::string> Faults(const json& rules) {
+    json table;
+    const std::string fault = LevelTable::Build(rules, table);
+    if (fault.empty()) return {};
+    return {fault};
 }
 
 class LevelTableFaultTest : public LevelTableTest, public ::testing::WithParamInterface<TableFault> {};
@@ -114,9 +167,9 @@ class LevelTableFaultTest : public LevelTableTest, public ::testing::WithParamIn
 TEST_P(LevelTableFaultTest, IsNamedAndRefused) {
     const TableFault& c = GetParam();
     json table = SmallTable();
-    EXPECT_TRUE(LevelTable::Check(table).empty());
+    EXPECT_TRUE(Faults(table).empty());
     c.spoil(table);
-    const std::vector<std::string> faults = LevelTable::Check(table);
+    const std::vector<std::string> faults = Faults(table);
     ASSERT_FALSE(faults.empty());
     bool found = false;
     for (const std::string& f : faults)
@@ -135,12 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& t) {
                        FirstGroup(t)["interval"] = {2.0, 1.0};
                    },
-                   "levels[4].waves[0].groups[0].interval: the lower bound is above the upper one"},
+                   "levels[4].waves[0].groups[0]: interval: the lower bound is above the upper one"},
         TableFault{"ReversedPause",
                    [](json& t) {
                        t["endless"]["waves"][0]["delayWhenFinished"] = {5, 1};
                    },
-                   "endless.waves[0].delayWhenFinished: the lower bound is above the upper one"},
+                   "endless.waves[0]: delayWhenFinished: the lower bound is above the upper one"},
         TableFault{"UnknownKind", [](json& t) { FirstGroup(t)["pool"] = "Dragon"; },
                    "\"Dragon\" is not a kind of unit"},
         TableFault{"KindNotMadeYet", [](json& t) { FirstGroup(t)["pool"] = "Queen"; },
@@ -157,8 +210,72 @@ INSTANTIATE_TEST_SUITE_P(
         TableFault{"NoWaves", [](json& t) { t["levels"][9]["waves"] = json::array(); },
                    "levels[9].waves: expected at least one wave"},
         TableFault{"NegativeCount", [](json& t) { FirstGroup(t)["count"] = -1; },
-                   "count: must be at least 0"}),
+                   "count: must be at least 0"},
+        TableFault{"KindBeforeItJoins",
+                   [](json& t) {
+                       FirstGroup(t)["pool"] = "Slug";
+                       t["levels"][1]["waves"][0]["groups"][0]["pool"] = "Slug";
+                   },
+                   "levels[1].waves[0].groups[0].pool: \"Slug\" joins at level 3"},
+        TableFault{"KindNotListed", [](json& t) { FirstGroup(t)["pool"] = "Scout"; },
+                   "\"Scout\" is not in the kinds"},
+        TableFault{"ReversedLevelPause",
+                   [](json& t) {
+                       t["levels"][2]["delayWhenFinished"] = {5, 1};
+                   },
+                   "levels[2]: delayWhenFinished: the lower bound is above the upper one"},
+        TableFault{"InfinitePause",
+                   [](json& t) {
+                       t["levels"][6]["interval"] = {0.5, std::numeric_limits<double>::infinity()};
+                   },
+                   "levels[6].interval[1]: expected a finite number"},
+        TableFault{"MisspeltRule",
+                   [](json& t) {
+                       t["bigwave"] = {{"every", 10}};
+                   },
+                   "bigwave: unknown field"},
+        TableFault{"JoinsAfterTheLastLevel", [](json& t) { t["kinds"][1]["joins"] = 101; },
+                   "kinds[1].joins: expected a level number from 1 to 100"}),
     [](const ::testing::TestParamInfo<TableFault>& info) { return std::string(info.param.name); });
+
+// A kind that joins adds its groups to the levels from its own on, leaving the written groups alone.
+TEST_F(LevelTableTest, AKindThatJoinsAddsItsGroupsFromItsLevelOn) {
+    for (const char* kind : {"Pawn", "Slug", "UF_Walker21"})
+        WriteTemplate(std::string("Pool/") + kind, R"({ "components": [] })");
+    json rules = SmallTable();
+    rules["bigWave"] = {{"every", 10}, {"isStatic", true}};
+    for (json& level : rules["levels"])
+        level["waves"].push_back(level["waves"][0]);
+    rules["kinds"][1]["adds"] = {{"wave", "last"},      {"every", 2},    {"count", {2, 6}},
+                                 {"rangeFromUser", 70}, {"spacing", 12}, {"endless", true}};
+    rules["kinds"].push_back({{"pool", "UF_Walker21"}, {"joins", 50}, {"adds", {{"count", {1, 3}}}}});
+    json table;
+    ASSERT_EQ(LevelTable::Build(rules, table), "");
+    auto pools = [&](int level, size_t wave) {
+        std::vector<std::string> out;
+        for (const json& g : table["levels"][level - 1]["waves"][wave]["groups"])
+            out.push_back(g["pool"].get<std::string>() + " " + std::to_string(g["count"].get<int>()));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(pools(2, 1), V({"Pawn 2"}));
+    EXPECT_EQ(pools(3, 1), V({"Pawn 2", "Slug 2"}));
+    EXPECT_EQ(pools(3, 0), V({"Pawn 2"})) << "the first wave keeps its groups";
+    EXPECT_EQ(pools(4, 1), V({"Pawn 2"})) << "every second level";
+    EXPECT_EQ(pools(99, 1), V({"Pawn 2", "Slug 6"}));
+    // The added group is numbered by its place like a written one.
+    EXPECT_EQ(table["levels"][2]["waves"][1]["groups"][1]["groupNum"], 2);
+    EXPECT_EQ(table["levels"][2]["waves"][1]["groups"][1]["rangeFromUser"], 70);
+    // Machines come in an instant wave of their own, before the big wave.
+    ASSERT_EQ(table["levels"][49]["waves"].size(), 3u);
+    EXPECT_EQ(table["levels"][49]["waves"][1]["spawnType"], "Instant");
+    EXPECT_EQ(pools(50, 1), V({"UF_Walker21 1"}));
+    EXPECT_EQ(table["levels"][50]["waves"][2]["spawnType"], "Instant");
+    EXPECT_EQ(pools(100, 1), V({"UF_Walker21 3"}));
+    EXPECT_EQ(table["levels"][48]["waves"].size(), 2u);
+    // Endless waves take the kind at the count of their pace.
+    EXPECT_EQ(table["endless"]["waves"][0]["groups"].size(), 2u);
+}
 
 TEST_F(LevelTableTest, ABadTableFileBuildsNoSceneAndSaysWhy) {
     const std::filesystem::path root = tempDir / "data";
@@ -168,7 +285,7 @@ TEST_F(LevelTableTest, ABadTableFileBuildsNoSceneAndSaysWhy) {
     std::ofstream(root / LevelTable::kFile) << table.dump();
     engine::Resources::SetDataRoot(root);
     EXPECT_FALSE(engine::Resources::SceneExists("Level - 5"));
-    EXPECT_TRUE(Logged("data/levels.json: levels[4].waves[0].groups[0].interval"));
+    EXPECT_TRUE(Logged("data/levels.json: levels[4].waves[0].groups[0]: interval"));
 }
 
 // ---- End to end ----

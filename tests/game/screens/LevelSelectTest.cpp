@@ -4,6 +4,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SelectionGroup.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/VerticalList.h"
 #include "game/screens/CanvasLevelButton.h"
@@ -66,6 +67,38 @@ protected:
     }
 };
 class MenuTest : public LevelSelectTest {};
+
+// The shipped screen places one button template a hundred times; each placement is wired to its own
+// parts and to the list's one selection group, as when every button was written out.
+TEST_F(LevelSelectTest, TheHundredButtonsArePlacementsOfOneTemplateWiredToTheirOwnParts) {
+    CanvasLevel* screen = Manager::GetCanvasLevel();
+    ASSERT_NE(screen, nullptr);
+    engine::SelectionGroup* group = Part(screen, "Panel/List")->GetComponent<engine::SelectionGroup>();
+    ASSERT_NE(group, nullptr);
+    const auto buttonTemplate = engine::Resources::LoadTemplate("Canvas/Level Button");
+    ASSERT_NE(buttonTemplate, nullptr);
+    for (int level = 1; level <= 100; ++level) {
+        SCOPED_TRACE(level);
+        const std::string path = ButtonPath(level);
+        engine::Object* button = Part(screen, path);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(engine::Resources::TemplateOf(button), buttonTemplate);
+        const engine::Toggle* toggle = button->GetComponent<engine::Toggle>();
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->group.Get(), group);
+        EXPECT_EQ(&toggle->checkmark->GetObject(), Part(screen, path + "/Selected"));
+        const CanvasLevelButton* b = button->GetComponent<CanvasLevelButton>();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(&b->text->GetObject(), Part(screen, path + "/Number"));
+        EXPECT_EQ(b->text->text, std::to_string(level));
+        EXPECT_EQ(b->medal.Get(), Part(screen, path + "/Unlocked/Medal"));
+        ASSERT_EQ(b->elementStatus.size(), 2u);
+        EXPECT_EQ(b->elementStatus[0].Get(), Part(screen, path + "/Locked"));
+        EXPECT_EQ(b->elementStatus[1].Get(), Part(screen, path + "/Unlocked"));
+        EXPECT_EQ(button->GetComponent<engine::RectTransform>()->anchoredPosition,
+                  glm::vec2(112.f * static_cast<float>((level - 1) % 10), 0.f));
+    }
+}
 
 TEST_F(LevelSelectTest, LevelOneIsAlwaysOpenAndLevelNOnceLevelNMinusOneIsDone) {
     struct Case {
