@@ -2,7 +2,11 @@
 // and, for the five that are stunned, presses the strike's button when it comes up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,23 +33,70 @@ protected:
     // few pawns; every other level is a handful of pawns.
     void WriteTable() {
         const char* elites[] = {"Karkinus", "Kraken", "Tyranopode", "Tuauk", "Deinolithe", "Scorpid"};
-        auto group = [](const char* pool, int count, int range) {
-            return json{{"pool", pool},           {"count", count},         {"groupNum", 1},
-                        {"rangeFromUser", range}, {"spacing", 10},          {"interval", {1.0, 2.0}}};
+        auto wave = [](const char* pool, int count, int range) {
+            return json{{"groups", json::array({{{"pool", pool}, {"count", count}, {"rangeFromUser", range}}})}};
         };
-        auto wave = [](json g) {
-            return json{{"spawnType", "Bug"}, {"delayWhenFinished", {2.0, 3.0}}, {"groups", json::array({g})}};
-        };
+        json kinds = json::array({{{"pool", "Pawn"}, {"joins", 1}}});
+        for (const char* e : elites)
+            kinds.push_back({{"pool", e}, {"joins", 1}});
         json levels = json::array();
         for (int n = 1; n <= game::LevelTable::kLevelCount; ++n) {
-            json waves = json::array({wave(group("Pawn", 2, 60))});
-            if (n <= 6) waves.push_back(wave(group(elites[n - 1], 1, 140)));
+            json waves = json::array({wave("Pawn", 2, 60)});
+            if (n <= 6) waves.push_back(wave(elites[n - 1], 1, 140));
             levels.push_back({{"level", n}, {"waves", waves}});
         }
-        const json table = {{"levels", levels}, {"endless", {{"waves", json::array({wave(group("Pawn", 3, 60))})}}}};
+        const json table = {{"kinds", kinds},
+                            {"levels", levels},
+                            {"endless", {{"waves", json::array({wave("Pawn", 3, 60)})}}}};
         std::ofstream(tempDir / "data" / game::LevelTable::kFile) << table.dump(1);
     }
 };
+
+// Every Burrowee entry of a scene, wave by wave: the kinds each wave brings up.
+void KindsByWave(const json& node, std::vector<std::vector<std::string>>& waves) {
+    if (node.is_object()) {
+        if (node.contains("components"))
+            for (const json& c : node["components"])
+                if (c.value("type", "") == "Spawner") waves.emplace_back();
+        if (node.contains("components"))
+            for (const json& c : node["components"])
+                if (c.value("type", "") == "Burrowee" && !waves.empty())
+                    for (int i = 0; i < c.value("count", 0); ++i)
+                        waves.back().push_back(c.value("pool", ""));
+        for (const auto& [key, value] : node.items())
+            if (key != "components") KindsByWave(value, waves);
+    } else if (node.is_array()) {
+        for (const json& v : node)
+            KindsByWave(v, waves);
+    }
+}
+
+class EliteLevelTableTest : public test::GameCoreFixture {};
+
+TEST_F(EliteLevelTableTest, TheShippedLevelsBringEveryEliteLateAndNeverTwoAtATime) {
+    const std::set<std::string> elites = {"Karkinus", "Kraken", "Tyranopode", "Tuauk", "Deinolithe", "Scorpid"};
+    std::map<std::string, int> firstLevel;
+    int levelsWithElites = 0;
+    for (int n = 1; n <= game::LevelTable::kLevelCount; ++n) {
+        json scene;
+        ASSERT_TRUE(game::LevelTable::MakeScene(game::LevelTable::LevelSceneName(n), scene)) << n;
+        std::vector<std::vector<std::string>> waves;
+        KindsByWave(scene, waves);
+        int inLevel = 0;
+        for (const std::vector<std::string>& wave : waves) {
+            const auto count = std::count_if(wave.begin(), wave.end(), [&](const std::string& k) { return elites.count(k); });
+            EXPECT_LE(count, 1) << "level " << n << ": two elites in one wave would wait on one strike";
+            inLevel += static_cast<int>(count);
+            for (const std::string& k : wave)
+                if (elites.count(k) && !firstLevel.count(k)) firstLevel[k] = n;
+        }
+        if (inLevel > 0) ++levelsWithElites;
+    }
+    EXPECT_EQ(firstLevel.size(), elites.size()) << "every elite plays somewhere";
+    for (const auto& [kind, level] : firstLevel)
+        EXPECT_GE(level, 20) << kind << " is a big moment of the later levels";
+    EXPECT_GE(levelsWithElites, 10);
+}
 
 // Waits for the side notice, whose follow-ups carry the strike: enabled once it runs them.
 TEST_P(EliteLevelTest, DISABLED_TheBotBringsTheEliteDownAndTheLevelEnds) {

@@ -69,22 +69,35 @@ TEST_F(LevelTableTest, ALevelSceneHasItsManagerFirstAndEverySpawnerOnAChildOfIts
 TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExist) {
     const json table = GameTable();
     ASSERT_FALSE(table.is_discarded());
-    // Hit points to shoot through, from each kind's template.
+    // Hit points to shoot through, from each kind's template. A kind with weak spots falls through
+    // them, not through its body's hit points, so it does not count towards the swarm.
     std::map<std::string, double> hp;
-    for (const char* kind : {"Pawn", "Slug", "Scout", "Hauler", "Soldier"}) {
-        std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" /
-                         (std::string(kind) + ".json"));
-        const json t = json::parse(in, nullptr, false, true);
-        hp[kind] = t["components"][0]["maxHp"].get<double>();
-    }
-    std::vector<double> decade(10, 0.0);
+    const std::function<bool(const json&)> hasWeakSpots = [&](const json& node) {
+        if (node.is_object()) {
+            if (node.value("type", "") == "Weakspot") return true;
+            for (const auto& [key, value] : node.items())
+                if (hasWeakSpots(value)) return true;
+        } else if (node.is_array()) {
+            for (const json& v : node)
+                if (hasWeakSpots(v)) return true;
+        }
+        return false;
+    };
     for (const json& level : table["levels"])
         for (const json& wave : level["waves"])
             for (const json& group : wave["groups"]) {
-                ASSERT_TRUE(hp.count(group["pool"].get<std::string>())) << group["pool"];
-                decade[(level["level"].get<int>() - 1) / 10] +=
-                    hp[group["pool"]] * group["count"].get<double>();
+                const std::string kind = group["pool"].get<std::string>();
+                if (hp.count(kind)) continue;
+                std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" / (kind + ".json"));
+                const json t = json::parse(in, nullptr, false, true);
+                ASSERT_FALSE(t.is_discarded()) << "no template for " << kind;
+                hp[kind] = hasWeakSpots(t) ? 0.0 : t["components"][0]["maxHp"].get<double>();
             }
+    std::vector<double> decade(10, 0.0);
+    for (const json& level : table["levels"])
+        for (const json& wave : level["waves"])
+            for (const json& group : wave["groups"])
+                decade[(level["level"].get<int>() - 1) / 10] += hp[group["pool"]] * group["count"].get<double>();
     for (size_t i = 1; i < decade.size(); ++i)
         EXPECT_GT(decade[i], decade[i - 1]) << "decade " << i;
     // The first level is the gentlest: Pawns only, a warm-up wave first.
