@@ -14,6 +14,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/settings/Option.h"
+#include "game/core/units/DamageSource.h"
 #include "game/core/units/Entity.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasPlay.h"
@@ -105,7 +106,10 @@ void Satelite::UseSatelite() {
             go.emplace_back(engine::Resources::Instantiate(*laser, at, engine::math::Identity()));
     const std::string name = TargetName();
     std::erase_if(handedOver, [struck](const engine::Ref<Entity>& e) { return !e || e.Get() == struck; });
-    if (struck->onDieEnter) struck->onDieEnter();
+    if (struck->onDieEnter) {
+        const DamageSourceScope strike(DamageSource::Strike);
+        struck->onDieEnter();
+    }
     PostNotice(kStrikeNoticeSeconds, "Hammerfall has now arrived for " + name, &Satelite::FinishSatelite);
     Manager::TakeScreenshotRandom(true);
 }
