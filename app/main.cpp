@@ -139,10 +139,6 @@ int Parse(int argc, char** argv, Options& o) {
     return 0;
 }
 
-void PrintScreens() {
-    std::fputs(headless::ScreenPrinter::Print(headless::ScreenPrinter::Shown()).c_str(), stdout);
-}
-
 int RunHeadlessScene(const Options& o) {
     if (o.bot) {
         bot::BotRun::Options b;
@@ -177,7 +173,7 @@ int RunHeadlessScene(const Options& o) {
         script.Feed(engine::Clock::RealTimeSinceStartup() - begin);
         engine::World::Step();
     }
-    if (o.printScreen) PrintScreens();
+    if (o.printScreen) headless::ScreenPrinter::PrintShown();
     std::printf("scene \"%s\": %ld frames, %.3f s of game time, %zu objects\n",
                 engine::World::SceneName().c_str(), ran, engine::Clock::Time(), engine::World::ObjectCount());
     return 0;

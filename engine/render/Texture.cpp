@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/GpuGarbage.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 
@@ -23,7 +24,7 @@ std::filesystem::path Resolve(const std::string& path) {
     fs::path p(path);
     std::error_code ec;
     if (p.is_absolute() || fs::exists(p, ec)) return p;
-    fs::path base = fs::path(IRONHULL_DATA_DIR) / "textures";
+    fs::path base = Resources::DefaultDataRoot() / "textures";
     if (p.has_extension() && fs::exists(base / p, ec)) return base / p;
     for (const char* ext : {".png", ".jpg", ".jpeg", ".bmp", ".tga"}) {
         fs::path candidate = base / (path + ext);

@@ -10,6 +10,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
+#include "engine/platform/Executable.h"
 #include "engine/resources/InstanceBuilder.h"
 #include "engine/resources/ObjectParser.h"
 #include "engine/resources/ResourcesState.h"
@@ -86,12 +87,21 @@ void Resources::SetDataRoot(std::filesystem::path root) {
 std::filesystem::path Resources::DataRoot() {
     const State& s = Instance();
     if (!s.rootOverride.empty()) return s.rootOverride;
+    return DefaultDataRoot();
+}
+
+std::filesystem::path Resources::DefaultDataRoot() {
     if (const char* env = std::getenv("IRONHULL_DATA"); env && *env) return env;
-#ifdef IRONHULL_DATA_DIR
-    return IRONHULL_DATA_DIR;
-#else
-    return "data";
-#endif
+    // The executable does not move while it runs: look once.
+    static const std::filesystem::path besideExecutable = [] {
+        const std::filesystem::path dir = Executable::Directory();
+        if (dir.empty()) return std::filesystem::path("data");
+        std::error_code ec;
+        for (const std::filesystem::path& candidate : {dir / "data", dir / IRONHULL_INSTALLED_DATA})
+            if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
+        return dir / "data";
+    }();
+    return besideExecutable;
 }
 
 bool Resources::IsValidPath(std::string_view path) {

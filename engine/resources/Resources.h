@@ -31,10 +31,15 @@ struct SceneData;
 class Resources {
 public:
     // ---- Data root ----
-    // SetDataRoot (tests), else $IRONHULL_DATA, else the build's data folder. Setting it empties
-    // the caches; an empty path goes back to the default.
+    // SetDataRoot (tests), else the default below. Setting it empties the caches; an empty path goes
+    // back to the default.
     static void SetDataRoot(std::filesystem::path root);
     static std::filesystem::path DataRoot();
+    // The game's own data folder, whatever a test set: $IRONHULL_DATA, else "data" beside the
+    // executable (the build tree links it there), else the installed folder relative to the
+    // executable (<prefix>/share/ironhull/data from <prefix>/bin). Nothing is baked in at build time
+    // but that relative step, so a build or an install runs from anywhere.
+    static std::filesystem::path DefaultDataRoot();
 
     // ---- Templates ----
     static std::shared_ptr<const Template> LoadTemplate(std::string_view path);

@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Statics.h"
 #include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
 
 namespace engine {
 
@@ -113,10 +114,8 @@ Line RenderLine(TTF_Font* font, const std::string& text) {
 
 std::string TextRenderer::Resolve(const std::string& font) {
     if (font.empty()) return {};
-#ifdef IRONHULL_DATA_DIR
-    std::string data = std::string(IRONHULL_DATA_DIR) + "/fonts/" + font;
+    std::string data = (Resources::DefaultDataRoot() / "fonts" / font).string();
     if (Exists(data)) return data;
-#endif
     std::string system = std::string(kSystemFontDir) + font;
     if (Exists(system)) return system;
     return {};

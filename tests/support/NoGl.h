@@ -18,8 +18,8 @@ inline bool IsGlRequired() {
 } // namespace test
 
 // For a fixture's SetUp that could not open a GL window.
-#define IRONHULL_NO_GL(what)                                                                      \
-    do {                                                                                          \
-        if (::test::IsGlRequired()) FAIL() << what << " (CI is set, so a missing GL context fails)"; \
-        GTEST_SKIP() << what;                                                                     \
+#define IRONHULL_NO_GL(what)                                                                                 \
+    do {                                                                                                     \
+        if (::test::IsGlRequired()) FAIL() << what << " (CI is set, so a missing GL context fails)";         \
+        GTEST_SKIP() << what;                                                                                \
     } while (0)

@@ -24,7 +24,8 @@ protected:
     }
     // Steps until the frame that began at `time`.
     void RunTo(double time) {
-        while (engine::Clock::RealTimeSinceStartup() + 1e-9 < time) Frame();
+        while (engine::Clock::RealTimeSinceStartup() + 1e-9 < time)
+            Frame();
     }
     InputScriptFile script;
 };

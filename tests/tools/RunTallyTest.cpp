@@ -17,7 +17,8 @@ protected:
     // A unit of a kind whose death hook starts the way every unit's does; its hit hook counts. Each
     // stands apart, out of the others' splash.
     Entity* Enemy(EntityClass kind, float hp = 50.f, bool hasSpots = false) {
-        auto spec = Bug(std::string(game::EntityClassName(kind)), glm::vec3(20.f * static_cast<float>(++made), 0.f, 0.f));
+        auto spec = Bug(std::string(game::EntityClassName(kind)),
+                        glm::vec3(20.f * static_cast<float>(++made), 0.f, 0.f));
         spec.curHp = hp;
         if (hasSpots) spec.spots = {{}};
         spec.setup = [this, kind](Entity& e) {

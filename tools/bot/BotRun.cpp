@@ -148,8 +148,7 @@ int BotRun::Main(const Options& options) {
         std::fprintf(stderr, "ironhull: the level scene could not be built\n");
         return 2;
     }
-    if (options.isScreenPrinted)
-        std::fputs(headless::ScreenPrinter::Print(headless::ScreenPrinter::Shown()).c_str(), stdout);
+    if (options.isScreenPrinted) headless::ScreenPrinter::PrintShown();
     std::printf("%s\n%s\n%s\n", o.seenLine.c_str(), o.killsByLine.c_str(), Line(o).c_str());
     const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
     const double steppingFactor = o.steppingSeconds > 0.0 ? o.gameTime / o.steppingSeconds : 0.0;

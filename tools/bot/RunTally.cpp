@@ -136,7 +136,8 @@ void RunTally::OnDeath(const Entity& unit) {
 
 int RunTally::Kills() const {
     int total = 0;
-    for (int n : killsBy) total += n;
+    for (int n : killsBy)
+        total += n;
     return total;
 }
 

@@ -19,9 +19,11 @@ std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            ++j;
         if (j > i) out.push_back(line.substr(i, j - i));
         i = j;
     }
@@ -36,7 +38,8 @@ template <class T> bool Number(std::string_view word, T& out) {
 bool KeyOf(std::string_view name, engine::Key& out) {
     auto lower = [](std::string_view s) {
         std::string r(s);
-        for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : r)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return r;
     };
     const std::string wanted = lower(name);
@@ -110,13 +113,16 @@ bool InputScriptFile::Parse(std::string_view text, std::string_view source, std:
         } else if (verb == "key" || verb == "hold") {
             const size_t words = verb == "key" ? 3 : 4;
             engine::Key key = engine::Key::Unknown;
-            if (w.size() != words) return fail(std::string(verb) + (verb == "key" ? " takes a key name" : " takes a key name and seconds"));
+            if (w.size() != words)
+                return fail(std::string(verb) +
+                            (verb == "key" ? " takes a key name" : " takes a key name and seconds"));
             if (!KeyOf(w[2], key)) return fail("no key is called \"" + std::string(w[2]) + "\"");
             if (verb == "key") {
                 e.action = [key] { InputScript::TapKey(key); };
             } else {
                 double seconds = 0.0;
-                if (!Number(w[3], seconds) || !(seconds > 0.0)) return fail("hold takes a time above 0 seconds");
+                if (!Number(w[3], seconds) || !(seconds > 0.0))
+                    return fail("hold takes a time above 0 seconds");
                 e.action = [key] { InputScript::PressKey(key); };
                 events.push_back(e);
                 e.time += seconds;
@@ -149,7 +155,8 @@ bool InputScriptFile::Parse(std::string_view text, std::string_view source, std:
         }
         events.push_back(std::move(e));
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.time < b.time; });
     return true;
 }
 
@@ -160,10 +167,12 @@ double InputScriptFile::EndTime() const {
 void InputScriptFile::Feed(double time) {
     std::vector<std::function<void()>> left;
     left.swap(nextFrame);
-    for (const auto& action : left) action();
+    for (const auto& action : left)
+        action();
     // A frame's clock may land a hair short of a time written in the script.
     constexpr double kSlack = 1e-6;
-    for (; next < events.size() && events[next].time <= time + kSlack; ++next) events[next].action();
+    for (; next < events.size() && events[next].time <= time + kSlack; ++next)
+        events[next].action();
 }
 
 } // namespace headless

@@ -13,7 +13,8 @@
 namespace headless {
 
 // An input script for a headless run: one event a line, at a game time in seconds since the run
-// began, with positions in the 1280x720 reference layout (origin at the top left, y down):
+// began (a time that runs on while the game is paused, so that a script can resume it), with positions in the
+// 1280x720 reference layout (origin at the top left, y down):
 //
 //   1.5 click 640 360          left button down at the point, up one frame later
 //   2.0 key Escape             a key tapped (the key names of engine::KeyName)

@@ -1,6 +1,7 @@
 #include "tools/headless/ScreenPrinter.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
@@ -41,10 +42,12 @@ std::string OneLine(const std::string& text) {
 std::vector<ScreenPrinter::Screen> ScreenPrinter::Shown() {
     std::vector<engine::Canvas*> canvases;
     for (engine::Canvas* c : engine::Canvas::All())
-        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && IsRoot(*c) && IsShowing(*c)) canvases.push_back(c);
+        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && IsRoot(*c) && IsShowing(*c))
+            canvases.push_back(c);
     // Drawn by sort order, equal orders in creation order, the later on top: the reverse is top first.
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const engine::Canvas* a, const engine::Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(), [](const engine::Canvas* a, const engine::Canvas* b) {
+        return a->sortOrder < b->sortOrder;
+    });
     std::reverse(canvases.begin(), canvases.end());
     std::vector<Screen> out;
     for (const engine::Canvas* c : canvases) {
@@ -63,9 +66,14 @@ std::string ScreenPrinter::Print(const std::vector<Screen>& screens) {
     std::string out;
     for (const Screen& s : screens) {
         out += "screen: " + s.name + "\n";
-        for (const std::string& t : s.texts) out += "  " + t + "\n";
+        for (const std::string& t : s.texts)
+            out += "  " + t + "\n";
     }
     return out;
+}
+
+void ScreenPrinter::PrintShown() {
+    std::fputs(Print(Shown()).c_str(), stdout);
 }
 
 } // namespace headless

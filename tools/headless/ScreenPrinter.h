@@ -20,6 +20,8 @@ public:
     // "screen: Canvas Menu" and then one indented text element a line; a line break inside a text
     // is written as "\n".
     static std::string Print(const std::vector<Screen>& screens);
+    // The screens shown now, printed to stdout.
+    static void PrintShown();
 };
 
 } // namespace headless
