@@ -14,7 +14,8 @@
 #include "game/core/levels/LevelTable.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Satelite.h"
-#include "tests/game/player/TankFixture.h"
+#include "game/screens/CanvasSideNotice.h"
+#include "tests/game/bugs/EliteFixture.h"
 #include "tools/bot/BotRun.h"
 
 using nlohmann::json;
@@ -98,8 +99,8 @@ TEST_F(EliteLevelTableTest, TheShippedLevelsBringEveryEliteLateAndNeverTwoAtATim
     EXPECT_GE(levelsWithElites, 10);
 }
 
-// Waits for the side notice, whose follow-ups carry the strike: enabled once it runs them.
-TEST_P(EliteLevelTest, DISABLED_TheBotBringsTheEliteDownAndTheLevelEnds) {
+TEST_P(EliteLevelTest, TheBotBringsTheEliteDownAndTheLevelEnds) {
+    if (!test::kIsNoticeBuilt<>) GTEST_SKIP() << "the side notice is not built yet";
     WriteTable();
     bot::BotRun::Options options;
     options.level = GetParam().level;
