@@ -43,6 +43,18 @@ AudioClip* AudioClip::Get(std::string_view name) {
     return Load(name);
 }
 
+bool AudioClip::Exists(std::string_view name) {
+    if (name.empty()) return false;
+    auto& clips = Cache().clips;
+    if (auto it = clips.find(std::string(name)); it != clips.end()) return !it->second->isMissing;
+    if (!IsSafeName(name)) return false;
+    for (const char* extension : {".wav", ".ogg"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(Directory() / (std::string(name) + extension), ec)) return true;
+    }
+    return false;
+}
+
 AudioClip* AudioClip::Load(std::string_view name) {
     std::unique_ptr<AudioClip> clip(new AudioClip());
     clip->name = std::string(name);

@@ -17,6 +17,8 @@ class AudioClip {
 public:
     // Never null for a non-empty name; null for an empty one.
     static AudioClip* Get(std::string_view name);
+    // A file for the name exists in the audio folder (or the clip was defined in code).
+    static bool Exists(std::string_view name);
     // A clip of a given length with no file and no samples: silent under every backend, but timed by
     // the silent one. Replaces a cached clip of that name.
     static AudioClip* Define(std::string name, double lengthSeconds);

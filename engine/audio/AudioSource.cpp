@@ -77,6 +77,9 @@ void AudioSource::OnEnabledChanged() {
 IRONHULL_REGISTER_COMPONENT(AudioSource, [](AudioSource& c, FieldReader& f) {
     f("clip", c.clipName)("volume", c.volume)("pitch", c.pitch)("loop", c.loop)("spatial", c.spatial)(
         "playOnActivation", c.playOnActivation);
+    // A misspelt clip would only ever be silent: refuse the data instead.
+    if (!f.Failed() && !c.clipName.empty() && !AudioClip::Exists(c.clipName))
+        f.Fail("clip: no sound \"" + c.clipName + "\" in the audio folder");
 });
 
 } // namespace engine

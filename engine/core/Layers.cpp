@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 constexpr std::array<std::string_view, Layers::kCount> kNames = {
-    "Default", "Ground", "Obstacle", "Military", "Bug", "Pirate", "Marker", "UI",
+    "Default", "Ground", "Obstacle", "Military", "Bug", "Pirate", "Marker", "UI", "Radar",
 };
 } // namespace
 

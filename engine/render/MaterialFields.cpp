@@ -1,6 +1,7 @@
 #include "engine/render/MaterialFields.h"
 
 #include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/FieldReader.h"
 
 namespace engine {
@@ -23,6 +24,10 @@ void ReadFields(std::shared_ptr<Material>& material, FieldReader& f) {
     if (hasTint) f.Color("tintColor", tint);
     f("sliceAmount", slice)("texture", texture);
     if (f.Failed()) return;
+    if (!texture.empty() && !Texture::Load(texture, true)) {
+        f.Fail("texture: no texture \"" + texture + "\"");
+        return;
+    }
     if (!name.empty()) {
         if (auto shared = Material::Named(name)) {
             material = shared;

@@ -17,7 +17,10 @@ IRONHULL_REGISTER_COMPONENT(Image, [](Image& c, FieldReader& f) {
     f.Color("color", c.color);
     std::string path;
     f("texture", path);
-    if (!path.empty()) c.texture = Texture::Load(path);
+    if (!path.empty()) {
+        c.texture = Texture::Load(path, true);
+        if (!c.texture) f.Fail("texture: no texture \"" + path + "\"");
+    }
     f("uv", c.uv)("blocksPointer", c.blocksPointer);
 });
 

@@ -1,9 +1,78 @@
 #include "game/player/TIEntity.h"
 
+#include "engine/core/Clock.h"
+#include "engine/core/Node.h"
+#include "engine/core/Object.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "game/core/units/Entity.h"
+#include "game/player/TIManager.h"
+
 namespace game {
 
-void TIEntity::Set(bool) {
-    // not built yet
+IRONHULL_REGISTER_COMPONENT(TIEntity, [](TIEntity& c, FieldReader& f) {
+    f("goPriority", c.goPriority)("zoomInScale", c.zoomInScale)("zoomInSpeed", c.zoomInSpeed);
+});
+
+void TIEntity::OnCreate() {
+    if (engine::Node* quad = GetNode().GetChild(0)) {
+        plane = quad;
+        render = quad->GetObject().GetComponent<engine::MeshRenderer>();
+        initialPlaneScale = quad->LocalScale();
+    }
+    if (engine::Object* ring = goPriority.Get()) {
+        tPriority = &ring->GetNode();
+        ring->SetActive(false);
+    }
+}
+
+void TIEntity::Set(bool flag) {
+    GetObject().SetActive(flag);
+    if (!flag) {
+        TIManager::Remove(this);
+        return;
+    }
+    if (engine::Node* quad = plane.Get())
+        quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
+    UpdatePosition();
+    TIManager::Add(this);
+}
+
+void TIEntity::SetPriority(bool flag) {
+    isNearTarget = flag;
+    if (engine::Object* ring = goPriority.Get()) ring->SetActive(flag);
+}
+
+void TIEntity::UpdatePosition() {
+    const engine::Node* followed = holder.Get();
+    const engine::Camera* from = TIManager::camPerspective.Get();
+    const engine::Camera* overlay = TIManager::camOrthographic.Get();
+    if (!followed || !from || !overlay) return;
+    screenPosPure = from->WorldToViewportPoint(followed->Position());
+    GetNode().SetPosition(overlay->ViewportToWorldPoint(screenPosPure));
+}
+
+void TIEntity::OnLateUpdate() {
+    const float dt = engine::Clock::DeltaTime();
+    UpdatePosition();
+    if (engine::Node* quad = plane.Get()) {
+        glm::vec3 scale = quad->LocalScale();
+        scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
+        if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
+            scale = initialPlaneScale;
+        quad->SetLocalScale(scale);
+        if (type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
+    }
+    if (isNearTarget)
+        if (engine::Node* ring = tPriority.Get()) ring->Rotate(glm::vec3(0.f, 0.f, 1.f), kPrioritySpin * dt);
+    if (!holder) Set(false);
+}
+
+int TIEntity::AngleFromUser() const {
+    const Entity* owner = entity.Get();
+    if (!owner) return 0;
+    return TIManager::CameraTurnTo(*owner) + 180;
 }
 
 } // namespace game

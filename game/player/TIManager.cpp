@@ -1,13 +1,162 @@
 #include "game/player/TIManager.h"
 
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
+#include "engine/core/Object.h"
+#include "engine/core/Statics.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MaterialFields.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
+#include "game/core/manager/Manager.h"
+#include "game/core/units/Entity.h"
+#include "game/player/TIEntity.h"
+#include "game/player/Tank.h"
+
 namespace game {
 
-void TIManager::Init(engine::Camera*) {
-    // not built yet
+IRONHULL_REGISTER_COMPONENT(TIManager, [](TIManager& c, FieldReader& f) {
+    f("indicatorSize", c.indicatorSize)("onscreenNormal", c.onscreenNormal)("onscreenAvoid", c.onscreenAvoid);
+    // A divisor: a zero or negative size would put every marker at infinity.
+    if (!f.Failed() && !(c.indicatorSize > 0.f)) f.Fail("indicatorSize: must be above 0");
+    if (!f.Failed() && (!c.onscreenNormal || !c.onscreenAvoid))
+        f.Fail("onscreenNormal, onscreenAvoid: both marker looks are required");
+});
+
+namespace {
+
+const bool kStaticsRegistered = (engine::Statics::OnReset([] { TIManager::ResetStatics(); }), true);
+
+} // namespace
+
+void TIManager::ResetStatics() {
+    camPerspective.Reset();
+    camPerspectiveT.Reset();
+    camOrthographic.Reset();
+    camOrthographicT.Reset();
+    entityObject.reset();
+    matOnscreenNormal.reset();
+    matOnscreenAvoid.reset();
+    for (engine::Ref<TIEntity>& slot : list)
+        slot.Reset();
+    nearList.Reset();
 }
 
-void TIManager::SetIndicator(engine::Ref<TIEntity>&, engine::Node*, TIOnscreenType, Entity*) {
-    // not built yet
+void TIManager::Init(engine::Camera* camera) {
+    (void)kStaticsRegistered;
+    engine::Resources::Instantiate("TI Manager", glm::vec3(0.f), engine::math::Identity());
+    camPerspective = camera;
+    // The markers are projected with this camera and the overlay follows its node: both must be the
+    // same camera's, whichever was found first.
+    camPerspectiveT.Reset();
+    if (camera) camPerspectiveT = &camera->GetNode();
+}
+
+void TIManager::OnCreate() {
+    for (engine::Ref<TIEntity>& slot : list)
+        slot.Reset();
+    nearList.Reset();
+    entityObject = engine::Resources::LoadTemplate("TI Entity");
+    matOnscreenNormal = onscreenNormal;
+    matOnscreenAvoid = onscreenAvoid;
+    if (!camPerspective) camPerspective = engine::Camera::Main();
+    camOrthographic = GetComponent<engine::Camera>();
+    if (engine::Camera* overlay = camOrthographic.Get()) overlay->orthographicSize /= indicatorSize;
+    camPerspectiveT.Reset();
+    if (engine::Camera* cam = camPerspective.Get()) camPerspectiveT = &cam->GetNode();
+    camOrthographicT = &GetNode();
+    StartRoutine(NearTargetRoutine());
+}
+
+void TIManager::OnUpdate() {
+    engine::Node* from = camPerspectiveT.Get();
+    engine::Node* overlay = camOrthographicT.Get();
+    if (from && overlay) overlay->SetPosition(from->Position());
+}
+
+engine::Routine TIManager::NearTargetRoutine() {
+    for (;;) {
+        SetNearTarget();
+        co_await engine::Seconds(kNearTargetInterval);
+    }
+}
+
+void TIManager::SetIndicator(engine::Ref<TIEntity>& indicator, engine::Node* holder, TIOnscreenType type,
+                             Entity* entity) {
+    if (!holder) return;
+    if (!indicator) {
+        if (!entityObject) return;
+        engine::Object* made =
+            engine::Resources::Instantiate(*entityObject, holder->Position(), engine::math::Identity());
+        indicator = Manager::ComponentOf<TIEntity>(made);
+        if (!indicator) return;
+    }
+    TIEntity* marker = indicator.Get();
+    marker->holder = holder;
+    marker->type = type;
+    marker->entity = entity;
+    if (engine::MeshRenderer* r = marker->render.Get())
+        r->SetSharedMaterial(type == TIOnscreenType::Avoid ? matOnscreenAvoid : matOnscreenNormal);
+    marker->Set(true);
+}
+
+void TIManager::Add(TIEntity* marker) {
+    if (!marker) return;
+    Remove(marker);
+    for (engine::Ref<TIEntity>& slot : list)
+        if (!slot) {
+            slot = marker;
+            return;
+        }
+}
+
+void TIManager::Remove(TIEntity* marker) {
+    for (engine::Ref<TIEntity>& slot : list)
+        if (slot && slot.Get() == marker) {
+            slot.Reset();
+            break;
+        }
+    SetNearTarget();
+}
+
+int TIManager::CameraTurnTo(const Entity& unit) {
+    const engine::Node* cam = camPerspectiveT.Get();
+    const Tank* tank = Manager::tank.Get();
+    const glm::vec3 forward = cam ? cam->Forward() : glm::vec3(0.f, 0.f, 1.f);
+    const glm::vec3 from = tank && tank->t ? tank->t->Position() : glm::vec3(0.f);
+    const glm::vec3 to = unit.t ? unit.t->Position() : unit.GetNode().Position();
+    return static_cast<int>(
+        Manager::GetAngleDotCrossed(Manager::Vector2D(forward), Manager::Vector2D(to - from)));
+}
+
+bool TIManager::HasNearTarget() {
+    return static_cast<bool>(nearList);
+}
+
+void TIManager::SetNearTarget() {
+    nearList.Reset();
+    auto qualifies = [](const TIEntity* m) { return m && m->entity && m->type == TIOnscreenType::Normal; };
+    int chosen = -1;
+    for (int i = 0; i < kSlots && chosen < 0; ++i)
+        if (qualifies(list[static_cast<size_t>(i)].Get())) chosen = i;
+    if (chosen < 0) {
+        nearList = list[0];
+    } else {
+        for (int i = chosen + 1; i < kSlots; ++i) {
+            const TIEntity* m = list[static_cast<size_t>(i)].Get();
+            if (!qualifies(m)) continue;
+            if (m->entity->distanceToTarget < list[static_cast<size_t>(chosen)]->entity->distanceToTarget)
+                chosen = i;
+        }
+        nearList = list[static_cast<size_t>(chosen)];
+    }
+    for (const engine::Ref<TIEntity>& slot : list)
+        if (TIEntity* m = slot.Get()) m->SetPriority(false);
+    if (TIEntity* near = nearList.Get(); near && near->type == TIOnscreenType::Normal)
+        near->SetPriority(true);
 }
 
 } // namespace game

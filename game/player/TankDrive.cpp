@@ -16,6 +16,7 @@
 #include "game/player/Tank.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasPlay.h"
+#include "game/screens/CanvasSideHullNotify.h"
 
 namespace game {
 
@@ -100,7 +101,8 @@ void Tank::OnStart() {
         m->SetAntiMissile(self, antiMissileHolder.Get(), static_cast<int>(GetAntiMissileRange()), 1.f,
                           GetAntiMissileCount());
     if (self) self->defence = GetHullDefence();
-    // not built yet: the hull panel learns the starting hit points (CanvasSideHullNotify.SetInitialHp).
+    if (self)
+        if (CanvasSideHullNotify* panel = Manager::GetCanvasSideHullNotify()) panel->SetInitialHp(self->curHp);
 }
 
 void Tank::OnUpdate() {

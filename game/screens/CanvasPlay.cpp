@@ -4,6 +4,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
@@ -18,6 +20,8 @@
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Satelite.h"
+#include "game/player/TIEntity.h"
+#include "game/player/TIManager.h"
 #include "game/player/Tank.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasPause.h"
@@ -175,8 +179,15 @@ void CanvasPlay::UpdateHullParts() {
 }
 
 void CanvasPlay::UpdateWarningArrow() {
-    // not built yet: the target indicators' nearest enemy; until then there is none, so no arrow.
-    if (engine::Object* arrow = goWarningArrow.Get()) arrow->SetActive(false);
+    engine::Object* arrow = goWarningArrow.Get();
+    if (!arrow) return;
+    const bool isShown = TIManager::HasNearTarget();
+    arrow->SetActive(isShown);
+    const TIEntity* near = TIManager::nearList.Get();
+    engine::Node* turned = tWarningArrow.Get();
+    if (!isShown || !near || !turned) return;
+    turned->SetLocalRotation(engine::math::Identity());
+    turned->RotateAround(turned->Position(), turned->Forward(), static_cast<float>(near->AngleFromUser()));
 }
 
 } // namespace game

@@ -1,28 +1,117 @@
 #include "game/screens/CanvasSideNotice.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/UiHandlers.h"
+#include "engine/ui/Text.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/settings/Option.h"
 #include "game/screens/CanvasEntity.h"
 
 namespace game {
 
-IRONHULL_REGISTER_COMPONENT(CanvasSideNotice);
+IRONHULL_REGISTER_COMPONENT(CanvasSideNotice, [](CanvasSideNotice& c, FieldReader& f) {
+    f("header", c.header)("content", c.content)("window", c.window)("audNotice", c.audNotice);
+});
+
+static const bool kHandlersRegistered =
+    engine::UiHandlers::Register("CanvasSideNotice.HasAnimGoneBack", &CanvasSideNotice::HasAnimGoneBack);
+
+namespace {
+
+float Now() {
+    return static_cast<float>(engine::Clock::Time());
+}
+
+} // namespace
 
 void CanvasSideNotice::OnCreate() {
+    (void)kHandlersRegistered;
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
     // Side panels stay active when hidden; their routines run for the whole run.
-    if (entity) entity->keepActiveAfterAnimEnd = true;
-    // not built yet: the rest of this screen's set-up.
+    if (CanvasEntity* e = entity.Get()) {
+        e->keepActiveAfterAnimEnd = true;
+        e->onAnimEnd = [this] { OnAnimEnd(); };
+    }
+    engine::World::SubscribeAfterLoad(this, [this] { ++loadCount; });
+    Option::AddAudSF(audNotice);
+}
+
+void CanvasSideNotice::Init(float newDuration, const std::string& newHeader, const std::string& newContent,
+                            FollowUp newFollowUp) {
+    GetObject().SetActive(true);
+    StartRoutine(Request(newDuration, newHeader, newContent, std::move(newFollowUp), loadCount));
+}
+
+std::string CanvasSideNotice::ContentText() const {
+    const engine::Text* text = content.Get();
+    return text ? text->GetText() : std::string();
+}
+
+engine::Routine CanvasSideNotice::Request(float newDuration, std::string newHeader, std::string newContent,
+                                          FollowUp newFollowUp, int loadCountAtRequest) {
+    if (newContent == ContentText()) co_return;
+    for (;;) {
+        while (IsShowing()) {
+            if (Manager::IsLoadingScene()) co_return;
+            co_await engine::Seconds(kPollInterval);
+        }
+        co_await engine::Seconds(kShowDelay);
+        // Any load since the request, even a quick reload of the same scene, makes it stale.
+        if (Manager::IsLoadingScene() || loadCount != loadCountAtRequest) co_return;
+        // Another request got the panel first: one whose follow-up still waits is never replaced, or
+        // that follow-up (a strike's button) would be lost.
+        if (!HasPendingFollowUp()) break;
+    }
+    isActive = true;
+    duration = newDuration;
+    if (engine::Text* text = header.Get()) text->SetText(newHeader);
+    if (engine::Text* text = content.Get()) text->SetText(newContent);
+    followUp = std::move(newFollowUp);
+    startTime = Now();
+    Set(true);
+    if (engine::AudioSource* chime = audNotice.Get()) chime->Play();
+}
+
+void CanvasSideNotice::OnUpdate() {
+    if (!IsShowing()) CloseTimedOut();
+}
+
+bool CanvasSideNotice::IsShowing() const {
+    return Now() - startTime < duration;
+}
+
+void CanvasSideNotice::CloseTimedOut() {
+    if (followUp) {
+        // Cleared before it runs: the follow-up may ask for the next notice itself.
+        FollowUp run = std::move(followUp);
+        followUp = nullptr;
+        run();
+    }
+    Set(false);
 }
 
 void CanvasSideNotice::Set(bool flag) {
     if (flag && !Manager::CanShowNormalCanvas()) return;
     if (CanvasEntity* e = entity.Get()) e->Activate(flag);
-    // not built yet: what this screen shows and cleans up.
+    if (!flag) Init();
 }
 
-void CanvasSideNotice::Init(float, const std::string&, const std::string&, FollowUp) {
-    // not built yet
+void CanvasSideNotice::Init() {
+    if (engine::Text* text = content.Get()) text->SetText(std::string());
+    followUp = nullptr;
+}
+
+void CanvasSideNotice::HasAnimGoneBack() {
+    hasAnimGoneBack = true;
+}
+
+void CanvasSideNotice::OnAnimEnd() {
+    if (hasAnimGoneBack) isActive = false;
+    hasAnimGoneBack = false;
 }
 
 } // namespace game

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(LayersTest, TableNamesRoundTrip) {
     const std::vector<std::string_view> names = {"Default", "Ground", "Obstacle", "Military",
-                                                 "Bug",     "Pirate", "Marker",   "UI"};
+                                                 "Bug",     "Pirate", "Marker",   "UI",     "Radar"};
     for (int layer = 0; layer < static_cast<int>(names.size()); ++layer) {
         SCOPED_TRACE(names[layer]);
         EXPECT_EQ(Layers::NameToLayer(names[layer]), layer);
@@ -42,7 +42,7 @@ TEST_F(LayersTest, UnknownNamesAndNumbers) {
         SCOPED_TRACE(std::string(name));
         EXPECT_EQ(Layers::NameToLayer(name), -1);
     }
-    for (int layer : {-1, 8, 31, 32, 1000}) {
+    for (int layer : {-1, 9, 31, 32, 1000}) {
         SCOPED_TRACE(layer);
         EXPECT_EQ(Layers::LayerToName(layer), "");
     }

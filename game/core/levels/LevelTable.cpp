@@ -29,6 +29,12 @@ namespace {
 constexpr std::string_view kScenePrefix = "Level - ";
 constexpr Pair kUnset = {-1.0, -1.0};
 
+// A pause in seconds, [lower, upper]; left out, it stays kUnset.
+void ReadPause(engine::FieldReader& f, std::string_view field, Pair& p) {
+    DataRange::Read(f, field, p);
+    if (!f.Failed() && p != kUnset && p[0] < 0.0) f.Fail(std::string(field) + ": the lower bound is below 0");
+}
+
 // A field whose absence means "as the rules say".
 template <class T> void ReadOptional(engine::FieldReader& f, std::string_view field, std::optional<T>& out) {
     if (!f.Has(field)) return;
@@ -53,8 +59,8 @@ struct Slide {
 };
 
 void ReadFields(Slide& s, engine::FieldReader& f) {
-    DataRange::Read(f, "first", s.first);
-    DataRange::Read(f, "last", s.last);
+    ReadPause(f, "first", s.first);
+    ReadPause(f, "last", s.last);
 }
 
 struct Group {
@@ -72,6 +78,8 @@ struct Group {
 void ReadFields(Group& g, engine::FieldReader& f) {
     f("pool", g.pool);
     GroupFields::Read(f, g);
+    if (!f.Failed() && g.interval != kUnset && g.interval[0] < 0.0)
+        f.Fail("interval: the lower bound is below 0");
 }
 
 struct Wave {
@@ -86,7 +94,7 @@ struct Wave {
 void ReadFields(Wave& w, engine::FieldReader& f) {
     f("spawnType", w.spawnType);
     ReadOptional(f, "isStatic", w.isStatic);
-    DataRange::Read(f, "delayWhenFinished", w.delayWhenFinished);
+    ReadPause(f, "delayWhenFinished", w.delayWhenFinished);
     ReadOptional(f, "musicClip", w.musicClip);
     f("groups", w.groups);
 }
@@ -108,8 +116,8 @@ void ReadFields(Level& l, engine::FieldReader& f) {
         GroupFields::ReadCount(f, "helpIndex", v);
         l.helpIndex = v;
     }
-    DataRange::Read(f, "delayWhenFinished", l.delayWhenFinished);
-    DataRange::Read(f, "interval", l.interval);
+    ReadPause(f, "delayWhenFinished", l.delayWhenFinished);
+    ReadPause(f, "interval", l.interval);
     f("waves", l.waves);
 }
 

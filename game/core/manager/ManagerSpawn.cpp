@@ -6,6 +6,8 @@
 #include "engine/core/World.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
+
+#include "game/core/effects/Debris.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/waves/Spawner.h"
 
@@ -77,8 +79,8 @@ void Manager::SetDebris(int count, glm::vec3 startPos, int spacing) {
         const float y = static_cast<float>(engine::Random::Int(0, 360));
         const float z = static_cast<float>(engine::Random::Int(0, 360));
         const glm::quat rotation = engine::math::Euler(x, y, z);
-        if (TemplatePool* pool = PoolOf(Pool::Debris)) pool->Spawn(position, rotation);
-        // not built yet: the piece's own start (Debris.Init).
+        if (TemplatePool* pool = PoolOf(Pool::Debris))
+            if (Debris* piece = ComponentOf<Debris>(pool->Spawn(position, rotation))) piece->Init();
     }
 }
 

@@ -4,8 +4,12 @@
 
 namespace game {
 
+void ReadPoolField(engine::FieldReader& f, std::string_view field, Pool& value) {
+    f(field, value, kPoolNamesInData);
+}
+
 void ReadFields(PoolTemplate& record, engine::FieldReader& f) {
-    f("pool", record.pool, kPoolNamesInData);
+    ReadPoolField(f, "pool", record.pool);
     f("dynamicObject", record.dynamicObject);
 }
 

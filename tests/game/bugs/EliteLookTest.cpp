@@ -75,7 +75,7 @@ TEST_F(EliteLookTest, EachEliteStandsInFrontOfTheTankWithItsWeakSpotsGlowing) {
     };
     const Row rows[] = {
         {game::Pool::Karkinus, "Karkinus", 42.f},     {game::Pool::Kraken, "Kraken", 55.f},
-        {game::Pool::Tyranopode, "Tyranopode", 48.f}, {game::Pool::Tuauk, "Tuauk", 26.f},
+        {game::Pool::Tyranopode, "Tyranopode", 48.f}, {game::Pool::Tuauk, "Tuauk", 15.f},
         {game::Pool::Deinolithe, "Deinolithe", 38.f}, {game::Pool::Scorpid, "Scorpid", 32.f},
     };
     for (const Row& row : rows) {

@@ -232,6 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "levels[1].waves[0].groups[0].pool: \"Slug\" joins at level 3"},
         TableFault{"KindNotListed", [](json& t) { FirstGroup(t)["pool"] = "Scout"; },
                    "\"Scout\" is not in the kinds"},
+        TableFault{"NegativePause",
+                   [](json& t) {
+                       t["pace"]["interval"]["last"] = {-0.5, 1.0};
+                   },
+                   "pace.interval: last: the lower bound is below 0"},
+        TableFault{"NegativeGroupInterval",
+                   [](json& t) {
+                       FirstGroup(t)["interval"] = {-1, 1};
+                   },
+                   "levels[4].waves[0].groups[0]: interval: the lower bound is below 0"},
         TableFault{"ReversedLevelPause",
                    [](json& t) {
                        t["levels"][2]["delayWhenFinished"] = {5, 1};

@@ -80,7 +80,14 @@ TEST_F(RegistryTest, EveryRegistryRefusesDuplicatesAndOverflowAndLogsFailedRemov
          [](Manager& m, engine::Component* c) { return m.RemoveEntity(static_cast<Entity*>(c)); },
          [](Manager& m) { return m.CanAddEntity(); }, "Failed to add new entity - ",
          "Failed to remove the entity - "},
-        {"missile", 128, [](const std::string& n) { return AddObjectWith<Missile>(n); },
+        // A missile registers itself when it is made; it is taken out again here so that the test
+        // drives the registry's refusals by hand, as for the others.
+        {"missile", 128,
+         [](const std::string& n) {
+             Missile* made = AddObjectWith<Missile>(n);
+             if (Manager* m = Manager::m.Get()) m->RemoveMissile(made);
+             return made;
+         },
          [](Manager& m, engine::Component* c) { return m.AddMissile(static_cast<Missile*>(c)); },
          [](Manager& m, engine::Component* c) { return m.RemoveMissile(static_cast<Missile*>(c)); }, nullptr,
          "Failed to add new missile - ", "Failed to remove the missile - "},
@@ -94,6 +101,9 @@ TEST_F(RegistryTest, EveryRegistryRefusesDuplicatesAndOverflowAndLogsFailedRemov
         SCOPED_TRACE(r.name);
         Restart();
         Manager* manager = MakeManager();
+        // The scene's radar has already asked for its permanent ring: the count starts from empty.
+        for (engine::Ref<RadarCircle>& slot : manager->radarCircle)
+            slot.Reset();
 
         engine::Component* first = r.make("First");
         EXPECT_TRUE(r.add(*manager, first));

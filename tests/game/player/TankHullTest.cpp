@@ -42,9 +42,9 @@ protected:
         const game::CanvasEntity* e = screen ? screen->entity.Get() : nullptr;
         return e && e->flag;
     }
-    // The share of the view (0..1) that the particles of every system in the scene cover, each drawn
+    // The share of the view (0..1) that the particles of the systems under `under` cover, each drawn
     // as the square its size gives at its distance, on a grid of 128 x 72 cells.
-    static float ParticleCoverage(const engine::Camera& camera) {
+    static float ParticleCoverage(const engine::Camera& camera, const engine::Node& under) {
         constexpr int kColumns = 128, kRows = 72;
         std::vector<bool> covered(kColumns * kRows, false);
         const float width = static_cast<float>(engine::Screen::Width());
@@ -52,7 +52,7 @@ protected:
         const float pixelsPerUnitAtOne = height / 2.f / std::tan(glm::radians(camera.fieldOfView) / 2.f);
         for (engine::Object* o : World::AllObjects()) {
             const auto* system = o->GetComponent<engine::ParticleSystem>();
-            if (!system || !o->ActiveInHierarchy()) continue;
+            if (!system || !o->ActiveInHierarchy() || !o->GetNode().IsChildOf(&under)) continue;
             const glm::mat4 toWorld = system->GetNode().LocalToWorld();
             for (const engine::ParticleSystem::Particle& q : system->Particles()) {
                 const glm::vec3 world =
@@ -188,7 +188,8 @@ TEST_F(TankHullTest, TheWrecksFireLeavesMostOfTheViewClear) {
     float most = 0.f;
     for (int i = 0; i < 6 * 60; ++i) {
         Frames(1);
-        if (i % 10 == 0) most = std::max(most, ParticleCoverage(*rig()->mainCam));
+        // The wreck's own fire, which burns on: the passing blast of the death is not measured.
+        if (i % 10 == 0) most = std::max(most, ParticleCoverage(*rig()->mainCam, tank()->explosion->GetNode()));
     }
     EXPECT_GT(most, 0.f) << "the wreck burns";
     EXPECT_LT(most, 0.25f) << "the share of the view under the fire at its largest";

@@ -100,8 +100,9 @@ TEST_F(CanvasEntityTest, ForcedDownASidePanelRunsItsEndActionAndStaysActiveWithS
     ASSERT_NE(notice, nullptr);
     int ended = 0;
     notice->entity->onAnimEnd = [&] { ++ended; };
-    notice->Set(true);
-    Frames(30);
+    // A long notice, so that the panel's own close does not hide it while the test repeats Set(true).
+    notice->Init(100.f, "Header", "Text", {});
+    Frames(45);
     notice->entity->ForceDeactivate();
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(notice->GetObject().ActiveInHierarchy());
@@ -116,8 +117,9 @@ TEST_F(CanvasEntityTest, RepeatingTheCurrentStateRestartsNothing) {
     Manager::SetAllCanvas(false, true);
     int ended = 0;
     notice->entity->onAnimEnd = [&] { ++ended; };
-    notice->Set(true);
-    Frames(30);
+    // A long notice, so that the panel's own close does not hide it while the test repeats Set(true).
+    notice->Init(100.f, "Header", "Text", {});
+    Frames(45);
     ASSERT_FALSE(Anim(notice)->IsPlaying());
     for (int i = 0; i < 30; ++i) {
         notice->Set(true);

@@ -1,0 +1,46 @@
+#include "game/player/SideWarningArrow.h"
+
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
+#include "engine/core/Object.h"
+#include "engine/core/World.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/ui/Image.h"
+#include "game/core/units/Entity.h"
+#include "game/player/TIManager.h"
+
+namespace game {
+
+IRONHULL_REGISTER_COMPONENT(SideWarningArrow,
+                            [](SideWarningArrow& c, FieldReader& f) { f("image", c.image); });
+
+void SideWarningArrow::Init(Entity* tracked, engine::Object* arrowObject, engine::Node* arrowNode) {
+    entity = tracked;
+    go = arrowObject;
+    t = arrowNode;
+    Set(false);
+}
+
+void SideWarningArrow::Set(bool shown) {
+    flag = shown;
+    if (engine::Image* arrow = image.Get()) arrow->SetEnabled(shown);
+}
+
+void SideWarningArrow::Process() {
+    engine::Node* node = t.Get();
+    if (!node) return;
+    node->SetLocalRotation(engine::math::Identity());
+    node->RotateAround(node->Position(), node->Forward(), static_cast<float>(AngleFromUser()));
+}
+
+int SideWarningArrow::AngleFromUser() const {
+    const Entity* unit = entity.Get();
+    if (!unit) return 0;
+    return 180 - TIManager::CameraTurnTo(*unit);
+}
+
+void SideWarningArrow::Destroy() {
+    engine::World::Destroy(go.Get());
+}
+
+} // namespace game
