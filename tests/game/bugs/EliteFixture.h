@@ -11,14 +11,9 @@
 #include "game/core/units/Weakspot.h"
 #include "game/player/Satelite.h"
 #include "game/player/Tank.h"
-#include "game/screens/CanvasSideNotice.h"
 #include "tests/game/player/TankFixture.h"
 
 namespace test {
-
-// The strike runs on the side notice's follow-ups, and the notice is built beside it: until the panel
-// is in (it has its texts), nothing of the strike's chain can run.
-template <class Notice = game::CanvasSideNotice> constexpr bool kIsNoticeBuilt = requires(Notice& n) { n.header; };
 
 // A level with the game's own tank, pools and elite templates on flat ground. The tank's gun is kept
 // quiet (the tests hit the elites themselves), and the elites stand where a test puts them.

@@ -100,7 +100,6 @@ TEST_F(EliteLevelTableTest, TheShippedLevelsBringEveryEliteLateAndNeverTwoAtATim
 }
 
 TEST_P(EliteLevelTest, TheBotBringsTheEliteDownAndTheLevelEnds) {
-    if (!test::kIsNoticeBuilt<>) GTEST_SKIP() << "the side notice is not built yet";
     WriteTable();
     bot::BotRun::Options options;
     options.level = GetParam().level;

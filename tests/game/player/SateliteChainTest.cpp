@@ -21,10 +21,6 @@ namespace {
 
 class SateliteChainTest : public test::EliteFixture {
 protected:
-    void SetUp() override {
-        EliteFixture::SetUp();
-        if (!test::kIsNoticeBuilt<>) GTEST_SKIP() << "the side notice is not built yet";
-    }
     template <class Kind> Entity* Stun(Pool pool, float distance) {
         Kind* k = EliteBeside<Kind>(pool, distance);
         k->OnChaseEnter();
@@ -32,19 +28,13 @@ protected:
         Frames(2);
         return k->entity.Get();
     }
-    template <class Notice = game::CanvasSideNotice> static std::string Header() {
-        if constexpr (test::kIsNoticeBuilt<Notice>) {
-            const Notice* n = Manager::GetCanvasSideNotice();
-            return n && n->header ? n->header->GetText() : "";
-        }
-        return "";
+    static std::string Header() {
+        const game::CanvasSideNotice* n = Manager::GetCanvasSideNotice();
+        return n && n->header ? n->header->GetText() : "";
     }
-    template <class Notice = game::CanvasSideNotice> static std::string Content() {
-        if constexpr (test::kIsNoticeBuilt<Notice>) {
-            const Notice* n = Manager::GetCanvasSideNotice();
-            return n && n->content ? n->content->GetText() : "";
-        }
-        return "";
+    static std::string Content() {
+        const game::CanvasSideNotice* n = Manager::GetCanvasSideNotice();
+        return n && n->content ? n->content->GetText() : "";
     }
     static bool IsButtonShown() {
         const game::CanvasPlay* hud = Manager::GetCanvasPlay();
