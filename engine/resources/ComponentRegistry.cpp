@@ -47,6 +47,16 @@ bool ComponentRegistry::Add(ComponentClass cls) {
     return true;
 }
 
+bool ComponentRegistry::SetSiblingCheck(std::type_index type, decltype(ComponentClass::checkSiblings) check) {
+    Registry& r = TheRegistry();
+    for (const std::unique_ptr<ComponentClass>& cls : r.classes)
+        if (cls->type == type) {
+            cls->checkSiblings = std::move(check);
+            return true;
+        }
+    return false;
+}
+
 const ComponentClass* ComponentRegistry::Find(std::string_view name) {
     Registry& r = TheRegistry();
     auto it = r.byName.find(std::string(name));

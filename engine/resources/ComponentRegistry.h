@@ -25,6 +25,9 @@ struct ComponentClass {
     std::function<std::unique_ptr<Component>()> create;
     // Reads the editor-set fields; empty when the class has none.
     std::function<void(Component&, FieldReader&)> readFields;
+    // Checks, when the data loads, what the component needs from the other components on its own
+    // object (read but not yet made): an error message, or empty when all is well.
+    std::function<std::string(const Component&, const std::vector<const Component*>& siblings)> checkSiblings;
 };
 
 // Maps class names in data to factories and field readers. Classes register themselves from static
@@ -41,6 +44,15 @@ public:
 
     // False, with a log line, when the name or the class is already taken; the first one stays.
     static bool Add(ComponentClass cls);
+    // Adds a load-time check of a registered class against the components beside it; false when the
+    // class is not registered.
+    template <class T, class Check> static bool SetSiblingCheck(Check check) {
+        return SetSiblingCheck(std::type_index(typeid(T)),
+                               [check](const Component& c, const std::vector<const Component*>& siblings) {
+                                   return check(static_cast<const T&>(c), siblings);
+                               });
+    }
+    static bool SetSiblingCheck(std::type_index type, decltype(ComponentClass::checkSiblings) check);
     static const ComponentClass* Find(std::string_view name);
     static const ComponentClass* Find(std::type_index type);
     template <class T> static const ComponentClass* Find() { return Find(std::type_index(typeid(T))); }

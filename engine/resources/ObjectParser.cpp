@@ -230,6 +230,15 @@ bool ObjectParser::CheckComponents(const ObjectData& root) {
                 references[i].scope = scope;
             list.push_back(std::move(c));
         }
+        std::vector<const Component*> siblings;
+        for (const auto& c : list)
+            siblings.push_back(c.get());
+        for (size_t i = 0; i < o->components.size(); ++i) {
+            const ObjectData::ComponentEntry& entry = o->components[i];
+            if (!entry.cls->checkSiblings) continue;
+            if (std::string problem = entry.cls->checkSiblings(*list[i], siblings); !problem.empty())
+                return Fail(o->label, entry.label + ": " + problem);
+        }
     }
 
     for (const PendingReference& r : references) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace engine {
 class AudioClip;
+class Component;
 class ClipPlayer;
 class FieldReader;
 } // namespace engine
@@ -28,6 +30,27 @@ enum class IdleClipSpeed {
     WalkSpeed, // the idle clip runs at the walk clip's base speed
     One,       // at speed 1
     Unset,     // left as it is, at the clip's own speed
+};
+
+// The rules in which the kinds of the family part from the common creature. Each kind's values
+// derive from this and override what differs; the defaults are the common creature's.
+struct CreatureRules {
+    // Rises to a hover height after the climb-out and never touches the ground again.
+    static constexpr bool kFlies = false;
+    // Tracked on the side warning, blows itself up at its target and whenever it dies, and may flee
+    // after a flinch.
+    static constexpr bool kExplodes = false;
+    // Ringed on the radar and tracked on the side warning; walks straight in after the climb-out,
+    // never threatens, has no burst parts and sinks into the ground after death.
+    static constexpr bool kIsHeavy = false;
+    // Degrees of forward pitch over the rim per unit of speed and second.
+    static constexpr float kCrawlPitch = 25.f;
+    // How many numbered attack and flinch clips there are ("atack" 1 to n); 0: the plain name.
+    static constexpr int kAttackClipCount = 0;
+    static constexpr int kFlinchClipCount = 0;
+    // The flinch clip's speed, in hundredths: from the first up to the second, excluded.
+    static constexpr int kFlinchSpeedMin = 350;
+    static constexpr int kFlinchSpeedMax = 400;
 };
 
 // The common creature: it climbs out of a burrow hole, wanders towards the tank on a zig-zag course,
@@ -96,6 +119,16 @@ public:
     void Die();
     void OnDisappearEnter();
     void Disappear();
+    // The Bomber's run after a flinch.
+    void OnFleeEnter();
+    void Flee();
+    // The Fly's climb to its hover height, and the redraw of that height.
+    void OnRiseEnter();
+    void Rise();
+    void ProcessFloatAbove();
+    // The Tanker's walk straight at the tank after its climb-out.
+    void OnApproachEnter();
+    void Approach();
 
     // ---- Fields, in declared order ----
     engine::Node* t = nullptr;
@@ -114,9 +147,16 @@ public:
     glm::vec3 originalScale{1.f};
     float originalSpeed = 0.f;
     float originalRange = 0.f;
+    // The Fly's hover height as a vector straight up, when it was drawn and how long until the next.
+    glm::vec3 floatHeight{0.f};
+    float floatStartTime = 0.f;
+    float floatIntervalTime = 0.f;
     float dieTime = 0.f;
     float disappearTime = 0.f;
     engine::Ref<PoolDeactivateIn> pool;
+    // The Fly's rise: when it began and the height it had to climb.
+    float startTime = 0.f;
+    float journeyLength = 0.f;
     float hesitateTime = 0.f;
     float hesitateDelay = 0.f;
     float hesitateDirTime = 0.f;
@@ -134,6 +174,10 @@ public:
     float lastCrawlAngle = 0.f;
 
     static void ReadFields(CreatureTemplate& c, engine::FieldReader& f);
+    // The kind's clips, checked against its template when the data loads.
+    static std::string CheckClips(const CreatureTemplate& c, const std::vector<const engine::Component*>& siblings);
+    // Registers the kind under its name, with its clip check.
+    static bool Register(const char* name);
 
 private:
     static float Now();
@@ -141,6 +185,10 @@ private:
     void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     glm::vec3 TargetPosition() const;
+    // Aligns to the ground and stands on it; a flier does neither.
+    void FollowGround();
+    // A numbered clip's name ("hit" 1 to count), or the plain name when count is 0.
+    static std::string NumberedClip(std::string_view clip, int count);
 };
 
 } // namespace game

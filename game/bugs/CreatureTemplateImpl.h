@@ -11,12 +11,19 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldReader.h"
+#include "game/bugs/ClipCheck.h"
+#include "game/bugs/BugCommon.h"
 #include "game/bugs/CreatureTemplate.h"
 #include "game/core/util/DataRange.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
+#include "game/core/pools/PoolManager.h"
+#include "game/core/pools/TemplatePool.h"
+#include "game/player/ThirdPersonCamera.h"
+#include "game/screens/CanvasSideWarning.h"
 #include "game/player/TIManager.h"
 #include "game/player/Tank.h"
 
@@ -24,14 +31,14 @@ namespace game {
 
 namespace creature_detail {
 
-inline const glm::vec3 kUp(0.f, 1.f, 0.f);
-
-inline void ReadClips(engine::FieldReader& f, std::string_view field, std::vector<engine::AudioClip*>& out) {
-    std::vector<std::string> names;
-    f(field, names);
-    out.clear();
-    for (const std::string& n : names)
-        if (!n.empty()) out.push_back(engine::AudioClip::Get(n));
+// Starts or stops tracking a unit on the side-warning panel, when the panel can be had.
+inline void SideWarning(Entity* unit, bool isTracked) {
+    CanvasSideWarning* panel = Manager::GetCanvasSideWarning();
+    if (!panel) return;
+    if (isTracked)
+        panel->Add(unit);
+    else
+        panel->Remove(unit);
 }
 
 } // namespace creature_detail
@@ -42,12 +49,35 @@ CreatureTemplate<Kind>::CreatureTemplate() : initialWalkSpeed(Kind::kInitialWalk
 template <class Kind> void CreatureTemplate<Kind>::ReadFields(CreatureTemplate& c, engine::FieldReader& f) {
     f("entity", c.entity)("ani", c.ani)("pool", c.pool);
     DataRange::Read(f, "murmurInterval", c.murmurInterval);
-    creature_detail::ReadClips(f, "sfMurmur", c.sfMurmur);
-    creature_detail::ReadClips(f, "sfDie", c.sfDie);
-    creature_detail::ReadClips(f, "sfAttack", c.sfAttack);
+    bug::ReadClips(f, "sfMurmur", c.sfMurmur);
+    bug::ReadClips(f, "sfDie", c.sfDie);
+    bug::ReadClips(f, "sfAttack", c.sfAttack);
     f("customSize", c.customSize);
     if (f.Failed()) return;
     if (!(c.customSize > 0.f)) f.Fail("customSize must be above 0");
+}
+
+template <class Kind>
+std::string CreatureTemplate<Kind>::CheckClips(const CreatureTemplate&,
+                                               const std::vector<const engine::Component*>& siblings) {
+    // Every numbered clip the kind may draw, or the plain name.
+    auto variants = [](std::string_view clip, int count, std::vector<std::string>& out) {
+        if (count <= 0) out.emplace_back(clip);
+        for (int i = 1; i <= count; ++i)
+            out.push_back(std::string(clip) + std::to_string(i));
+    };
+    std::vector<std::string> playOnce;
+    variants(Kind::kAttackClip, Kind::kAttackClipCount, playOnce);
+    variants(Kind::kFlinchClip, Kind::kFlinchClipCount, playOnce);
+    playOnce.emplace_back(Kind::kIdleClip);
+    if constexpr (Kind::kIsHeavy) variants("death", 2, playOnce);
+    return CheckCreatureClips(siblings, {std::string(Kind::kWalkClip)}, playOnce);
+}
+
+template <class Kind> bool CreatureTemplate<Kind>::Register(const char* name) {
+    return engine::ComponentRegistry::Register<CreatureTemplate>(
+               name, [](CreatureTemplate& c, engine::FieldReader& f) { ReadFields(c, f); }) &&
+           engine::ComponentRegistry::SetSiblingCheck<CreatureTemplate>(&CheckClips);
 }
 
 template <class Kind> float CreatureTemplate<Kind>::Now() {
@@ -78,7 +108,8 @@ template <class Kind> void CreatureTemplate<Kind>::OnCreate() {
     };
 
     GetOriginal();
-    e->SetParts();
+    // The heavy kind has no burst parts: its body lies there through death.
+    if constexpr (!Kind::kIsHeavy) e->SetParts();
     TIManager::SetIndicator(e->indicator, e->center.Get(), TIOnscreenType::Normal, e);
 }
 
@@ -95,59 +126,63 @@ template <class Kind> void CreatureTemplate<Kind>::Init() {
     SetSize();
     Reset();
     lastCrawlAngle = 0.f;
-    e->SetRender(true);
-    e->SetRenderExp(false);
+    if constexpr (!Kind::kIsHeavy) {
+        e->SetRender(true);
+        e->SetRenderExp(false);
+    }
     StartRoutine(Murmur());
     StartRoutine(Heavylifting());
-    const Manager* mgr = Manager::m.Get();
+    Manager* mgr = Manager::m.Get();
     e->SetTarget(mgr ? mgr->user.Get() : nullptr);
-    e->InitParts();
+    if constexpr (Kind::kIsHeavy) {
+        if (mgr) mgr->SetNotableEnemyRadarCircle(e);
+    } else {
+        e->InitParts();
+    }
+    // Tracked from here, while still under the ground, until its death.
+    if constexpr (Kind::kIsHeavy || Kind::kExplodes) creature_detail::SideWarning(e, true);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::OnUpdate() {
     Entity* e = entity.Get();
     if (!e) return;
-    if (e->isAlive) e->CheckDistance(false);
-    if (processBehavior) (this->*processBehavior)();
+    bug::StepFrame(*this, *e, false);
     if (IsDestroyed()) return;
-    e->SetMoveDirection();
-    e->UpdateIndicate();
+    if constexpr (Kind::kFlies) ProcessFloatAbove();
 }
 
 // ---- Base values, size and pace ----
 
 template <class Kind> void CreatureTemplate<Kind>::GetOriginal() {
-    const Entity* e = entity.Get();
-    originalScale = t->LocalScale() * customSize;
-    originalSpeed = e->speed * customSize;
-    originalRange = e->range * customSize;
+    const bug::BaseValues base = bug::Measure(*t, *entity, customSize, customSize);
+    originalScale = base.scale;
+    originalSpeed = base.speed;
+    originalRange = base.range;
 }
 
 template <class Kind> void CreatureTemplate<Kind>::SetOriginal() {
-    Entity* e = entity.Get();
-    t->SetLocalScale(originalScale);
-    e->speed = originalSpeed;
-    e->range = originalRange;
+    bug::Restore(*t, *entity, originalScale, originalSpeed, originalRange);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::SetSize() {
     SetOriginal();
-    const float f = engine::Random::Float(0.65f, 1.f);
-    Entity* e = entity.Get();
-    t->SetLocalScale(t->LocalScale() * f);
-    e->speed *= f;
-    e->range *= f;
+    bug::Resize(*t, *entity, engine::Random::Float(0.65f, 1.f), true, true);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::SetAnimSpeedNormal() {
     engine::ClipPlayer* a = ani.Get();
     if (!a) return;
     a->SetSpeed(Kind::kWalkClip, initialWalkSpeed);
-    a->SetSpeed(Kind::kAttackClip, 2.5f);
+    // Numbered attack clips keep their own speed.
+    if constexpr (Kind::kAttackClipCount == 0) a->SetSpeed(Kind::kAttackClip, 2.5f);
     if constexpr (Kind::kIdleClipSpeed == IdleClipSpeed::WalkSpeed)
         a->SetSpeed(Kind::kIdleClip, initialWalkSpeed);
     else if constexpr (Kind::kIdleClipSpeed == IdleClipSpeed::One)
         a->SetSpeed(Kind::kIdleClip, 1.f);
+    if constexpr (Kind::kIsHeavy) {
+        a->SetSpeed("death1", 0.5f);
+        a->SetSpeed("death2", 0.5f);
+    }
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Reset() {
@@ -208,6 +243,18 @@ template <class Kind> bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
     return a && a->IsPlaying();
 }
 
+template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
+    if constexpr (!Kind::kFlies) {
+        entity->AlignOnGround();
+        entity->RaycastGround();
+    }
+}
+
+template <class Kind> std::string CreatureTemplate<Kind>::NumberedClip(std::string_view clip, int count) {
+    if (count <= 0) return std::string(clip);
+    return std::string(clip) + std::to_string(engine::Random::Int(1, count + 1));
+}
+
 template <class Kind> glm::vec3 CreatureTemplate<Kind>::TargetPosition() const {
     const Entity* target = entity->target.Get();
     if (!target) return t->Position();
@@ -217,6 +264,8 @@ template <class Kind> glm::vec3 CreatureTemplate<Kind>::TargetPosition() const {
 // ---- Threat and bite ----
 
 template <class Kind> bool CreatureTemplate<Kind>::ThreatChance() {
+    // The heavy kind never stops to threaten.
+    if constexpr (Kind::kIsHeavy) return false;
     if (!(Now() - threatTime > threatDelay)) return false;
     threatTime = Now();
     threatDelay = engine::Random::Float(6.5f, 21.5f);
@@ -234,9 +283,9 @@ template <class Kind> void CreatureTemplate<Kind>::ThreatenAnim(std::string_view
 
 template <class Kind> void CreatureTemplate<Kind>::DamageTarget() {
     Entity* e = entity.Get();
-    Entity* target = e ? e->target.Get() : nullptr;
-    if (!target || !target->isAlive || !Manager::IsTargetEnemy(target, e)) return;
-    target->Damaged(e, e->damage, glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f), false);
+    if (!e || !bug::Strike(*e)) return;
+    // A blow that blows the biter up makes its own noise.
+    if constexpr (Kind::kExplodes) return;
     // The scene's tank, as the manager made it; a creature never makes one of its own.
     if (Tank* tank = Manager::tank.Get())
         if (Entity* hit = e->target.Get())
@@ -244,7 +293,7 @@ template <class Kind> void CreatureTemplate<Kind>::DamageTarget() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::CrawlRotate() {
-    const float degrees = entity->speed * 25.f * engine::Clock::DeltaTime();
+    const float degrees = entity->speed * Kind::kCrawlPitch * engine::Clock::DeltaTime();
     t->RotateAround(t->Position(), t->Right(), degrees);
 }
 
@@ -262,31 +311,24 @@ void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit
     const Manager* mgr = Manager::m.Get();
     e->SetTarget(mgr ? mgr->GetNearTarget(e) : nullptr);
     threatTime = Now();
-    // The spawner already placed the creature at its depth below the rim: only x and z move to the rim.
-    const float depth = t->Position().y;
-    t->SetPosition(glm::vec3(spawnPoint.x, depth, spawnPoint.z));
-    const glm::vec3 pos = t->Position();
-    const float away = Manager::GetAngleDotCrossed(Manager::Vector2D(t->Forward()),
-                                                   Manager::Vector2D(pos) - Manager::Vector2D(center));
-    t->RotateAround(pos, t->Up(), away);
-    t->RotateAround(pos, t->Right(), -90.f);
+    bug::PlaceUnderRim(*t, center, spawnPoint);
+    if constexpr (Kind::kFlies) ProcessFloatAbove();
+    // The heavy kind climbs out slowly, until the re-pacing next draws a pace.
+    if constexpr (Kind::kIsHeavy) SetMoveSpeed(50, 80);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Crawl() {
     Entity* e = entity.Get();
     PlayClip(Kind::kWalkClip);
-    t->SetPosition(t->Position() + creature_detail::kUp * e->speed * engine::Clock::DeltaTime());
-    const float rimHeight = e->rayHit.point.y;
-    const glm::vec3 p = t->Position();
-    if (!(p.y > rimHeight)) return;
-    t->SetPosition(glm::vec3(p.x, rimHeight, p.z));
-    CrawlRotate();
-    const float a = Manager::GetAngleDotCrossed(t->Up(), e->CrawlUpDirection());
-    if (std::abs(a) > std::abs(lastCrawlAngle) && lastCrawlAngle != 0.f) {
+    if (!bug::ClimbOverRim(*t, *e, lastCrawlAngle, [this] { CrawlRotate(); })) return;
+    if constexpr (Kind::kFlies)
+        OnRiseEnter();
+    else if constexpr (Kind::kIsHeavy)
+        OnApproachEnter();
+    else
         OnIdleEnter();
-        e->isGrounded = true;
-    }
-    lastCrawlAngle = a;
+    // A flier keeps the flag in the air, so that it can be hit, flinch and be targeted.
+    e->isGrounded = true;
 }
 
 // ---- Idle, wandering and charging ----
@@ -358,10 +400,11 @@ template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
         OnHesitateEnter();
         return;
     }
-    e->LookAt(own + offset);
-    e->MoveTo(own + offset);
-    e->AlignOnGround();
-    e->RaycastGround();
+    // The point form of MoveTo keeps the creature's own height, so a flier's hover height changes
+    // only where it looks, never how high it flies.
+    e->LookAt(own + offset + floatHeight);
+    e->MoveTo(own + offset + floatHeight);
+    FollowGround();
     PlayClip(Kind::kWalkClip);
 }
 
@@ -375,8 +418,7 @@ template <class Kind> void CreatureTemplate<Kind>::Chase() {
     e->LookAt(e->target.Get());
     e->MoveTo(e->target.Get());
     PlayClip(Kind::kWalkClip);
-    e->AlignOnGround();
-    e->RaycastGround();
+    FollowGround();
     if (ThreatChance()) return;
     if (!e->target) {
         OnIdleEnter();
@@ -391,13 +433,13 @@ template <class Kind> void CreatureTemplate<Kind>::OnThreatenEnter() {
     processBehavior = &CreatureTemplate::Threaten;
     Entity* e = entity.Get();
     if (e->target) e->LookAt(TargetPosition());
-    e->AlignOnGround();
+    if constexpr (!Kind::kFlies) e->AlignOnGround();
     ThreatenAnim(Kind::kAttackClip);
     PlayRandom(sfMurmur);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Threaten() {
-    entity->AlignOnGround();
+    if constexpr (!Kind::kFlies) entity->AlignOnGround();
     if (!IsAnyClipPlaying() && entity->isAlive) OnIdleEnter();
 }
 
@@ -414,15 +456,20 @@ template <class Kind> void CreatureTemplate<Kind>::OnAttackEnter() {
     e->startTime_a = Now();
     if (engine::ClipPlayer* a = ani.Get()) a->Stop();
     SetAnimSpeedNormal();
-    PlayClip(Kind::kAttackClip);
+    PlayClip(NumberedClip(Kind::kAttackClip, Kind::kAttackClipCount));
     PlayRandom(sfAttack);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Attack() {
     Entity* e = entity.Get();
+    if constexpr (Kind::kExplodes) {
+        // One blow when the target is still in range, and it goes up with it in any case.
+        if (e->isTargetInRange) DamageTarget();
+        OnDieEnter();
+        return;
+    }
     if (e->target) e->LookAt(e->target.Get());
-    e->AlignOnGround();
-    e->RaycastGround();
+    FollowGround();
     if (!e->hasAttacked && Now() - e->startTime_a > Kind::kBiteDelay) {
         e->hasAttacked = true;
         DamageTarget();
@@ -449,33 +496,58 @@ template <class Kind> void CreatureTemplate<Kind>::DamagedEffect(glm::vec3, glm:
 template <class Kind> void CreatureTemplate<Kind>::OnDamagedEnter() {
     processBehavior = &CreatureTemplate::Damaged;
     entity->damagedTime = Now();
-    const float speed = static_cast<float>(engine::Random::Int(350, 400)) / 100.f;
+    const std::string clip = NumberedClip(Kind::kFlinchClip, Kind::kFlinchClipCount);
+    const float speed =
+        static_cast<float>(engine::Random::Int(Kind::kFlinchSpeedMin, Kind::kFlinchSpeedMax)) / 100.f;
     if (engine::ClipPlayer* a = ani.Get()) {
-        a->SetSpeed(Kind::kFlinchClip, speed);
-        a->Play(Kind::kFlinchClip);
+        a->SetSpeed(clip, speed);
+        a->Play(clip);
     }
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Damaged() {
     if (IsAnyClipPlaying()) return;
-    if (Now() - entity->damagedTime > 0.1f) OnHesitateEnter();
+    if (!(Now() - entity->damagedTime > 0.1f)) return;
+    if constexpr (Kind::kExplodes) {
+        if (engine::Random::Int(0, 100) > 90)
+            OnFleeEnter();
+        else
+            OnIdleEnter();
+    } else {
+        OnHesitateEnter();
+    }
 }
 
 template <class Kind> void CreatureTemplate<Kind>::OnDieEnter() {
     processBehavior = &CreatureTemplate::Die;
     Entity* e = entity.Get();
     e->OnDieInit();
+    if constexpr (Kind::kIsHeavy) {
+        PlayClip(NumberedClip("death", 2));
+        PlayRandom(sfDie);
+        dieTime = Now();
+        creature_detail::SideWarning(e, false);
+        return;
+    }
     e->SetRender(false);
     e->SetRenderExp(true);
     // The intact body is hidden from here on: its clips would only move what nobody sees.
     if (engine::ClipPlayer* a = ani.Get()) a->Stop();
     PlayRandom(sfDie);
     dieTime = Now();
+    if constexpr (Kind::kExplodes) {
+        const glm::vec3 at = t->Position();
+        if (PoolManager* pools = Manager::GetPool())
+            pools->Get(Pool::BomberExplosion).Spawn(at, glm::quat(1.f, 0.f, 0.f, 0.f));
+        if (const Manager* mgr = Manager::m.Get())
+            if (ThirdPersonCamera* camera = mgr->thirdPersonCamera.Get()) camera->SetSplashShake(at, 100, 1);
+        creature_detail::SideWarning(e, false);
+    }
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Die() {
     if (Now() - dieTime > 10.f) OnDisappearEnter();
-    entity->UpdateParts();
+    if constexpr (!Kind::kIsHeavy) entity->UpdateParts();
 }
 
 template <class Kind> void CreatureTemplate<Kind>::OnDisappearEnter() {
@@ -484,7 +556,90 @@ template <class Kind> void CreatureTemplate<Kind>::OnDisappearEnter() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Disappear() {
+    if constexpr (Kind::kIsHeavy) {
+        // It sinks into the ground for 25 s before it goes back to its pool.
+        t->SetPosition(t->Position() - bug::kUp * 0.7f * engine::Clock::DeltaTime());
+        if (!(Now() - disappearTime > 25.f)) return;
+    }
     if (PoolDeactivateIn* p = pool.Get()) p->Deactivate();
+}
+
+// ---- The Bomber's flight ----
+
+template <class Kind> void CreatureTemplate<Kind>::OnFleeEnter() {
+    processBehavior = &CreatureTemplate::Flee;
+    fleeTime = Now();
+    fleeDelay = static_cast<float>(engine::Random::Int(1, 8));
+    SetMoveSpeed(180, 280);
+    // Without a target it runs to where it ran last time.
+    if (const Entity* target = entity->target.Get()) {
+        const engine::Node* n = target->t ? target->t : &target->GetNode();
+        fleeDest = n->Position() + Manager::GetVectorRotatedAlongY(
+                                       n->Forward(), static_cast<float>(engine::Random::Int(-45, 45))) *
+                                       1000.f;
+    }
+}
+
+template <class Kind> void CreatureTemplate<Kind>::Flee() {
+    Entity* e = entity.Get();
+    e->LookAt(fleeDest);
+    e->MoveTo(fleeDest);
+    PlayClip(Kind::kWalkClip);
+    e->AlignOnGround();
+    e->RaycastGround();
+    if (Now() - fleeTime > fleeDelay) OnIdleEnter();
+}
+
+// ---- The Fly's hover height ----
+
+template <class Kind> void CreatureTemplate<Kind>::ProcessFloatAbove() {
+    if (!(Now() - floatStartTime > floatIntervalTime)) return;
+    floatStartTime = Now();
+    floatIntervalTime = static_cast<float>(engine::Random::Int(2, 14));
+    floatHeight = bug::kUp * static_cast<float>(engine::Random::Int(5, 200));
+}
+
+template <class Kind> void CreatureTemplate<Kind>::OnRiseEnter() {
+    processBehavior = &CreatureTemplate::Rise;
+    startTime = Now();
+    const glm::vec3 p = t->Position();
+    journeyLength = glm::distance(p, glm::vec3(p.x, floatHeight.y, p.z));
+}
+
+template <class Kind> void CreatureTemplate<Kind>::Rise() {
+    PlayClip(Kind::kWalkClip);
+    // A climb that ended at the hover height has nothing left to rise.
+    if (!(journeyLength > 0.f)) {
+        OnIdleEnter();
+        return;
+    }
+    const glm::vec3 p = t->Position();
+    const glm::vec3 goal(p.x, floatHeight.y, p.z);
+    const float fraction = std::min((Now() - startTime) * 10.f / journeyLength, 1.f);
+    const glm::vec3 next = p + (goal - p) * fraction;
+    t->SetPosition(next);
+    const glm::vec3 left = goal - next;
+    if (glm::dot(left, left) < 1.f) OnIdleEnter();
+}
+
+// ---- The Tanker's approach ----
+
+template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
+    processBehavior = &CreatureTemplate::Approach;
+    PlayClip(Kind::kWalkClip);
+}
+
+template <class Kind> void CreatureTemplate<Kind>::Approach() {
+    Entity* e = entity.Get();
+    e->LookAt(e->target.Get());
+    e->MoveTo(e->target.Get());
+    PlayClip(Kind::kWalkClip);
+    e->AlignOnGround();
+    e->RaycastGround();
+    if (!e->target) OnIdleEnter();
+    if (e->isTargetInRange) OnAttackEnter();
+    // Once hurt it behaves as the others do.
+    if (e->curHp < static_cast<float>(e->maxHp)) OnIdleEnter();
 }
 
 } // namespace game

@@ -14,7 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/resources/FieldReader.h"
-#include "game/bugs/CreatureTemplateImpl.h"
+#include "game/bugs/BugCommon.h"
 #include "game/bugs/EliteTemplate.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
@@ -29,8 +29,8 @@ namespace game {
 
 namespace elite_detail {
 
-using creature_detail::kUp;
-using creature_detail::ReadClips;
+using bug::kUp;
+using bug::ReadClips;
 inline const glm::vec3 kForward(0.f, 0.f, 1.f);
 
 inline engine::Node& PivotOf(Entity& e) {

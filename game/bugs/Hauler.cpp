@@ -1,14 +1,13 @@
 #include "game/bugs/Hauler.h"
 
-#include "engine/resources/ComponentRegistry.h"
 #include "game/bugs/CreatureTemplateImpl.h"
 
 namespace game {
 
 template class CreatureTemplate<HaulerValues>;
 
-IRONHULL_REGISTER_COMPONENT(Hauler, [](CreatureTemplate<HaulerValues>& c, FieldReader& f) {
-    Hauler::ReadFields(c, f);
-});
+namespace {
+[[maybe_unused]] const bool registered = Hauler::Register("Hauler");
+} // namespace
 
 } // namespace game

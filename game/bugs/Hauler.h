@@ -7,7 +7,7 @@
 namespace game {
 
 // What the Hauler sets in the creature template.
-struct HaulerValues {
+struct HaulerValues : CreatureRules {
     static constexpr float kInitialWalkSpeed = 2.f;
     // Climb-out, Hesitate, Chase.
     static constexpr std::string_view kWalkClip = "walking 2";

@@ -7,7 +7,7 @@
 namespace game {
 
 // What the Pawn sets in the creature template.
-struct PawnValues {
+struct PawnValues : CreatureRules {
     static constexpr float kInitialWalkSpeed = 2.f;
     // Climb-out, Hesitate, Chase.
     static constexpr std::string_view kWalkClip = "Run";

@@ -7,7 +7,7 @@
 namespace game {
 
 // What the Scout sets in the creature template.
-struct ScoutValues {
+struct ScoutValues : CreatureRules {
     static constexpr float kInitialWalkSpeed = 2.f;
     // Climb-out, Hesitate, Chase.
     static constexpr std::string_view kWalkClip = "walking";

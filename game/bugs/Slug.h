@@ -7,7 +7,7 @@
 namespace game {
 
 // What the Slug sets in the creature template.
-struct SlugValues {
+struct SlugValues : CreatureRules {
     static constexpr float kInitialWalkSpeed = 1.f;
     // Climb-out, Hesitate, Chase.
     static constexpr std::string_view kWalkClip = "crawlForward";

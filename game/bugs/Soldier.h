@@ -7,7 +7,7 @@
 namespace game {
 
 // What the Soldier sets in the creature template.
-struct SoldierValues {
+struct SoldierValues : CreatureRules {
     static constexpr float kInitialWalkSpeed = 2.f;
     // Climb-out, Hesitate, Chase.
     static constexpr std::string_view kWalkClip = "Walk";

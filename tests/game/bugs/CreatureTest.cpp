@@ -7,11 +7,14 @@
 #include "engine/animation/ClipPlayer.h"
 #include "engine/core/Clock.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/bugs/Bomber.h"
+#include "game/bugs/Fly.h"
 #include "game/bugs/Hauler.h"
 #include "game/bugs/Pawn.h"
 #include "game/bugs/Scout.h"
 #include "game/bugs/Slug.h"
 #include "game/bugs/Soldier.h"
+#include "game/bugs/Tanker.h"
 #include "tests/game/bugs/CreatureFixture.h"
 
 using engine::Clock;
@@ -26,21 +29,6 @@ protected:
     void SetUp() override {
         CreatureFixture::SetUp();
         Scene();
-    }
-    // Out of the ground, facing the tank, doing nothing yet.
-    template <class Kind> Kind* Grounded(Pool kind, glm::vec3 at) {
-        Kind* c = SpawnCreature<Kind>(kind, at);
-        c->entity->isGrounded = true;
-        c->entity->SetTarget(tank);
-        return c;
-    }
-    // Frames until the predicate holds, at most `limit`; -1 when it never did.
-    static int FramesUntil(const std::function<bool()>& holds, int limit) {
-        for (int i = 1; i <= limit; ++i) {
-            Frames(1);
-            if (holds()) return i;
-        }
-        return -1;
     }
 };
 
@@ -151,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BiteCase{"Scout", Spawner<game::Scout>(Pool::Scout), 0.2f, false},
                       BiteCase{"Hauler", Spawner<game::Hauler>(Pool::Hauler), 0.2f, false},
                       BiteCase{"Soldier", Spawner<game::Soldier>(Pool::Soldier), 0.4f, false},
+                      BiteCase{"Fly", Spawner<game::Fly>(Pool::Fly), 0.2f, false},
+                      BiteCase{"Tanker", Spawner<game::Tanker>(Pool::Tanker), 0.4f, false},
                       BiteCase{"EvenWhenTheTankHasDrivenAway", Spawner<game::Pawn>(Pool::Pawn), 0.2f, true}),
     [](const ::testing::TestParamInfo<BiteCase>& info) { return std::string(info.param.name); });
 
@@ -208,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(Creature, CreaturePaceTest,
                                            PaceCase{"Slug", Pool::Slug, "crawlForward", 1.f, 280},
                                            PaceCase{"Scout", Pool::Scout, "walking", 2.f, 280},
                                            PaceCase{"Hauler", Pool::Hauler, "walking 2", 2.f, 280},
-                                           PaceCase{"Soldier", Pool::Soldier, "Walk", 2.f, 380}),
+                                           PaceCase{"Soldier", Pool::Soldier, "Walk", 2.f, 380},
+                                           PaceCase{"Bomber", Pool::Bomber, "Walk", 2.f, 280},
+                                           PaceCase{"Fly", Pool::Fly, "flying", 2.f, 280},
+                                           PaceCase{"Tanker", Pool::Tanker, "walk2", 2.f, 280}),
                          [](const ::testing::TestParamInfo<PaceCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -265,7 +258,10 @@ INSTANTIATE_TEST_SUITE_P(Creature, CreatureIdleClipTest,
                                            IdleCase{"Slug", Pool::Slug, "idleLookAround", 1.f, true},
                                            IdleCase{"Scout", Pool::Scout, "idle", 1.f, true},
                                            IdleCase{"Hauler", Pool::Hauler, "idle 1", 1.f, true},
-                                           IdleCase{"Soldier", Pool::Soldier, "Idle", 1.f, false}),
+                                           IdleCase{"Soldier", Pool::Soldier, "Idle", 1.f, false},
+                                           IdleCase{"Bomber", Pool::Bomber, "Idle", 1.f, false},
+                                           IdleCase{"Fly", Pool::Fly, "idle1", 2.f, true},
+                                           IdleCase{"Tanker", Pool::Tanker, "idle1", 1.f, false}),
                          [](const ::testing::TestParamInfo<IdleCase>& info) {
                              return std::string(info.param.name);
                          });

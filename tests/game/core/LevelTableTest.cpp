@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,35 +70,25 @@ TEST_F(LevelTableTest, ALevelSceneHasItsManagerFirstAndEverySpawnerOnAChildOfIts
 TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExist) {
     const json table = GameTable();
     ASSERT_FALSE(table.is_discarded());
-    // Hit points to shoot through, from each kind's template. A kind with weak spots falls through
-    // them, not through its body's hit points, so it does not count towards the swarm.
+    // Hit points to shoot through, from each kind's template.
     std::map<std::string, double> hp;
-    const std::function<bool(const json&)> hasWeakSpots = [&](const json& node) {
-        if (node.is_object()) {
-            if (node.value("type", "") == "Weakspot") return true;
-            for (const auto& [key, value] : node.items())
-                if (hasWeakSpots(value)) return true;
-        } else if (node.is_array()) {
-            for (const json& v : node)
-                if (hasWeakSpots(v)) return true;
-        }
-        return false;
-    };
-    for (const json& level : table["levels"])
-        for (const json& wave : level["waves"])
-            for (const json& group : wave["groups"]) {
-                const std::string kind = group["pool"].get<std::string>();
-                if (hp.count(kind)) continue;
-                std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" / (kind + ".json"));
-                const json t = json::parse(in, nullptr, false, true);
-                ASSERT_FALSE(t.is_discarded()) << "no template for " << kind;
-                hp[kind] = hasWeakSpots(t) ? 0.0 : t["components"][0]["maxHp"].get<double>();
-            }
+    for (const char* kind : {"Pawn", "Slug", "Scout", "Hauler", "Soldier", "Bomber", "Fly", "Tanker", "Scarab",
+                             "Queen", "Titan", "Ungoliant"}) {
+        std::ifstream in(std::filesystem::path(IRONHULL_DATA_DIR) / "templates" / "Pool" /
+                         (std::string(kind) + ".json"));
+        const json t = json::parse(in, nullptr, false, true);
+        hp[kind] = t["components"][0]["maxHp"].get<double>();
+    }
+    // The elites fall through their weak spots, not through their bodies' hit points: no swarm.
+    for (const char* kind : {"Karkinus", "Kraken", "Tyranopode", "Tuauk", "Deinolithe", "Scorpid"})
+        hp[kind] = 0.0;
     std::vector<double> decade(10, 0.0);
     for (const json& level : table["levels"])
         for (const json& wave : level["waves"])
-            for (const json& group : wave["groups"])
+            for (const json& group : wave["groups"]) {
+                ASSERT_TRUE(hp.count(group["pool"].get<std::string>())) << group["pool"];
                 decade[(level["level"].get<int>() - 1) / 10] += hp[group["pool"]] * group["count"].get<double>();
+            }
     for (size_t i = 1; i < decade.size(); ++i)
         EXPECT_GT(decade[i], decade[i - 1]) << "decade " << i;
     // The first level is the gentlest: Pawns only, a warm-up wave first.
@@ -106,6 +97,36 @@ TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExis
     for (const json& wave : first["waves"])
         for (const json& group : wave["groups"])
             EXPECT_EQ(group["pool"], "Pawn");
+}
+
+TEST_F(LevelTableTest, EveryKindPlaysByLevelSixtyAndTheHostsBreedInSeveralLateLevels) {
+    const json table = GameTable();
+    ASSERT_FALSE(table.is_discarded());
+    std::map<std::string, int> firstLevel;
+    std::map<std::string, int> levelsWith;
+    for (const json& level : table["levels"]) {
+        std::set<std::string> here;
+        for (const json& wave : level["waves"])
+            for (const json& group : wave["groups"])
+                here.insert(group["pool"].get<std::string>());
+        for (const std::string& kind : here) {
+            if (!firstLevel.count(kind)) firstLevel[kind] = level["level"].get<int>();
+            ++levelsWith[kind];
+        }
+    }
+    for (const char* kind : {"Bomber", "Fly", "Tanker", "Scarab", "Queen", "Titan", "Ungoliant"}) {
+        ASSERT_TRUE(firstLevel.count(kind)) << kind;
+        EXPECT_LE(firstLevel[kind], 60) << kind;
+    }
+    EXPECT_GE(levelsWith["Queen"], 5);
+    EXPECT_GE(levelsWith["Ungoliant"], 4);
+    // Endless breeds them too.
+    std::set<std::string> endless;
+    for (const json& wave : table["endless"]["waves"])
+        for (const json& group : wave["groups"])
+            endless.insert(group["pool"].get<std::string>());
+    EXPECT_TRUE(endless.count("Queen"));
+    EXPECT_TRUE(endless.count("Ungoliant"));
 }
 
 // A few levels as the rules build them, written out so that a change of rules shows here in review:
@@ -137,7 +158,13 @@ TEST_F(LevelTableTest, PinnedLevelsComeOutOfTheRulesAsWrittenHere) {
             {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 1, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]},
             {"pool": "Hauler", "count": 5, "isGroup": true, "groupNum": 1, "rangeFromUser": 50, "spacing": 16, "interval": [0.78, 1.21]},
             {"pool": "Hauler", "count": 6, "isGroup": false, "groupNum": 3, "rangeFromUser": 80, "spacing": 16, "interval": [0.78, 1.21]},
-            {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 4, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]}]})");
+            {"pool": "Soldier", "count": 7, "isGroup": false, "groupNum": 4, "rangeFromUser": 80, "spacing": 10, "interval": [0.78, 1.21]},
+            {"pool": "Bomber", "count": 2, "isGroup": false, "groupNum": 5, "rangeFromUser": 70, "spacing": 12, "interval": [0.78, 1.21]},
+            {"pool": "Fly", "count": 4, "isGroup": false, "groupNum": 6, "rangeFromUser": 80, "spacing": 14, "interval": [0.78, 1.21]},
+            {"pool": "Tanker", "count": 2, "isGroup": false, "groupNum": 7, "rangeFromUser": 90, "spacing": 16, "interval": [0.78, 1.21]},
+            {"pool": "Scarab", "count": 2, "isGroup": false, "groupNum": 8, "rangeFromUser": 110, "spacing": 20, "interval": [0.78, 1.21]},
+            {"pool": "Queen", "count": 1, "isGroup": false, "groupNum": 9, "rangeFromUser": 90, "spacing": 20, "interval": [0.78, 1.21]},
+            {"pool": "Ungoliant", "count": 1, "isGroup": false, "groupNum": 10, "rangeFromUser": 100, "spacing": 20, "interval": [0.78, 1.21]}]})");
     EXPECT_EQ(table["endless"]["waves"][6], endless7);
     // The rules that are not in the pinned levels: the track changes every ten levels, and the last
     // level has the last level's pace.
@@ -209,8 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "endless.waves[0]: delayWhenFinished: the lower bound is above the upper one"},
         TableFault{"UnknownKind", [](json& t) { FirstGroup(t)["pool"] = "Dragon"; },
                    "\"Dragon\" is not a kind of unit"},
-        TableFault{"KindNotMadeYet", [](json& t) { FirstGroup(t)["pool"] = "Queen"; },
-                   "no template \"Pool/Queen\" yet"},
+        TableFault{"KindNotMadeYet", [](json& t) { FirstGroup(t)["pool"] = "Karkinus"; },
+                   "no template \"Pool/Karkinus\" yet"},
         TableFault{"MachineOutOfABurrow", [](json& t) { FirstGroup(t)["pool"] = "UF_Walker21"; },
                    "cannot come out of a burrow"},
         TableFault{"CreatureInAnInstantWave",
