@@ -236,8 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "endless.waves[0]: delayWhenFinished: the lower bound is above the upper one"},
         TableFault{"UnknownKind", [](json& t) { FirstGroup(t)["pool"] = "Dragon"; },
                    "\"Dragon\" is not a kind of unit"},
-        TableFault{"KindNotMadeYet", [](json& t) { FirstGroup(t)["pool"] = "Karkinus"; },
-                   "no template \"Pool/Karkinus\" yet"},
         TableFault{"MachineOutOfABurrow", [](json& t) { FirstGroup(t)["pool"] = "UF_Walker21"; },
                    "cannot come out of a burrow"},
         TableFault{"CreatureInAnInstantWave",
