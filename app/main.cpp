@@ -24,8 +24,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Button.h"
 #include "game/core/levels/LevelTable.h"
 #include "game/core/manager/Manager.h"
+#include "game/screens/CanvasPlay.h"
 #include "tools/bot/BotRun.h"
 #include "tools/headless/InputScriptFile.h"
 #include "tools/headless/ScreenPrinter.h"
@@ -177,6 +179,15 @@ int RunHeadlessScene(const Options& o) {
     return 0;
 }
 
+bool IsStrikeButtonUp() {
+    const game::CanvasPlay* hud = game::Manager::canvasPlay.Get();
+    const engine::Button* button = hud ? hud->GetSateliteButton() : nullptr;
+    return button && button->GetObject().ActiveInHierarchy();
+}
+
+// The shortest frame of a windowed run.
+constexpr double kMinFrameSeconds = 1.0 / 60.0;
+
 // Every way out of a headless run tears the world down the same way: objects, their routines and
 // every static reset before the process ends.
 int RunHeadless(const Options& o) {
@@ -244,10 +255,17 @@ int RunWindow(const Options& o) {
         uint64_t now = SDL_GetPerformanceCounter();
         double delta = static_cast<double>(now - last) / ticks;
         last = now;
-        // Mouse look needs relative mode while the player steers, and a free cursor otherwise.
+        // Mouse look needs relative mode while the player steers, and a free cursor otherwise. The
+        // strike's button frees it too: a locked cursor could never reach it, and the stunned elite
+        // would wait for its strike for ever.
         engine::Input::SetRelativeMouse(!engine::Services::IsMobile() && game::Manager::m &&
-                                        game::Manager::m->CanControl());
+                                        game::Manager::m->CanControl() && !IsStrikeButtonUp());
         engine::World::Step(delta);
+        // At most 60 frames a second: the elites' contact damage lands once a frame, so its rate must
+        // not grow with the display's refresh.
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks;
+        if (spent < kMinFrameSeconds)
+            SDL_Delay(static_cast<Uint32>((kMinFrameSeconds - spent) * 1000.0));
     }
     return closeDown(0);
 }

@@ -19,6 +19,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
+#include "game/player/Satelite.h"
 #include "game/player/TIEntity.h"
 #include "game/player/TIManager.h"
 #include "game/player/Tank.h"
@@ -141,7 +142,7 @@ engine::Button* CanvasPlay::GetSateliteButton() const {
 }
 
 void CanvasPlay::InitiateSatelite() {
-    // not built yet: the strike's InitiateSatelite.
+    Satelite::InitiateSatelite();
 }
 
 void CanvasPlay::PlaySateliteSound1() {

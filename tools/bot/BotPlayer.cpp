@@ -70,7 +70,15 @@ void BotPlayer::Hold(int key, bool down) {
     }
 }
 
+const ScreenState::Button* BotPlayer::StrikeButton(const ScreenState& screen) {
+    for (const ScreenState::Button& b : screen.buttons)
+        if (b.label == "HAMMERFALL") return &b;
+    return nullptr;
+}
+
 void BotPlayer::Click(const ScreenState& screen, const ScreenState::Button& button) {
+    pointerBeforeClick = engine::Input::QueuedMousePosition();
+    isReturningPointer = screen.canControl;
     // Screen rectangles count from the top; the pointer from the bottom.
     const glm::vec2 c = button.Centre();
     InputScript::MoveMouseTo(glm::vec2(c.x, static_cast<float>(screen.height) - c.y));
@@ -80,9 +88,14 @@ void BotPlayer::Click(const ScreenState& screen, const ScreenState::Button& butt
 
 void BotPlayer::Step(const ScreenState& screen) {
     if (isMouseDown) {
+        // Let go over the button, or the press counts for nothing.
         InputScript::ReleaseMouseButton(MouseButton::Left);
         isMouseDown = false;
         return;
+    }
+    if (isReturningPointer) {
+        InputScript::MoveMouseTo(pointerBeforeClick);
+        isReturningPointer = false;
     }
     if (screen.isHelpShown) {
         // The screens take the mouse as a finger only while no finger touches the screen.
@@ -103,6 +116,10 @@ void BotPlayer::Step(const ScreenState& screen) {
         // A stick ignores a touch that begins while the player cannot steer: put the thumbs back
         // once the controls return.
         LiftAll();
+        return;
+    }
+    if (const ScreenState::Button* strike = StrikeButton(screen)) {
+        Click(screen, *strike);
         return;
     }
     Aim(screen);

@@ -8,8 +8,9 @@ namespace bot {
 
 // Plays like a player with a mouse and a keyboard, or with two thumbs on the touch sticks when the game
 // runs as on a phone: it closes the help page, keeps the nearest enemy under the crosshair (the gun
-// fires by itself when something stands in its line), and backs away from enemies that come close
-// while it keeps facing them. It only ever writes input.
+// fires by itself when something stands in its line), backs away from enemies that come close while it
+// keeps facing them, and calls down the orbital strike as soon as its button comes up. It only ever
+// writes input.
 class BotPlayer {
 public:
     // Once a frame, before the frame is stepped.
@@ -32,6 +33,8 @@ private:
     };
 
     void Click(const ScreenState& screen, const ScreenState::Button& button);
+    // The strike's button, when it is up.
+    static const ScreenState::Button* StrikeButton(const ScreenState& screen);
     void Aim(const ScreenState& screen);
     void Steer(const ScreenState& screen);
     void Hold(int key, bool down);
@@ -43,6 +46,9 @@ private:
     void LiftAll();
 
     bool isMouseDown = false;
+    // A click during play puts the pointer back where it was, so that the view swings back too.
+    bool isReturningPointer = false;
+    glm::vec2 pointerBeforeClick{0.f};
     int heldKeys = 0;
     Thumb lookThumb{1};
     Thumb moveThumb{2};

@@ -12,12 +12,14 @@
 #include "engine/ui/GuiTexture.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
 #include "game/player/Pad.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasEntity.h"
 #include "game/screens/CanvasHelp.h"
+#include "game/screens/CanvasPlay.h"
 #include "game/screens/CanvasResult.h"
 #include "game/screens/CanvasRetry.h"
 
@@ -90,6 +92,15 @@ void ScreenReader::Read(ScreenState& s) {
     s.isResultShown = IsShown(game::Manager::canvasResult);
     s.isGameOverShown = IsShown(game::Manager::canvasRetry);
     if (s.isHelpShown) AddButtons(game::Manager::canvasHelp->GetObject(), s.buttons);
+    // The strike's button on the HUD, while it is up. Nothing else of the HUD is pressed, so the HUD is
+    // laid out only then.
+    if (IsShown(game::Manager::canvasPlay)) {
+        const engine::Button* strike = game::Manager::canvasPlay->GetSateliteButton();
+        if (strike && strike->GetObject().ActiveInHierarchy()) {
+            engine::UiSystem::Layout();
+            AddButtons(strike->GetObject(), s.buttons);
+        }
+    }
     if (const game::Entity* hull = m->user.Get()) s.hull = hull->curHp;
 
     const game::ThirdPersonCamera* rig = m->thirdPersonCamera.Get();

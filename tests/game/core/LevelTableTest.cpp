@@ -73,6 +73,9 @@ TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExis
     // Hit points to shoot through, from each kind's template: its weak spots' where it has them (its
     // body can not be hurt then), else its own.
     std::map<std::string, double> hp;
+    // The elites fall through their weak spots, not through their bodies' hit points: no swarm.
+    for (const char* kind : {"Karkinus", "Kraken", "Tyranopode", "Tuauk", "Deinolithe", "Scorpid"})
+        hp[kind] = 0.0;
     for (const json& level : table["levels"])
         for (const json& wave : level["waves"])
             for (const json& group : wave["groups"]) {
@@ -91,8 +94,8 @@ TEST_F(LevelTableTest, TheLevelsGrowHarderDecadeByDecadeWithOnlyTheKindsThatExis
     for (const json& level : table["levels"])
         for (const json& wave : level["waves"])
             for (const json& group : wave["groups"]) {
-                decade[(level["level"].get<int>() - 1) / 10] +=
-                    hp[group["pool"]] * group["count"].get<double>();
+                ASSERT_TRUE(hp.count(group["pool"].get<std::string>())) << group["pool"];
+                decade[(level["level"].get<int>() - 1) / 10] += hp[group["pool"]] * group["count"].get<double>();
             }
     for (size_t i = 1; i < decade.size(); ++i)
         EXPECT_GT(decade[i], decade[i - 1]) << "decade " << i;
@@ -266,8 +269,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "endless.waves[0]: delayWhenFinished: the lower bound is above the upper one"},
         TableFault{"UnknownKind", [](json& t) { FirstGroup(t)["pool"] = "Dragon"; },
                    "\"Dragon\" is not a kind of unit"},
-        TableFault{"KindNotMadeYet", [](json& t) { FirstGroup(t)["pool"] = "Karkinus"; },
-                   "no template \"Pool/Karkinus\" yet"},
         TableFault{"MachineOutOfABurrow", [](json& t) { FirstGroup(t)["pool"] = "UF_Walker21"; },
                    "cannot come out of a burrow"},
         TableFault{"CreatureInAnInstantWave",
