@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "game/core/units/DamageSource.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/pools/PoolTemplate.h"
@@ -168,6 +169,7 @@ void Missile::Explode() {
         const bool isPlayers = launcher && m && launcher == m->user.Get();
         const auto dealt = static_cast<float>(damage);
         if (isPlayers) {
+            const DamageSourceScope missiles(DamageSource::Missiles);
             // Wherever it went off: a hit on the ground short of the target still counts.
             if (aimed) aimed->Damaged(launcher, dealt, glm::vec3(0.f), glm::vec3(0.f), at, false);
             launcher = client.Get();

@@ -45,6 +45,8 @@ protected:
 };
 
 TEST_F(SateliteChainTest, AdjustingThenTheButtonThenTheArrivalThenTheLaserForTheLastNotice) {
+    // The kind's first-sight briefing would take the side notice first.
+    Manager::SaveEntityClassBrief(game::EntityClass::Karkinus);
     Entity* e = Stun<game::Karkinus>(Pool::Karkinus, 200.f);
     const double asked = Now();
     ASSERT_GT(FramesUntil([] { return !Content().empty(); }, 60), 0);
