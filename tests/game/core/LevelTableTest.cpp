@@ -319,6 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "kinds[1].joins: expected a level number from 1 to 100"}),
     [](const ::testing::TestParamInfo<TableFault>& info) { return std::string(info.param.name); });
 
+// Every kind the game ships has its template; a table naming one whose template is missing (a kind
+// being added) is refused by name.
+TEST_F(LevelTableTest, AKindWithoutItsTemplateIsRefused) {
+    WriteTemplate("Pool/Pawn", R"({ "components": [] })");
+    json table;
+    const std::string fault = LevelTable::Build(SmallTable(), table);
+    EXPECT_NE(fault.find("no template \"Pool/Slug\" yet"), std::string::npos) << fault;
+}
+
 // A kind that joins adds its groups to the levels from its own on, leaving the written groups alone.
 TEST_F(LevelTableTest, AKindThatJoinsAddsItsGroupsFromItsLevelOn) {
     for (const char* kind : {"Pawn", "Slug", "UF_Walker21"})
