@@ -103,6 +103,17 @@ template <class Kind> void InstallHooks(Kind* self, Entity* e) {
     };
 }
 
+// ---- The sidestep ----
+
+// Every few seconds the sidestep takes a new angle and swings to the other side of its target.
+inline void SwingSidestep(float& dirTime, float& dirDelay, int& angle, bool& isRight) {
+    if (Now() - dirTime <= dirDelay) return;
+    dirTime = Now();
+    dirDelay = engine::Random::Float(3.5f, 8.5f);
+    angle = engine::Random::Int(45, 90);
+    isRight = !isRight;
+}
+
 // ---- Base values ----
 
 // The kind's base scale, speed and range, measured once on creation; each spawn starts from them.

@@ -543,12 +543,7 @@ template <class Kind> void EliteTemplate<Kind>::Hesitate() {
     const glm::vec3 own = t->Position();
     const float turn = hesitateDir ? static_cast<float>(hesitateAngle) : -static_cast<float>(hesitateAngle);
     const glm::vec3 v = Manager::GetVectorRotatedAlongY(TargetPosition() - own, turn);
-    if (Now() - hesitateDirTime > hesitateDirDelay) {
-        hesitateDirTime = Now();
-        hesitateDirDelay = engine::Random::Float(3.5f, 8.5f);
-        hesitateAngle = engine::Random::Int(45, 90);
-        hesitateDir = !hesitateDir;
-    }
+    bug::SwingSidestep(hesitateDirTime, hesitateDirDelay, hesitateAngle, hesitateDir);
     if (Now() - hesitateTime > hesitateDelay) {
         hesitateTime = Now();
         hesitateDelay = engine::Random::Float(1.5f, 8.5f);

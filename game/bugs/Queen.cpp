@@ -205,12 +205,7 @@ void Queen::Hesitate() {
     const glm::vec3 own = t->Position();
     const float turn = hesitateDir ? static_cast<float>(hesitateAngle) : -static_cast<float>(hesitateAngle);
     const glm::vec3 wanted = Manager::GetVectorRotatedAlongY(bug::PositionOf(target) - own, turn);
-    if (Now() - hesitateDirTime > hesitateDirDelay) {
-        hesitateDirTime = Now();
-        hesitateDirDelay = engine::Random::Float(3.5f, 8.5f);
-        hesitateAngle = engine::Random::Int(45, 90);
-        hesitateDir = !hesitateDir;
-    }
+    bug::SwingSidestep(hesitateDirTime, hesitateDirDelay, hesitateAngle, hesitateDir);
     if (Now() - hesitateTime > hesitateDelay) {
         hesitateTime = Now();
         hesitateDelay = engine::Random::Float(2.5f, 8.5f);
