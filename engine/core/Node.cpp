@@ -29,14 +29,23 @@ glm::vec3 SafeInverse(glm::vec3 s) {
 } // namespace
 
 void Node::MarkDirty() {
-    ++version;
+    version = ++changeCount;
+    // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
+    if (isSubtreeMarked) return;
     dirty = true;
-    if (owner->transformWatchers > 0) World::QueueTransformChanged(owner);
+    if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
     for (Node* c : children) c->MarkDirty();
+    isSubtreeMarked = true;
 }
 
-void Node::UpdateWorld() const {
-    if (!dirty) return;
+uint64_t Node::Version() const {
+    uint64_t newest = version;
+    for (const Node* n = parent; n; n = n->parent) newest = std::max(newest, n->version);
+    return newest;
+}
+
+void Node::Recompute() const {
+    isSubtreeMarked = false;
     if (parent) {
         world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
         isMatrixDirty = false;
@@ -59,21 +68,6 @@ const glm::mat4& Node::WorldMatrix() const {
         isMatrixDirty = false;
     }
     return world;
-}
-
-glm::vec3 Node::Position() const {
-    UpdateWorld();
-    return worldPosition;
-}
-
-glm::quat Node::Rotation() const {
-    UpdateWorld();
-    return worldRotation;
-}
-
-glm::vec3 Node::LossyScale() const {
-    UpdateWorld();
-    return worldScale;
 }
 
 const glm::mat4& Node::LocalToWorld() const { return WorldMatrix(); }

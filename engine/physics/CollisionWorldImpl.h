@@ -146,6 +146,8 @@ struct CollisionWorld::Impl {
     std::vector<Collider*> buckets;
     uint32_t bucketMask = 0;
     Collider* oversize = nullptr;
+    // Bit k: level k holds a collider; queries walk only those.
+    uint32_t filledLevels = 0;
     LayerCount oversizeLayers;
 
     // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
