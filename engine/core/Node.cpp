@@ -47,11 +47,14 @@ uint64_t Node::Version() const {
 void Node::Recompute() const {
     isSubtreeMarked = false;
     if (parent) {
-        world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
-        isMatrixDirty = false;
+        // Only the translation column of parent * Trs(local), summed as the full product sums it; the
+        // rest of the matrix is built when asked for.
+        const glm::mat4& m = parent->WorldMatrix();
+        const glm::vec3 p = localPosition;
+        worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        isMatrixDirty = true;
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
-        worldPosition = glm::vec3(world[3]);
     } else {
         worldRotation = localRotation;
         worldScale = localScale;
@@ -64,7 +67,9 @@ void Node::Recompute() const {
 const glm::mat4& Node::WorldMatrix() const {
     UpdateWorld();
     if (isMatrixDirty) {
-        world = Trs(worldPosition, worldRotation, worldScale);
+        // Still clean, so the parent has not moved since the pose above was taken from it.
+        world = parent ? parent->WorldMatrix() * Trs(localPosition, localRotation, localScale)
+                       : Trs(worldPosition, worldRotation, worldScale);
         isMatrixDirty = false;
     }
     return world;

@@ -116,8 +116,8 @@ private:
     // for them, so marking the subtree again has nothing left to do. A node is cleaned only after its
     // parent, and so only after this is cleared; a flush that leaves a node dirty cleans it.
     mutable bool isSubtreeMarked = false;
-    // A root node's matrix is built only when asked for: most moves are read back as position and
-    // rotation alone (colliders, the next frame's logic).
+    // A node's matrix is built only when asked for: most moves are read back as position and rotation
+    // alone (colliders, the next frame's logic).
     mutable bool isMatrixDirty = false;
     mutable glm::mat4 world{1.f};
     mutable glm::vec3 worldPosition{0.f};
