@@ -3,6 +3,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
+#include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
@@ -55,16 +56,20 @@ void TIEntity::UpdatePosition() {
 
 void TIEntity::OnLateUpdate() {
     const float dt = engine::Clock::DeltaTime();
-    UpdatePosition();
+    // Where the marker stands and how it spins is only seen, and nothing reads it: while the frames are
+    // not drawn (the bot's headless runs) it is left out. The place is taken afresh every frame, so
+    // the first drawn frame shows it right; the zoom-in still shrinks, as every showing grows it.
+    const bool isDrawn = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
+    if (isDrawn) UpdatePosition();
     if (engine::Node* quad = plane.Get()) {
         glm::vec3 scale = quad->LocalScale();
         scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
         if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
             scale = initialPlaneScale;
         quad->SetLocalScale(scale);
-        if (type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
+        if (isDrawn && type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
     }
-    if (isNearTarget)
+    if (isDrawn && isNearTarget)
         if (engine::Node* ring = tPriority.Get()) ring->Rotate(glm::vec3(0.f, 0.f, 1.f), kPrioritySpin * dt);
     if (!holder) Set(false);
 }

@@ -105,6 +105,9 @@ void Entity::SetIndicate() {
 }
 
 void Entity::UpdateIndicate() {
+    // The blip only shows on the radar and nothing reads where it stands: while the frames are not
+    // drawn (the bot's headless runs) it stays put.
+    if (!engine::World::IsPhaseEnabled(engine::World::Phase::Render)) return;
     engine::Node* blip = indicate.Get();
     if (!blip) return;
     const float dt = engine::Clock::DeltaTime();
