@@ -3,11 +3,11 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
-#include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/TIManager.h"
 
 namespace game {
@@ -56,10 +56,10 @@ void TIEntity::UpdatePosition() {
 
 void TIEntity::OnLateUpdate() {
     const float dt = engine::Clock::DeltaTime();
-    // Where the marker stands and how it spins is only seen, and nothing reads it: while the frames are
-    // not drawn (the bot's headless runs) it is left out. The place is taken afresh every frame, so
-    // the first drawn frame shows it right; the zoom-in still shrinks, as every showing grows it.
-    const bool isDrawn = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
+    // Where the marker stands and how it spins is only seen, and nothing reads it. The place is taken
+    // afresh every frame, so the first drawn frame shows it right; the zoom-in still shrinks, as every
+    // showing grows it.
+    const bool isDrawn = IsDrawn();
     if (isDrawn) UpdatePosition();
     if (engine::Node* quad = plane.Get()) {
         glm::vec3 scale = quad->LocalScale();

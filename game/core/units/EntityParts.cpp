@@ -3,8 +3,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
-#include "engine/core/World.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 
 namespace game {
 
@@ -45,9 +45,9 @@ void Entity::InitParts() {
 }
 
 void Entity::UpdateParts() {
-    // The flying chunks carry nothing but meshes and nothing else reads their poses: while the frames
-    // are not drawn (the bot's headless runs) their flight is left out. InitParts puts them back.
-    if (!engine::World::IsPhaseEnabled(engine::World::Phase::Render)) return;
+    // The flying chunks carry nothing but meshes and nothing else reads their poses. InitParts puts
+    // them back.
+    if (!IsDrawn()) return;
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 up(0.f, 1.f, 0.f);
     for (size_t i = 0; i < parts.size(); ++i) {
