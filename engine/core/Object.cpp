@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -25,8 +26,11 @@ void Object::SetActive(bool active) {
 
 void Object::SetActiveRecursive(bool active) {
     if (destroyed) return;
-    std::vector<Object*> subtree;
-    std::vector<Node*> stack{&node};
+    ScratchVector<Object*> subtreeScratch;
+    ScratchVector<Node*> stackScratch;
+    std::vector<Object*>& subtree = *subtreeScratch;
+    std::vector<Node*>& stack = *stackScratch;
+    stack.push_back(&node);
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();

@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineEntry.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/WorldState.h"
 
 namespace engine {
@@ -80,7 +81,9 @@ void World::ComponentAttached(Object* o, Component* c) {
 
 namespace {
 void CollectPreOrder(Object* root, std::vector<Object*>& out) {
-    std::vector<Node*> stack{&root->GetNode()};
+    ScratchVector<Node*> scratch;
+    std::vector<Node*>& stack = *scratch;
+    stack.push_back(&root->GetNode());
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -94,7 +97,8 @@ void CollectPreOrder(Object* root, std::vector<Object*>& out) {
 void World::ActivationChanged(Object* root) {
     State& s = Instance();
     if (root->destroyed) return;
-    std::vector<Object*> subtree;
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& subtree = *scratch;
     CollectPreOrder(root, subtree);
     // First settle every state, so hooks see a consistent hierarchy; routines end at once.
     for (Object* o : subtree) {
@@ -127,7 +131,8 @@ void World::ActivationChanged(Object* root) {
 void World::Destroy(Object* object) {
     State& s = Instance();
     if (!object || object->destroyed) return;
-    std::vector<Object*> subtree;
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& subtree = *scratch;
     CollectPreOrder(object, subtree);
     for (Object* o : subtree) {
         if (o->destroyed) continue;
