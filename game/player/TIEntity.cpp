@@ -66,7 +66,8 @@ void TIEntity::OnLateUpdate() {
         scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
         if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
             scale = initialPlaneScale;
-        quad->SetLocalScale(scale);
+        // Once shrunk back it holds still: not written again, as a write marks the quad's pose anew.
+        if (scale != quad->LocalScale()) quad->SetLocalScale(scale);
         if (isDrawn && type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
     }
     if (isDrawn && isNearTarget)
