@@ -64,8 +64,14 @@ void FieldReader::Context::Clear() {
 }
 
 std::string FieldReader::Context::Where() const {
+    // Made for every reference an instance reads: sized once, so that it is one allocation.
+    size_t length = objectLabel.size() + 2 + componentLabel.size();
+    for (const std::string& part : path) length += part.size() + 1;
+    std::string where;
+    where.reserve(length);
     // Without labels (a data file read as a whole, not a component) the path stands alone.
-    std::string where = objectLabel.empty() ? componentLabel : objectLabel + ": " + componentLabel;
+    if (!objectLabel.empty()) where.append(objectLabel).append(": ");
+    where += componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
         if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
         where += path[i];
