@@ -71,6 +71,9 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
         Resources::Remember(o, *data.instanceOf);
     }
     built->push_back({&data, static_cast<uint32_t>(built->size()), o});
+    // Each list made at its size at once rather than grown as it fills.
+    o->ReserveComponents(data.components.size());
+    o->GetNode().ReserveChildren(data.children.size());
     o->SetTag(data.tag);
     o->SetLayer(data.layer);
     Node& node = o->GetNode();
