@@ -2,29 +2,44 @@
 // eight dissolving), 128 particle emitters, a directional light with shadows, bloom on the camera,
 // at 1280 x 720.
 //
-// Two runs of the same scene:
+// Two runs of that scene:
 //   BM_FrameGl      real GL under SDL's offscreen driver (Mesa llvmpipe), glFinish every frame, so the
 //                   time is the whole frame; "fps" is frames per wall-clock second and the CPU column is
 //                   the calling thread, which also shades the vertices on llvmpipe.
 //   BM_FrameCpuSide the null backend: only our side of the frame (moving the models, stepping
 //                   particles, culling, batching, shadow fitting, building quads), plus heap
 //                   allocations per frame, which must stay at zero once warm.
+//
+// And a real late level at its peak: the scene built from the shipped data as the game builds it, the
+// bot playing it undrawn until the wave is in full swing, then every frame drawn on the null backend
+// while the bot plays on:
+//   BM_LateLevelCpuSide the whole frame (the game's step, its screens and our side of the drawing) in
+//                   processor time of this thread: median and 95th percentile, the same undrawn for
+//                   comparison, and the draws the frame asks for ("draws": shadow, mesh, particle,
+//                   line and screen-quad batches; the fixed full-screen passes of bloom not counted).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Random.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "engine/platform/SaveFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -35,6 +50,11 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/resources/Resources.h"
+#include "game/core/levels/LevelTable.h"
+#include "game/core/manager/Manager.h"
+#include "tools/bot/BotPlayer.h"
+#include "tools/bot/ScreenReader.h"
 
 #include "bench/support/AllocationCounter.h"
 
@@ -139,6 +159,10 @@ void Report(benchmark::State& state) {
     state.counters["instances"] = s.instances;
     state.counters["shadowBatches"] = s.shadowBatches;
     state.counters["particles"] = s.particles;
+    state.counters["views"] = s.views;
+    state.counters["particleBatches"] = s.particleBatches;
+    state.counters["lineBatches"] = s.lineBatches;
+    state.counters["quadBatches"] = s.screenQuadBatches;
 }
 
 void BM_FrameGl(benchmark::State& state) {
@@ -181,6 +205,173 @@ void BM_FrameCpuSide(benchmark::State& state) {
     Statics::ResetAll();
 }
 BENCHMARK(BM_FrameCpuSide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// ---------------------------------------------------------------- a late level at its peak
+
+// A heavy late level: with seed 1 the bot has 25 enemies alive at once (with their missiles, blasts and
+// wrecks) a little under three minutes in, and more than thirty later on.
+constexpr int kLateLevel = 90;
+constexpr unsigned long long kLateSeed = 1;
+// Mid-wave: the first frame with this many enemies alive, or this much game time, whichever comes first.
+constexpr int kPeakEnemies = 25;
+constexpr double kPeakLatestSeconds = 240.0;
+// Undrawn frames timed just before the peak, for comparison.
+constexpr int kUndrawnSamples = 300;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Percentile(std::vector<double> samples, double fraction) {
+    if (samples.empty()) return 0.0;
+    const size_t at = std::min(samples.size() - 1, static_cast<size_t>(fraction * static_cast<double>(samples.size())));
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+    return samples[at];
+}
+
+// The level as the bot plays it, stepped one frame at a time; the frame's processor time is returned.
+class LateLevel {
+public:
+    bool Start(Window* gl = nullptr) {
+        Statics::ResetAll();
+        Renderer::UseNull();
+        if (gl && !Renderer::UseGL(*gl)) return false;
+        Log::SetEcho(false);
+        Clock::UseFixedDelta(1.0 / 60.0);
+        Random::Seed(kLateSeed);
+        InputScript::SetScreenSize(1280, 720);
+        std::string pattern = (std::filesystem::temp_directory_path() / "ironhull-bench-XXXXXX").string();
+        if (const char* made = mkdtemp(pattern.data())) saveDir = made;
+        SaveFile::SetDirectoryForTests(saveDir);
+        Resources::InstallSceneBuilder();
+        World::SetPhaseEnabled(World::Phase::Render, false);
+        if (!World::BuildScene(game::LevelTable::LevelSceneName(kLateLevel))) return false;
+        begin = Clock::Time();
+        undrawn.clear();
+        undrawnAllocations.clear();
+        while (Clock::Time() - begin < kPeakLatestSeconds) {
+            const game::Manager* m = game::Manager::m.Get();
+            if (m && m->aliveEnemyCount >= kPeakEnemies) break;
+            if (undrawn.size() == kUndrawnSamples) {
+                undrawn.erase(undrawn.begin());
+                undrawnAllocations.erase(undrawnAllocations.begin());
+            }
+            const long allocations = bench::AllocationCount();
+            undrawn.push_back(Frame());
+            undrawnAllocations.push_back(bench::AllocationCount() - allocations);
+        }
+        World::SetPhaseEnabled(World::Phase::Render, true);
+        return true;
+    }
+    double Frame() {
+        bot::ScreenReader::Read(seen);
+        player.Step(seen);
+        const bool isPointing =
+            seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
+        if (isPointing) pointingFrames = 30;
+        World::SetPhaseEnabled(World::Phase::UiEvents, pointingFrames > 0);
+        if (pointingFrames > 0) --pointingFrames;
+        const double start = ThreadSeconds();
+        World::Step();
+        return ThreadSeconds() - start;
+    }
+    void Stop() {
+        World::SetPhaseEnabled(World::Phase::UiEvents, true);
+        Statics::ResetAll();
+        SaveFile::SetDirectoryForTests({});
+        std::error_code ec;
+        if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
+        saveDir.clear();
+    }
+    double GameSeconds() const { return Clock::Time() - begin; }
+    std::vector<double> undrawn;
+    std::vector<long> undrawnAllocations;
+
+private:
+    bot::ScreenState seen;
+    bot::BotPlayer player;
+    int pointingFrames = 0;
+    double begin = 0.0;
+    std::filesystem::path saveDir;
+};
+
+void BM_LateLevelCpuSide(benchmark::State& state) {
+    LateLevel level;
+    if (!level.Start()) {
+        state.SkipWithError("the late level's scene could not be built");
+        level.Stop();
+        return;
+    }
+    const double peakAt = level.GameSeconds();
+    const int peakEnemies = game::Manager::m ? game::Manager::m->aliveEnemyCount : 0;
+    for (int i = 0; i < 30; ++i)
+        level.Frame();
+    std::vector<double> drawn;
+    drawn.reserve(static_cast<size_t>(state.max_iterations));
+    std::vector<double> draws;
+    draws.reserve(static_cast<size_t>(state.max_iterations));
+    const long before = bench::AllocationCount();
+    for (auto _ : state) {
+        const double spent = level.Frame();
+        state.SetIterationTime(spent);
+        drawn.push_back(spent);
+        draws.push_back(Renderer::LastStats().Draws());
+    }
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["allocsPerFrame"] = static_cast<double>(bench::AllocationCount() - before) / frames;
+    state.counters["medianMs"] = Percentile(drawn, 0.5) * 1e3;
+    state.counters["p95Ms"] = Percentile(drawn, 0.95) * 1e3;
+    state.counters["undrawnMedianMs"] = Percentile(level.undrawn, 0.5) * 1e3;
+    long undrawnAllocations = 0;
+    for (long a : level.undrawnAllocations)
+        undrawnAllocations += a;
+    state.counters["undrawnAllocsPerFrame"] =
+        static_cast<double>(undrawnAllocations) / static_cast<double>(std::max<size_t>(level.undrawnAllocations.size(), 1));
+    state.counters["drawsMedian"] = Percentile(draws, 0.5);
+    state.counters["drawsP95"] = Percentile(draws, 0.95);
+    state.counters["drawsMax"] = Percentile(draws, 1.0);
+    Report(state);
+    state.counters["screenQuads"] = Renderer::LastStats().screenQuads;
+    state.counters["peakAtS"] = peakAt;
+    state.counters["enemies"] = peakEnemies;
+    level.Stop();
+}
+// At least 600 frames (ten seconds of the fight), however briefly the benchmarks are asked to run.
+BENCHMARK(BM_LateLevelCpuSide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
+
+// The same peak drawn by GL, a second of it. IRONHULL_BENCH_SCREENSHOT=<file.png> keeps its last frame,
+// so that two builds can be compared picture for picture.
+void BM_LateLevelGl(benchmark::State& state) {
+    LateLevel level;
+    if (!gWindow) {
+        state.SkipWithError("no GL window under the offscreen driver");
+        return;
+    }
+    if (!level.Start(gWindow.get())) {
+        state.SkipWithError("the late level's scene could not be built on GL");
+        level.Stop();
+        return;
+    }
+    for (int i = 0; i < 30; ++i)
+        level.Frame();
+    glFinish();
+    const char* shot = std::getenv("IRONHULL_BENCH_SCREENSHOT");
+    int64_t left = state.max_iterations;
+    for (auto _ : state) {
+        if (shot && --left == 0) Window::SaveScreenshot(shot);
+        level.Frame();
+        glFinish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Report(state);
+    state.counters["draws"] = Renderer::LastStats().Draws();
+    level.Stop();
+    Renderer::UseNull();
+}
+BENCHMARK(BM_LateLevelGl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 } // namespace
 

@@ -48,11 +48,14 @@ GlBackend::GlBackend(Window& window) : impl(std::make_unique<Impl>(window)) {
     glGenBuffers(1, &g.quadBuffer);
     glBindVertexArray(g.quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.quadBuffer);
-    for (GLuint a = 0; a <= 2; ++a)
+    for (GLuint a = 0; a <= 3; ++a)
         glEnableVertexAttribArray(a);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, nullptr);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(8));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(16));
+    // Position, uv, colour and the slot of the quad's texture.
+    constexpr GLsizei kQuadStride = 9 * sizeof(float);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kQuadStride, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kQuadStride, reinterpret_cast<const void*>(8));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kQuadStride, reinterpret_cast<const void*>(16));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kQuadStride, reinterpret_cast<const void*>(32));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -193,29 +196,34 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
     if (!p.id) return;
     auto& v = g.quadVertices;
     v.clear();
-    for (const ScreenQuad* q : quads) {
-        const glm::vec4 r = q->rect;
-        const glm::vec2 pivot(r.x + r.z * q->pivot.x, r.y + r.w * q->pivot.y);
-        const float a = glm::radians(q->rotationDegrees);
-        // Counter-clockwise on screen is clockwise in these y-down pixel coordinates.
-        const float c = std::cos(a), s = std::sin(a);
-        auto corner = [&](float x, float y) {
-            glm::vec2 d = glm::vec2(x, y) - pivot;
-            return pivot + glm::vec2(d.x * c + d.y * s, -d.x * s + d.y * c);
-        };
-        const glm::vec2 p00 = corner(r.x, r.y), p10 = corner(r.x + r.z, r.y);
-        const glm::vec2 p11 = corner(r.x + r.z, r.y + r.w), p01 = corner(r.x, r.y + r.w);
-        const glm::vec4 uv = q->uv;
-        const glm::vec4 col = q->color;
-        auto push = [&](glm::vec2 pos, float u, float t) {
-            v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a});
-        };
-        push(p00, uv.x, uv.y);
-        push(p10, uv.z, uv.y);
-        push(p11, uv.z, uv.w);
-        push(p00, uv.x, uv.y);
-        push(p11, uv.z, uv.w);
-        push(p01, uv.x, uv.w);
+    for (size_t at = 0; at < quads.size();) {
+        const ScreenDraw::DrawGroup group = ScreenDraw::GroupFrom(quads, at);
+        for (; at < group.end; ++at) {
+            const ScreenQuad* q = quads[at];
+            const float slot = static_cast<float>(group.SlotOf(q->texture.get()));
+            const glm::vec4 r = q->rect;
+            const glm::vec2 pivot(r.x + r.z * q->pivot.x, r.y + r.w * q->pivot.y);
+            const float a = glm::radians(q->rotationDegrees);
+            // Counter-clockwise on screen is clockwise in these y-down pixel coordinates.
+            const float c = std::cos(a), s = std::sin(a);
+            auto corner = [&](float x, float y) {
+                glm::vec2 d = glm::vec2(x, y) - pivot;
+                return pivot + glm::vec2(d.x * c + d.y * s, -d.x * s + d.y * c);
+            };
+            const glm::vec2 p00 = corner(r.x, r.y), p10 = corner(r.x + r.z, r.y);
+            const glm::vec2 p11 = corner(r.x + r.z, r.y + r.w), p01 = corner(r.x, r.y + r.w);
+            const glm::vec4 uv = q->uv;
+            const glm::vec4 col = q->color;
+            auto push = [&](glm::vec2 pos, float u, float t) {
+                v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a, slot});
+            };
+            push(p00, uv.x, uv.y);
+            push(p10, uv.z, uv.y);
+            push(p11, uv.z, uv.w);
+            push(p00, uv.x, uv.y);
+            push(p11, uv.z, uv.w);
+            push(p01, uv.x, uv.w);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screenWidth, screenHeight);
@@ -227,13 +235,8 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
                 static_cast<float>(std::max(screenHeight, 1)));
     glBindVertexArray(g.quadVao);
     g.Upload(g.quadBuffer, v.data(), v.size() * sizeof(float));
-    glActiveTexture(GL_TEXTURE0);
-    size_t i = 0;
-    while (i < quads.size()) {
-        // Neighbours with the same texture and clip go in one draw.
-        size_t j = i + 1;
-        while (j < quads.size() && quads[j]->texture == quads[i]->texture && quads[j]->clip == quads[i]->clip)
-            ++j;
+    for (size_t i = 0; i < quads.size();) {
+        const ScreenDraw::DrawGroup group = ScreenDraw::GroupFrom(quads, i);
         const glm::vec4 clip = quads[i]->clip;
         if (clip.z >= 0.f && clip.w >= 0.f) {
             glEnable(GL_SCISSOR_TEST);
@@ -243,10 +246,14 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glBindTexture(GL_TEXTURE_2D, g.TextureOf(quads[i]->texture.get()));
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((j - i) * 6));
-        i = j;
+        for (int t = 0; t < group.textureCount; ++t) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(t));
+            glBindTexture(GL_TEXTURE_2D, g.TextureOf(group.textures[t]));
+        }
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((group.end - i) * 6));
+        i = group.end;
     }
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     Impl::Use3dState();

@@ -169,6 +169,7 @@ void Renderer::FinishFrame() {
         return a < b;
     });
     s.stats.screenQuads = static_cast<int>(s.quadOrder.size());
+    s.stats.screenQuadBatches = ScreenDraw::DrawCount(s.quadOrder);
     s.backend->DrawScreenQuads(s.quadOrder, Screen::Width(), Screen::Height());
     s.backend->EndFrame();
     s.quadOrder.clear();

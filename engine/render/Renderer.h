@@ -50,12 +50,17 @@ public:
 
     struct Stats {
         int views = 0;
-        int batches = 0;
+        int batches = 0; // mesh batches of every view
         int instances = 0;
         int shadowBatches = 0;
         int particles = 0;
+        int particleBatches = 0;
         int lineVertices = 0;
+        int lineBatches = 0;
         int screenQuads = 0;
+        int screenQuadBatches = 0;
+        // Every batch of geometry the frame asks the backend to draw (post-processing passes aside).
+        int Draws() const { return batches + shadowBatches + particleBatches + lineBatches + screenQuadBatches; }
     };
     static const Stats& LastStats();
 

@@ -442,6 +442,8 @@ bool BuildViewPass(Renderer::State& s, const Camera& camera, ViewPass& pass) {
     s.stats.instances += static_cast<int>(s.view.instances.size());
     s.stats.particles += static_cast<int>(s.particles.size());
     s.stats.lineVertices += static_cast<int>(s.lineVertices.size());
+    s.stats.particleBatches += static_cast<int>(s.particleBatches.size());
+    s.stats.lineBatches += static_cast<int>(s.lineBatches.size());
     return true;
 }
 

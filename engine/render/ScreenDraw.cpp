@@ -24,4 +24,33 @@ void ScreenDraw::Clear() {
     Quads().clear();
 }
 
+int ScreenDraw::DrawGroup::SlotOf(const Texture* texture) const {
+    for (int i = 0; i < textureCount; ++i)
+        if (textures[i] == texture) return i;
+    return -1;
+}
+
+ScreenDraw::DrawGroup ScreenDraw::GroupFrom(std::span<const ScreenQuad* const> ordered, size_t first) {
+    DrawGroup g;
+    g.end = first;
+    if (first >= ordered.size()) return g;
+    const glm::vec4 clip = ordered[first]->clip;
+    for (; g.end < ordered.size(); ++g.end) {
+        const ScreenQuad& q = *ordered[g.end];
+        if (q.clip != clip) break;
+        const Texture* t = q.texture.get();
+        if (g.SlotOf(t) >= 0) continue;
+        if (g.textureCount == kTexturesPerDraw) break;
+        g.textures[g.textureCount++] = t;
+    }
+    return g;
+}
+
+int ScreenDraw::DrawCount(std::span<const ScreenQuad* const> ordered) {
+    int draws = 0;
+    for (size_t i = 0; i < ordered.size(); i = GroupFrom(ordered, i).end)
+        ++draws;
+    return draws;
+}
+
 } // namespace engine

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -28,6 +30,20 @@ public:
     static void Queue(ScreenQuad quad);
     static const std::vector<ScreenQuad>& Queued();
     static void Clear();
+
+    // Quads in a row that share a clip go in one draw, with up to this many textures bound at once.
+    static constexpr int kTexturesPerDraw = 8;
+    struct DrawGroup {
+        size_t end = 0; // one past the group's last quad
+        int textureCount = 0;
+        const Texture* textures[kTexturesPerDraw] = {}; // null: a flat colour
+        // The slot of `texture` among the group's textures.
+        int SlotOf(const Texture* texture) const;
+    };
+    // The group of quads, in draw order, that starts at `first`.
+    static DrawGroup GroupFrom(std::span<const ScreenQuad* const> ordered, size_t first);
+    // How many draws the quads take in this order.
+    static int DrawCount(std::span<const ScreenQuad* const> ordered);
 };
 
 } // namespace engine

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
@@ -123,6 +125,38 @@ TEST_P(WindowGlContextTest, BoxAtPlusXShowsInTheRightHalfWithEveryEffectOn) {
     EXPECT_GT(quadPixel.g, 240);
     EXPECT_LT(quadPixel.b, 20);
     EXPECT_EQ(PixelOf(shot, 5, 85).b, PixelOf(shot, 155, 85).b) << "only the top-left corner is covered";
+    SDL_FreeSurface(shot);
+}
+
+// Ten textures and flat colours side by side go out in two draws; each quad still shows its own.
+TEST_P(WindowGlContextTest, ScreenQuadsOfManyTexturesInOneDrawEachShowTheirOwn) {
+    MakeCamera({0, 0, -6})->backgroundColor = {0, 0, 0, 1};
+    std::vector<glm::u8vec4> expected;
+    for (int i = 0; i < 10; ++i) {
+        const glm::u8vec4 colour(static_cast<uint8_t>(25 * i), static_cast<uint8_t>(250 - 25 * i),
+                                 static_cast<uint8_t>((97 * i) % 256), 255);
+        ScreenQuad q;
+        q.rect = {static_cast<float>(16 * i), 0, 8, 90};
+        q.texture = std::make_shared<Texture>(2, 2, colour);
+        ScreenDraw::Queue(q);
+        expected.push_back(colour);
+        ScreenQuad flat;
+        flat.rect = {static_cast<float>(16 * i + 8), 0, 8, 90};
+        flat.color = {1.f, 1.f, 1.f, 1.f};
+        ScreenDraw::Queue(flat);
+        expected.push_back(glm::u8vec4(255));
+    }
+    const std::string path = (tempDir / "quads.png").string();
+    ASSERT_TRUE(Window::SaveScreenshot(path));
+    Frames(1);
+    EXPECT_EQ(Renderer::LastStats().screenQuadBatches, 2);
+    EXPECT_FALSE(HasGlTrouble()) << testing::PrintToString(FullLog());
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    ASSERT_NE(loaded, nullptr) << "the screenshot was not written";
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(PixelOf(shot, static_cast<int>(8 * i + 4), 45), expected[i]) << "quad " << i;
     SDL_FreeSurface(shot);
 }
 
