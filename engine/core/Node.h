@@ -67,6 +67,8 @@ public:
     size_t ChildCount() const { return children.size(); }
     Node* GetChild(size_t i) const { return i < children.size() ? children[i] : nullptr; }
     const std::vector<Node*>& Children() const { return children; }
+    // Room for this many children in all, for a builder that knows how many are coming.
+    void ReserveChildren(size_t count) { children.reserve(count); }
     Node* Root();
     bool IsChildOf(const Node* ancestor) const;
     int SiblingIndex() const;

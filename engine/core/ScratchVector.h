@@ -29,6 +29,8 @@ public:
 
     std::vector<T>& operator*() { return items; }
     std::vector<T>* operator->() { return &items; }
+    const std::vector<T>& operator*() const { return items; }
+    const std::vector<T>* operator->() const { return &items; }
 
     // The spare vectors on the shelf now (for tests).
     static size_t SpareCount() { return Shelf().size(); }

@@ -36,12 +36,24 @@ Object* World::CreateObject(std::string name, Node* parent, bool active) {
 
 bool World::InBatch() { return !Instance().batches.empty(); }
 
-void World::BeginBatch() { Instance().batches.emplace_back(); }
+void World::BeginBatch() {
+    State& s = Instance();
+    s.batches.emplace_back();
+    if (!s.spareBatches.empty()) {
+        s.batches.back().swap(s.spareBatches.back());
+        s.spareBatches.pop_back();
+    }
+}
 
 void World::EndBatch() {
     State& s = Instance();
     if (s.batches.empty()) return;
-    std::vector<Object*> batch = std::move(s.batches.back());
+    // The hooks below may open batches of their own: this one's list is walked from a scratch, and the
+    // scratch's spare takes its place among the spare batches.
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& batch = *scratch;
+    batch.swap(s.batches.back());
+    s.spareBatches.push_back(std::move(s.batches.back()));
     s.batches.pop_back();
     for (Object* o : batch) {
         if (o->destroyed) continue;
