@@ -15,8 +15,6 @@ void* Component::operator new(std::size_t size) { return ComponentBlocks().Take(
 
 void Component::operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
 
-Node& Component::GetNode() const { return object->GetNode(); }
-
 bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && object->ActiveInHierarchy(); }
 
 void Component::SetEnabled(bool on) {
@@ -49,6 +47,9 @@ void Component::WatchTransform() {
     if (watchesTransform || destroyed) return;
     watchesTransform = true;
     ++object->transformWatchers;
+    // A dirty node is skipped when a parent moves if its subtree was marked before anyone watched it;
+    // reading the pose cleans it and that mark.
+    object->GetNode().Position();
 }
 
 Handle HandleOfTarget(const Component* target) { return target->GetHandle(); }

@@ -62,6 +62,7 @@ bool Object::Attach(std::unique_ptr<Component> component, uint8_t hooks) {
     if (destroyed || !component) return false;
     Component* c = component.get();
     c->object = this;
+    c->node = &node;
     c->hooks = hooks;
     c->handle = HandleTable::Acquire(c);
     owned.push_back(std::move(component));

@@ -243,9 +243,10 @@ void World::QueueTransformChanged(Object* object) {
     if (object->transformQueued) return;
     object->transformQueued = true;
     Instance().transformQueue.push_back(object);
+    isTransformChangeQueued = true;
 }
 
-void World::FlushTransformChanges() {
+void World::FlushQueuedTransformChanges() {
     State& s = Instance();
     while (!s.transformQueue.empty()) {
         s.transformScratch.swap(s.transformQueue);
@@ -254,9 +255,12 @@ void World::FlushTransformChanges() {
             if (o->destroyed) continue;
             for (Component* c : o->componentList)
                 if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
+            // A node left dirty and no longer queued would be skipped when its parent next moves.
+            o->node.UpdateWorld();
         }
         s.transformScratch.clear();
     }
+    isTransformChangeQueued = false;
 }
 
 } // namespace engine
