@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 
 namespace engine {
+
+void* Component::operator new(std::size_t size) { return ComponentBlocks().Take(size); }
+
+void Component::operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
 
 bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && object->ActiveInHierarchy(); }
 

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 
 namespace engine {
+
+void* Object::operator new(std::size_t size) { return ObjectBlocks().Take(size); }
+
+void Object::operator delete(void* p, std::size_t size) noexcept { ObjectBlocks().Give(p, size); }
 
 Object::Object(std::string n) : name(std::move(n)), node(*this) {}
 

@@ -22,6 +22,10 @@ public:
     Object& operator=(const Object&) = delete;
     ~Object();
 
+    // Objects are made and unmade all through play: their memory is recycled rather than given back.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     const std::string& Name() const { return name; }
     void SetName(std::string n) { name = std::move(n); }
     const std::string& Tag() const { return tag; }

@@ -4,52 +4,18 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineEntry.h"
 
 namespace engine {
 
-namespace {
 // Coroutine frames are recycled by size class: routines are started all the time (every spawn, every
 // shot), and the steady state must not touch the heap.
-constexpr std::size_t kGranule = 64;
-constexpr std::size_t kClasses = 32; // up to 2 KiB
+void* Routine::promise_type::operator new(std::size_t size) { return FrameBlocks().Take(size); }
 
-struct FrameAllocator {
-    std::vector<void*> free[kClasses];
-    ~FrameAllocator() {
-        for (auto& list : free)
-            for (void* p : list) ::operator delete(p);
-    }
-};
-FrameAllocator& Frames() {
-    static FrameAllocator allocator;
-    return allocator;
-}
-std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
-} // namespace
-
-void* Routine::promise_type::operator new(std::size_t size) {
-    std::size_t c = ClassOf(size);
-    if (c >= kClasses) return ::operator new(size);
-    auto& list = Frames().free[c];
-    if (!list.empty()) {
-        void* p = list.back();
-        list.pop_back();
-        return p;
-    }
-    return ::operator new(c * kGranule);
-}
-
-void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    std::size_t c = ClassOf(size);
-    if (c >= kClasses) {
-        ::operator delete(p);
-        return;
-    }
-    Frames().free[c].push_back(p);
-}
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept { FrameBlocks().Give(p, size); }
 
 void Routine::promise_type::unhandled_exception() {
     Log::Write("engine: a routine threw an exception");

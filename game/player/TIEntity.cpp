@@ -21,6 +21,7 @@ void TIEntity::OnCreate() {
         plane = quad;
         render = quad->GetObject().GetComponent<engine::MeshRenderer>();
         initialPlaneScale = quad->LocalScale();
+        initialPlaneRotation = quad->LocalRotation();
     }
     if (engine::Object* ring = goPriority.Get()) {
         tPriority = &ring->GetNode();
@@ -38,6 +39,16 @@ void TIEntity::Set(bool flag) {
         quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
     UpdatePosition();
     TIManager::Add(this);
+}
+
+void TIEntity::Recycle() {
+    if (engine::Node* quad = plane.Get()) {
+        quad->SetLocalScale(initialPlaneScale);
+        quad->SetLocalRotation(initialPlaneRotation);
+    }
+    SetPriority(false);
+    holder.Reset();
+    entity.Reset();
 }
 
 void TIEntity::SetPriority(bool flag) {

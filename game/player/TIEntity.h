@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -44,6 +45,9 @@ public:
     engine::Ref<engine::Node> plane;
     engine::Ref<engine::MeshRenderer> render;
     glm::vec3 initialPlaneScale{1.f};
+    glm::quat initialPlaneRotation{1.f, 0.f, 0.f, 0.f};
+    // Back to the look it was made with, for a marker taken again by a new holder.
+    void Recycle();
     glm::vec3 screenPosPure{0.f};
     // ---- Template values ----
     engine::Ref<engine::Object> goPriority;

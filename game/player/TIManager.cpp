@@ -43,6 +43,7 @@ void TIManager::ResetStatics() {
     for (engine::Ref<TIEntity>& slot : list)
         slot.Reset();
     nearList.Reset();
+    made.clear();
 }
 
 void TIManager::Init(engine::Camera* camera) {
@@ -59,6 +60,7 @@ void TIManager::OnCreate() {
     for (engine::Ref<TIEntity>& slot : list)
         slot.Reset();
     nearList.Reset();
+    made.clear();
     entityObject = engine::Resources::LoadTemplate("TI Entity");
     matOnscreenNormal = onscreenNormal;
     matOnscreenAvoid = onscreenAvoid;
@@ -88,11 +90,21 @@ void TIManager::SetIndicator(engine::Ref<TIEntity>& indicator, engine::Node* hol
                              Entity* entity) {
     if (!holder) return;
     if (!indicator) {
+        std::erase_if(made, [](const engine::Ref<TIEntity>& m) { return !m; });
+        for (const engine::Ref<TIEntity>& spare : made)
+            if (!spare->holder && !spare->GetObject().ActiveSelf()) {
+                indicator = spare;
+                spare->Recycle();
+                break;
+            }
+    }
+    if (!indicator) {
         if (!entityObject) return;
-        engine::Object* made =
+        engine::Object* instance =
             engine::Resources::Instantiate(*entityObject, holder->Position(), engine::math::Identity());
-        indicator = Manager::ComponentOf<TIEntity>(made);
+        indicator = Manager::ComponentOf<TIEntity>(instance);
         if (!indicator) return;
+        made.emplace_back(indicator.Get());
     }
     TIEntity* marker = indicator.Get();
     marker->holder = holder;

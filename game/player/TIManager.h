@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -66,6 +67,9 @@ public:
     static inline std::shared_ptr<engine::Material> matOnscreenAvoid;
     static inline std::array<engine::Ref<TIEntity>, kSlots> list;
     static inline engine::Ref<TIEntity> nearList;
+    // Every marker made in this scene. One that is hidden and whose holder is gone (a missile that went
+    // off) belongs to nobody any more, and the next marker asked for takes it instead of a new one.
+    static inline std::vector<engine::Ref<TIEntity>> made;
 
     static void ResetStatics();
 

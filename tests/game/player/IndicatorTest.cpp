@@ -147,4 +147,38 @@ TEST_F(IndicatorTest, TheHudArrowAndTheSideWarningArrowsTurnByOppositeRules) {
     }
 }
 
+// A missile's marker is hidden when the missile goes and nobody holds it any more: the next marker
+// asked for takes it, back to the look it was made with, instead of a new one.
+TEST_F(IndicatorTest, AHiddenMarkerWhoseHolderIsGoneIsTakenAgainAsNewAndAHeldOneIsNot) {
+    Level();
+    engine::Object* shot = World::CreateObject("Shot");
+    engine::Ref<TIEntity> first;
+    TIManager::SetIndicator(first, &shot->GetNode(), TIOnscreenType::Avoid, nullptr);
+    ASSERT_TRUE(first);
+    TIEntity* marker = first.Get();
+    const glm::vec3 madeScale = marker->plane->LocalScale();
+    Frames(3);
+    // The quad spins and zooms back while shown.
+    EXPECT_NE(marker->plane->LocalRotation(), marker->initialPlaneRotation);
+
+    // Hidden while its holder lives (a unit back in its pool): nobody else takes it.
+    marker->Set(false);
+    engine::Object* other = World::CreateObject("Other");
+    engine::Ref<TIEntity> second;
+    TIManager::SetIndicator(second, &other->GetNode(), TIOnscreenType::Normal, nullptr);
+    EXPECT_NE(second.Get(), marker);
+
+    // Its holder gone: the next one asked for is this one, as it was made.
+    World::Destroy(shot);
+    engine::Object* next = World::CreateObject("Next");
+    engine::Ref<TIEntity> third;
+    TIManager::SetIndicator(third, &next->GetNode(), TIOnscreenType::Avoid, nullptr);
+    EXPECT_EQ(third.Get(), marker);
+    EXPECT_EQ(marker->holder.Get(), &next->GetNode());
+    EXPECT_EQ(marker->plane->LocalRotation(), marker->initialPlaneRotation);
+    EXPECT_EQ(marker->plane->LocalScale(), madeScale) << "shown again with the zoom a new one starts with";
+    EXPECT_TRUE(marker->GetObject().ActiveSelf());
+    EXPECT_GE(Slot(marker), 0);
+}
+
 } // namespace

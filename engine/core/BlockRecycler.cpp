@@ -1,0 +1,57 @@
+#include "engine/core/BlockRecycler.h"
+
+#include <new>
+
+namespace engine {
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kIsRecycling = false;
+#else
+constexpr bool kIsRecycling = true;
+#endif
+} // namespace
+
+void* BlockRecycler::Take(std::size_t size) {
+    const std::size_t c = ClassOf(size);
+    if (!kIsRecycling || c >= kClasses) return ::operator new(size);
+    std::vector<void*>& list = spare[c];
+    if (!list.empty()) {
+        void* block = list.back();
+        list.pop_back();
+        return block;
+    }
+    return ::operator new(c * kGranule);
+}
+
+void BlockRecycler::Give(void* block, std::size_t size) noexcept {
+    const std::size_t c = ClassOf(size);
+    if (!kIsRecycling || c >= kClasses) {
+        ::operator delete(block);
+        return;
+    }
+    spare[c].push_back(block);
+}
+
+std::size_t BlockRecycler::SpareCount() const {
+    std::size_t n = 0;
+    for (const std::vector<void*>& list : spare) n += list.size();
+    return n;
+}
+
+BlockRecycler& FrameBlocks() {
+    static BlockRecycler& blocks = *new BlockRecycler;
+    return blocks;
+}
+
+BlockRecycler& ObjectBlocks() {
+    static BlockRecycler& blocks = *new BlockRecycler;
+    return blocks;
+}
+
+BlockRecycler& ComponentBlocks() {
+    static BlockRecycler& blocks = *new BlockRecycler;
+    return blocks;
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+// Memory for things made and unmade all through play (coroutine frames, objects, components), kept by
+// size class: a block given back is handed out again for the next thing of its class, so that a level
+// in its steady state does not touch the heap. Blocks above the largest class come from the heap each
+// time. Under AddressSanitizer every block comes from the heap and goes back to it, so that a use after
+// free is still caught. For the world's own thread.
+class BlockRecycler {
+public:
+    static constexpr std::size_t kGranule = 64;
+    static constexpr std::size_t kClasses = 32; // up to 2 KiB
+
+    void* Take(std::size_t size);
+    void Give(void* block, std::size_t size) noexcept;
+    // Blocks waiting to be handed out again (for tests).
+    std::size_t SpareCount() const;
+
+private:
+    static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+    std::vector<void*> spare[kClasses];
+};
+
+// The recyclers of the engine's own kinds. Never destroyed: a thing freed while the program exits still
+// finds its recycler.
+BlockRecycler& FrameBlocks();
+BlockRecycler& ObjectBlocks();
+BlockRecycler& ComponentBlocks();
+
+} // namespace engine
