@@ -15,8 +15,10 @@
 // while the bot plays on:
 //   BM_LateLevelCpuSide the whole frame (the game's step, its screens and our side of the drawing) in
 //                   processor time of this thread: median and 95th percentile, the same undrawn for
-//                   comparison, and the draws the frame asks for ("draws": shadow, mesh, particle,
-//                   line and screen-quad batches; the fixed full-screen passes of bloom not counted).
+//                   comparison, and the draw calls the frame takes on desktop GL ("draws": shadow,
+//                   mesh, particle, line and screen-quad batches, neighbouring mesh batches that
+//                   differ only in their mesh drawn by one call; bloom's full-screen passes aside).
+//   BM_LateLevelGl  the same peak drawn by GL, which can keep its last frame as a screenshot.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -156,6 +158,7 @@ void BuildScene() {
 void Report(benchmark::State& state) {
     const Renderer::Stats& s = Renderer::LastStats();
     state.counters["batches"] = s.batches;
+    state.counters["meshDraws"] = s.meshDraws;
     state.counters["instances"] = s.instances;
     state.counters["shadowBatches"] = s.shadowBatches;
     state.counters["particles"] = s.particles;

@@ -6,6 +6,8 @@ GlBackend::GlBackend(Window& window) : impl(std::make_unique<Impl>(window)) {
     Impl& g = *impl;
     DriverAllocations driver;
     g.isGles = window.IsGles();
+    // Indirect draws with their own first instance each.
+    g.hasMultiDraw = !g.isGles && epoxy_gl_version() >= 43;
     g.context = GpuGarbage::NextContextSerial();
     GpuGarbage::SetLiveContext(g.context);
 
@@ -87,6 +89,7 @@ GlBackend::~GlBackend() {
         if (g.shadowDepth) glDeleteTextures(1, &g.shadowDepth);
         for (Target* t : {&g.scene, &g.halfA, &g.halfB, &g.halfC, &g.halfD})
             g.ReleaseTarget(*t);
+        g.ReleaseShared();
         GpuGarbage::SetLiveContext(0);
     }
 }
@@ -99,6 +102,7 @@ void GlBackend::BeginFrame(int screenWidth, int screenHeight) {
     Impl& g = *impl;
     DriverAllocations driver;
     g.DrainGarbage();
+    g.TidyShared();
     g.isShadowValid = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
