@@ -170,8 +170,9 @@ TEST_P(WindowGlContextTest, MeshesOfOneKindDrawnTogetherEachShowTheirOwnPlaceAnd
     SDL_FreeSurface(shot);
 }
 
-// Ten textures and flat colours side by side go out in two draws; each quad still shows its own.
-TEST_P(WindowGlContextTest, ScreenQuadsOfManyTexturesInOneDrawEachShowTheirOwn) {
+// Textured quads with flat colours between them: each flat quad joins its neighbour's draw and reads
+// no texture, and each textured quad still shows its own.
+TEST_P(WindowGlContextTest, FlatQuadsJoinTexturedDrawsAndEveryQuadShowsItsOwnColour) {
     MakeCamera({0, 0, -6})->backgroundColor = {0, 0, 0, 1};
     std::vector<glm::u8vec4> expected;
     for (int i = 0; i < 10; ++i) {
@@ -184,14 +185,14 @@ TEST_P(WindowGlContextTest, ScreenQuadsOfManyTexturesInOneDrawEachShowTheirOwn) 
         expected.push_back(colour);
         ScreenQuad flat;
         flat.rect = {static_cast<float>(16 * i + 8), 0, 8, 90};
-        flat.color = {1.f, 1.f, 1.f, 1.f};
+        flat.color = glm::vec4(0.2f, 0.6f, 1.f, 1.f);
         ScreenDraw::Queue(flat);
-        expected.push_back(glm::u8vec4(255));
+        expected.push_back(glm::u8vec4(51, 153, 255, 255));
     }
     const std::string path = (tempDir / "quads.png").string();
     ASSERT_TRUE(Window::SaveScreenshot(path));
     Frames(1);
-    EXPECT_EQ(Renderer::LastStats().screenQuadBatches, 2);
+    EXPECT_EQ(Renderer::LastStats().screenQuadBatches, 10);
     EXPECT_FALSE(HasGlTrouble()) << testing::PrintToString(FullLog());
     SDL_Surface* shot = LoadShot(path);
     ASSERT_NE(shot, nullptr) << "the screenshot was not written";
