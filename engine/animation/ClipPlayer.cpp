@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
@@ -51,6 +52,19 @@ std::vector<ClipPlayer*>& Snapshot() {
     return true;
 }();
 
+// True when the node and everything below it only draws: nothing but meshes hang there. A node the
+// clips move may be bare (a hip the leg turns about); every other node carries exactly one mesh, so
+// no bare point (a muzzle, a centre), collider or behaviour hides in the moved subtree.
+bool OnlyDraws(const Node& node, const std::vector<const Node*>& moved, const ComponentClass& mesh) {
+    const std::vector<Component*>& components = node.GetObject().Components();
+    for (const Component* c : components)
+        if (std::type_index(typeid(*c)) != mesh.type) return false;
+    if (components.size() != 1 && std::find(moved.begin(), moved.end(), &node) == moved.end()) return false;
+    for (const Node* child : node.Children())
+        if (!OnlyDraws(*child, moved, mesh)) return false;
+    return true;
+}
+
 glm::vec3 UnitAxis(glm::vec3 axis) {
     const float len = glm::length(axis);
     return len < 1e-5f ? glm::vec3(0.f, 1.f, 0.f) : axis / len;
@@ -83,6 +97,12 @@ void ClipPlayer::OnCreate() {
             e.call.Bind(*this, HandlerArgKind::None);
         }
     }
+    const ComponentClass* mesh = ComponentRegistry::Find("MeshRenderer");
+    std::vector<const Node*> moved;
+    for (const Joint& j : joints) moved.push_back(j.node.Get());
+    isPoseOnlyDrawn = mesh && !joints.empty() && std::all_of(moved.begin(), moved.end(), [&](const Node* n) {
+        return n && n != own && OnlyDraws(*n, moved, *mesh);
+    });
 }
 
 void ClipPlayer::OnActivate() {
@@ -226,7 +246,7 @@ void ClipPlayer::Advance(float dt) {
     }
     if (!anyPlaying) return;
 
-    ApplyPose();
+    if (!isPoseOnlyDrawn || World::IsPhaseEnabled(World::Phase::Render)) ApplyPose();
 
     // Ends, fades and events come after the pose, so an ended clip leaves its last pose behind.
     for (AnimationClip& c : clips) {

@@ -27,7 +27,9 @@ namespace engine {
 //   the last pose it sampled. A looping clip never ends and its time is not wrapped.
 // - Clip events fire when the playback crosses their time, once per pass, backwards too.
 //
-// The player owns the local poses of the nodes its clips move; nothing else should write them.
+// The player owns the local poses of the nodes its clips move; nothing else should write them. Where
+// those nodes and all below them carry only meshes, the pose is left out while the frames are not
+// drawn: nothing else reads it then.
 //
 // Data form:
 //   { "type": "ClipPlayer", "defaultClip": "Idle", "playOnActivate": true,
@@ -104,6 +106,9 @@ private:
 
     std::vector<Joint> joints;
     std::vector<Listener> listeners;
+    // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
+    // headless runs) the pose is not worked out. Set on creation.
+    bool isPoseOnlyDrawn = false;
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/audio/Audio.h"
@@ -14,7 +16,13 @@ namespace {
 struct ClipCache {
     // Never destroyed: clips may hold mixer chunks, which must not be freed after the device closes
     // at exit.
-    std::unordered_map<std::string, std::unique_ptr<AudioClip>> clips;
+    // Looked up by the caller's string_view, so that a sound played in play makes no string. The hash
+    // is the standard string one, over the same characters.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
     // Empty: the audio folder of the data root.
     std::filesystem::path directory;
 };
@@ -38,7 +46,7 @@ bool IsSafeName(std::string_view name) {
 AudioClip* AudioClip::Get(std::string_view name) {
     if (name.empty()) return nullptr;
     auto& clips = Cache().clips;
-    auto it = clips.find(std::string(name));
+    auto it = clips.find(name);
     if (it != clips.end()) return it->second.get();
     return Load(name);
 }
@@ -46,7 +54,7 @@ AudioClip* AudioClip::Get(std::string_view name) {
 bool AudioClip::Exists(std::string_view name) {
     if (name.empty()) return false;
     auto& clips = Cache().clips;
-    if (auto it = clips.find(std::string(name)); it != clips.end()) return !it->second->isMissing;
+    if (auto it = clips.find(name); it != clips.end()) return !it->second->isMissing;
     if (!IsSafeName(name)) return false;
     for (const char* extension : {".wav", ".ogg"}) {
         std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -95,38 +96,38 @@ int SilentAudioBackend::Start(const std::shared_ptr<void>&, double length, float
     if (!(length > 0.0)) return 0;
     int id = nextVoice++;
     if (nextVoice <= 0) nextVoice = 1;
-    voices[id] = Voice{0.0, length, pitch, loop};
+    voices.push_back(Voice{id, 0.0, length, pitch, loop});
     return id;
+}
+
+SilentAudioBackend::Voice* SilentAudioBackend::Find(int voice) {
+    for (Voice& v : voices)
+        if (v.id == voice) return &v;
+    return nullptr;
 }
 
 void SilentAudioBackend::SetMix(int, const Mix&) {}
 
 void SilentAudioBackend::Stop(int voice) {
-    voices.erase(voice);
+    std::erase_if(voices, [voice](const Voice& v) { return v.id == voice; });
 }
 
 bool SilentAudioBackend::IsSounding(int voice) {
-    return voices.count(voice) != 0;
+    return Find(voice) != nullptr;
 }
 
 double SilentAudioBackend::Time(int voice) {
-    auto it = voices.find(voice);
-    return it == voices.end() ? -1.0 : it->second.time;
+    const Voice* v = Find(voice);
+    return v ? v->time : -1.0;
 }
 
 void SilentAudioBackend::Advance(double realDelta) {
     if (isPaused || !(realDelta > 0.0)) return;
-    for (auto it = voices.begin(); it != voices.end();) {
-        Voice& v = it->second;
+    for (Voice& v : voices) {
         v.time += realDelta * static_cast<double>(v.pitch);
-        if (v.loop) {
-            v.time = std::fmod(v.time, v.length);
-        } else if (v.time >= v.length - kEndTolerance) {
-            it = voices.erase(it);
-            continue;
-        }
-        ++it;
+        if (v.loop) v.time = std::fmod(v.time, v.length);
     }
+    std::erase_if(voices, [](const Voice& v) { return !v.loop && v.time >= v.length - kEndTolerance; });
 }
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unordered_map>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 
@@ -28,12 +28,16 @@ public:
 
 private:
     struct Voice {
+        int id = 0;
         double time = 0.0;
         double length = 0.0;
         float pitch = 1.f;
         bool loop = false;
     };
-    std::unordered_map<int, Voice> voices;
+    // Few at a time, and kept in a vector so that a sound started in play reuses the memory of the
+    // ones that ended.
+    std::vector<Voice> voices;
+    Voice* Find(int voice);
     int nextVoice = 1;
     bool isPaused = false;
 };

@@ -10,7 +10,6 @@
 
 namespace engine {
 
-Node& Component::GetNode() const { return object->GetNode(); }
 
 bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && object->ActiveInHierarchy(); }
 
@@ -44,6 +43,9 @@ void Component::WatchTransform() {
     if (watchesTransform || destroyed) return;
     watchesTransform = true;
     ++object->transformWatchers;
+    // A dirty node is skipped when a parent moves if its subtree was marked before anyone watched it;
+    // reading the pose cleans it and that mark.
+    object->GetNode().Position();
 }
 
 Handle HandleOfTarget(const Component* target) { return target->GetHandle(); }

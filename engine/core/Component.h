@@ -40,7 +40,7 @@ public:
     virtual void OnEnabledChanged() {}
 
     Object& GetObject() const { return *object; }
-    Node& GetNode() const;
+    Node& GetNode() const { return *node; }
     bool IsDestroyed() const { return destroyed; }
     bool IsActiveAndEnabled() const;
 
@@ -77,6 +77,8 @@ private:
     friend class Object;
     friend class World;
     Object* object = nullptr;
+    // The object's own node, kept here so that the hottest lookup needs no call.
+    Node* node = nullptr;
     Handle handle;
     uint64_t serial = 0;
     uint64_t activationStamp = 0;

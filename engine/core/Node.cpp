@@ -29,20 +29,32 @@ glm::vec3 SafeInverse(glm::vec3 s) {
 } // namespace
 
 void Node::MarkDirty() {
-    ++version;
+    version = ++changeCount;
+    // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
+    if (isSubtreeMarked) return;
     dirty = true;
-    if (owner->transformWatchers > 0) World::QueueTransformChanged(owner);
+    if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
     for (Node* c : children) c->MarkDirty();
+    isSubtreeMarked = true;
 }
 
-void Node::UpdateWorld() const {
-    if (!dirty) return;
+uint64_t Node::Version() const {
+    uint64_t newest = version;
+    for (const Node* n = parent; n; n = n->parent) newest = std::max(newest, n->version);
+    return newest;
+}
+
+void Node::Recompute() const {
+    isSubtreeMarked = false;
     if (parent) {
-        world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
-        isMatrixDirty = false;
+        // Only the translation column of parent * Trs(local), summed as the full product sums it; the
+        // rest of the matrix is built when asked for.
+        const glm::mat4& m = parent->WorldMatrix();
+        const glm::vec3 p = localPosition;
+        worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        isMatrixDirty = true;
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
-        worldPosition = glm::vec3(world[3]);
     } else {
         worldRotation = localRotation;
         worldScale = localScale;
@@ -55,25 +67,12 @@ void Node::UpdateWorld() const {
 const glm::mat4& Node::WorldMatrix() const {
     UpdateWorld();
     if (isMatrixDirty) {
-        world = Trs(worldPosition, worldRotation, worldScale);
+        // Still clean, so the parent has not moved since the pose above was taken from it.
+        world = parent ? parent->WorldMatrix() * Trs(localPosition, localRotation, localScale)
+                       : Trs(worldPosition, worldRotation, worldScale);
         isMatrixDirty = false;
     }
     return world;
-}
-
-glm::vec3 Node::Position() const {
-    UpdateWorld();
-    return worldPosition;
-}
-
-glm::quat Node::Rotation() const {
-    UpdateWorld();
-    return worldRotation;
-}
-
-glm::vec3 Node::LossyScale() const {
-    UpdateWorld();
-    return worldScale;
 }
 
 const glm::mat4& Node::LocalToWorld() const { return WorldMatrix(); }

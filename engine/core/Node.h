@@ -22,14 +22,23 @@ public:
     Object& GetObject() const { return *owner; }
 
     // World pose.
-    glm::vec3 Position() const;
+    glm::vec3 Position() const {
+        UpdateWorld();
+        return worldPosition;
+    }
     void SetPosition(glm::vec3 p);
-    glm::quat Rotation() const;
+    glm::quat Rotation() const {
+        UpdateWorld();
+        return worldRotation;
+    }
     void SetRotation(const glm::quat& q);
     glm::vec3 EulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
     // Product of the scales up the chain; ignores any shear from rotated, unevenly scaled parents.
-    glm::vec3 LossyScale() const;
+    glm::vec3 LossyScale() const {
+        UpdateWorld();
+        return worldScale;
+    }
     void SetPositionAndRotation(glm::vec3 p, const glm::quat& q);
 
     // Local pose.
@@ -58,6 +67,8 @@ public:
     size_t ChildCount() const { return children.size(); }
     Node* GetChild(size_t i) const { return i < children.size() ? children[i] : nullptr; }
     const std::vector<Node*>& Children() const { return children; }
+    // Room for this many children in all, for a builder that knows how many are coming.
+    void ReserveChildren(size_t count) { children.reserve(count); }
     Node* Root();
     bool IsChildOf(const Node* ancestor) const;
     int SiblingIndex() const;
@@ -79,14 +90,19 @@ public:
     glm::vec3 InverseTransformDirection(glm::vec3 d) const;
     glm::vec3 TransformVector(glm::vec3 v) const;
 
-    // Bumped on every change to this node's world pose; renderers and colliders compare it.
-    uint64_t Version() const { return version; }
+    // Grows on every change to this node's world pose, its parents' included; renderers and colliders
+    // compare it.
+    uint64_t Version() const;
 
 private:
     friend class World;
     friend class Object;
     void MarkDirty();
-    void UpdateWorld() const;
+    // Most reads find the cached pose current; only a stale one pays for the call.
+    void UpdateWorld() const {
+        if (dirty) Recompute();
+    }
+    void Recompute() const;
     const glm::mat4& WorldMatrix() const;
     void DetachFromParent();
 
@@ -98,14 +114,20 @@ private:
     glm::vec3 localScale{1.f};
 
     mutable bool dirty = true;
-    // A root node's matrix is built only when asked for: most moves are read back as position and
-    // rotation alone (colliders, the next frame's logic).
+    // This node and everything under it are dirty, and every object among them with watchers is queued
+    // for them, so marking the subtree again has nothing left to do. A node is cleaned only after its
+    // parent, and so only after this is cleared; a flush that leaves a node dirty cleans it.
+    mutable bool isSubtreeMarked = false;
+    // A node's matrix is built only when asked for: most moves are read back as position and rotation
+    // alone (colliders, the next frame's logic).
     mutable bool isMatrixDirty = false;
     mutable glm::mat4 world{1.f};
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
+    // The change count when this node was last marked itself; a parent's change shows in the parent's.
     uint64_t version = 1;
+    static inline uint64_t changeCount = 1;
 };
 
 } // namespace engine

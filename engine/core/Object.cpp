@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -25,8 +26,11 @@ void Object::SetActive(bool active) {
 
 void Object::SetActiveRecursive(bool active) {
     if (destroyed) return;
-    std::vector<Object*> subtree;
-    std::vector<Node*> stack{&node};
+    ScratchVector<Object*> subtreeScratch;
+    ScratchVector<Node*> stackScratch;
+    std::vector<Object*>& subtree = *subtreeScratch;
+    std::vector<Node*>& stack = *stackScratch;
+    stack.push_back(&node);
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -53,6 +57,7 @@ bool Object::Attach(std::unique_ptr<Component> component, uint8_t hooks) {
     if (destroyed || !component) return false;
     Component* c = component.get();
     c->object = this;
+    c->node = &node;
     c->hooks = hooks;
     c->handle = HandleTable::Acquire(c);
     owned.push_back(std::move(component));

@@ -55,6 +55,11 @@ public:
     }
     // For components built by name from data; `hooks` comes from the registering type.
     Component* AddComponent(std::unique_ptr<Component> component, uint8_t hooks);
+    // Room for this many components in all, for a builder that knows how many are coming.
+    void ReserveComponents(size_t count) {
+        owned.reserve(count);
+        componentList.reserve(count);
+    }
 
     const std::vector<Component*>& Components() const { return componentList; }
 

@@ -45,6 +45,7 @@ void World::Reset() {
     s.guis.clear();
     s.startPending.clear();
     s.transformQueue.clear();
+    isTransformChangeQueued = false;
     s.sceneName.clear();
     s.pending = State::PendingSwitch{};
     s.hold = false;

@@ -114,7 +114,9 @@ public:
     // ---- Internals used by Object, Component and engine modules ----
     static void QueueTransformChanged(Object* object);
     // Delivers pending pose changes to the components that watch them (colliders before a query).
-    static void FlushTransformChanges();
+    static void FlushTransformChanges() {
+        if (isTransformChangeQueued) FlushQueuedTransformChanges();
+    }
     static void ActivationChanged(Object* root);
     static void ComponentAttached(Object* object, Component* component);
     static void KillRoutines(Object* owner);
@@ -123,6 +125,9 @@ public:
 private:
     struct State;
     static State& Instance();
+    static void FlushQueuedTransformChanges();
+    // Queries flush before every call; most find nothing queued.
+    static inline bool isTransformChangeQueued = false;
     static void RunRoutinePhase(bool endOfFrame);
     static void RunPhaseCallbacks(State& s, Phase phase);
     static void EndFrame();

@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineEntry.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/WorldState.h"
 
 namespace engine {
@@ -111,9 +112,10 @@ void World::FreeDestroyed() {
         s.transformQueue.erase(std::remove_if(s.transformQueue.begin(), s.transformQueue.end(),
                                               [](Object* o) { return o->destroyed; }),
                                s.transformQueue.end());
-        std::vector<Object*> doomed;
-        doomed.swap(s.freeObjects);
-        for (Object* o : doomed) delete o;
+        // The list trades places with a kept one, so that neither gives its memory up.
+        ScratchVector<Object*> doomed;
+        doomed->swap(s.freeObjects);
+        for (Object* o : *doomed) delete o;
     }
     s.freeComponents.clear();
     s.componentsDestroyed = false;

@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineEntry.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/WorldState.h"
 
 namespace engine {
@@ -35,12 +36,24 @@ Object* World::CreateObject(std::string name, Node* parent, bool active) {
 
 bool World::InBatch() { return !Instance().batches.empty(); }
 
-void World::BeginBatch() { Instance().batches.emplace_back(); }
+void World::BeginBatch() {
+    State& s = Instance();
+    s.batches.emplace_back();
+    if (!s.spareBatches.empty()) {
+        s.batches.back().swap(s.spareBatches.back());
+        s.spareBatches.pop_back();
+    }
+}
 
 void World::EndBatch() {
     State& s = Instance();
     if (s.batches.empty()) return;
-    std::vector<Object*> batch = std::move(s.batches.back());
+    // The hooks below may open batches of their own: this one's list is walked from a scratch, and the
+    // scratch's spare takes its place among the spare batches.
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& batch = *scratch;
+    batch.swap(s.batches.back());
+    s.spareBatches.push_back(std::move(s.batches.back()));
     s.batches.pop_back();
     for (Object* o : batch) {
         if (o->destroyed) continue;
@@ -80,7 +93,9 @@ void World::ComponentAttached(Object* o, Component* c) {
 
 namespace {
 void CollectPreOrder(Object* root, std::vector<Object*>& out) {
-    std::vector<Node*> stack{&root->GetNode()};
+    ScratchVector<Node*> scratch;
+    std::vector<Node*>& stack = *scratch;
+    stack.push_back(&root->GetNode());
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
@@ -94,7 +109,8 @@ void CollectPreOrder(Object* root, std::vector<Object*>& out) {
 void World::ActivationChanged(Object* root) {
     State& s = Instance();
     if (root->destroyed) return;
-    std::vector<Object*> subtree;
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& subtree = *scratch;
     CollectPreOrder(root, subtree);
     // First settle every state, so hooks see a consistent hierarchy; routines end at once.
     for (Object* o : subtree) {
@@ -127,7 +143,8 @@ void World::ActivationChanged(Object* root) {
 void World::Destroy(Object* object) {
     State& s = Instance();
     if (!object || object->destroyed) return;
-    std::vector<Object*> subtree;
+    ScratchVector<Object*> scratch;
+    std::vector<Object*>& subtree = *scratch;
     CollectPreOrder(object, subtree);
     for (Object* o : subtree) {
         if (o->destroyed) continue;
@@ -226,9 +243,10 @@ void World::QueueTransformChanged(Object* object) {
     if (object->transformQueued) return;
     object->transformQueued = true;
     Instance().transformQueue.push_back(object);
+    isTransformChangeQueued = true;
 }
 
-void World::FlushTransformChanges() {
+void World::FlushQueuedTransformChanges() {
     State& s = Instance();
     while (!s.transformQueue.empty()) {
         s.transformScratch.swap(s.transformQueue);
@@ -237,9 +255,12 @@ void World::FlushTransformChanges() {
             if (o->destroyed) continue;
             for (Component* c : o->componentList)
                 if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
+            // A node left dirty and no longer queued would be skipped when its parent next moves.
+            o->node.UpdateWorld();
         }
         s.transformScratch.clear();
     }
+    isTransformChangeQueued = false;
 }
 
 } // namespace engine

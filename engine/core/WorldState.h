@@ -36,6 +36,8 @@ struct World::State {
     std::vector<Object*> freeObjects;
     std::vector<std::unique_ptr<Component>> freeComponents;
     std::vector<std::vector<Object*>> batches;
+    // Emptied batch lists, kept with their memory for the next batch.
+    std::vector<std::vector<Object*>> spareBatches;
     std::vector<Object*> transformQueue, transformScratch;
     std::vector<Object*> scratch;
 

@@ -43,8 +43,10 @@ struct State {
     std::vector<TouchSlot> slots;
     std::vector<Touch> touches;
     std::string text;
+    // The three take turns at each frame's events, so that none gives its memory up.
     std::vector<InputEvent> queue;
     std::vector<InputEvent> processing;
+    std::vector<InputEvent> later;
     std::function<void()> source;
     bool relativeMouse = false;
     bool textInput = false;
@@ -231,14 +233,15 @@ void Input::BeginFrame() {
     // Events queued while this runs (none today) would land in the fresh queue for the next frame.
     s.processing.clear();
     s.processing.swap(s.queue);
-    std::vector<InputEvent> later;
+    s.later.clear();
     Deferral wait;
     for (const InputEvent& e : s.processing)
-        Apply(e, wait, later);
+        Apply(e, wait, s.later);
     s.processing.clear();
-    later.insert(later.end(), std::make_move_iterator(s.queue.begin()),
-                 std::make_move_iterator(s.queue.end()));
-    s.queue = std::move(later);
+    s.later.insert(s.later.end(), std::make_move_iterator(s.queue.begin()),
+                   std::make_move_iterator(s.queue.end()));
+    s.queue.swap(s.later);
+    s.later.clear();
 
     s.touches.clear();
     for (const TouchSlot& t : s.slots)

@@ -72,6 +72,7 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     GridLevel& lv = levels[level];
     lv.Grow(c, reach);
     ++lv.count;
+    filledLevels |= 1u << level;
     lv.layers.Count(c.group, +1);
 }
 
@@ -83,7 +84,7 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
     } else {
         Unlink(buckets[c.bucket], c);
         GridLevel& lv = levels[c.gridLevel];
-        --lv.count;
+        if (--lv.count == 0) filledLevels &= ~(1u << c.gridLevel);
         lv.layers.Count(c.group, -1);
     }
     c.gridLevel = kNotInGrid;
@@ -119,6 +120,21 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
     double t0 = 0.0, t1 = query.best;
     if (query.isVertical) {
         if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
+        // Most rays are vertical ground rays: the cells around one point, in the order of the general
+        // case below.
+        if (2.0 * m <= 3.0 * lv.cellSize) {
+            const double inverse = lv.inverseCell;
+            const auto cx0 = static_cast<int32_t>(FloorToInt((o.x - m) * inverse));
+            const auto cx1 = static_cast<int32_t>(FloorToInt((o.x + m) * inverse));
+            const auto cz0 = static_cast<int32_t>(FloorToInt((o.z - m) * inverse));
+            const auto cz1 = static_cast<int32_t>(FloorToInt((o.z + m) * inverse));
+            for (int32_t z = cz0; z <= cz1; ++z)
+                for (int32_t x = cx0; x <= cx1; ++x) {
+                    VisitCell(level, x, z, query);
+                    if (query.isDone) return;
+                }
+            return;
+        }
     } else if (!ClipToBox(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) {
         return;
     }
@@ -187,8 +203,10 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
 }
 
 void CollisionWorld::Impl::CastExact(ExactQuery& query) const {
-    for (int level = 0; level < kGridLevels && !query.isDone; ++level)
+    for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
         if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
+    }
     if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
     for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
         query.Test(*c);

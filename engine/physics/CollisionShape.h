@@ -86,6 +86,15 @@ inline bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// A triangle mesh's vertices and triangles with Bullet's tree over them. Colliders made from the same
+// triangles share one: the ground tiles repeat a few reliefs, and building the tree is the dear part.
+struct MeshGeometry {
+    std::vector<glm::vec3> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> data;
+    std::unique_ptr<btBvhTriangleMeshShape> tree;
+};
+
 struct Collider {
     // What the grid walks and the exact tests read comes first, packed into a few cache lines.
 
@@ -147,11 +156,8 @@ struct Collider {
 
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
-    std::vector<glm::vec3> vertices;
-    std::vector<int> indices;
     std::vector<float> heights;
-    std::unique_ptr<btTriangleIndexVertexArray> meshData;
-    std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+    std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
 

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -139,6 +141,8 @@ struct CollisionWorld::Impl {
     std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
     IdTable byId;
     uint32_t nextId = 1;
+    // Mesh geometry in use, by a hash of its bytes, for colliders made from the same triangles.
+    std::unordered_map<size_t, std::vector<std::weak_ptr<const MeshGeometry>>> meshes;
 
     // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
     // colliders no level takes. Only hittable colliders are in it.
@@ -146,6 +150,8 @@ struct CollisionWorld::Impl {
     std::vector<Collider*> buckets;
     uint32_t bucketMask = 0;
     Collider* oversize = nullptr;
+    // Bit k: level k holds a collider; queries walk only those.
+    uint32_t filledLevels = 0;
     LayerCount oversizeLayers;
 
     // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
@@ -415,7 +421,7 @@ struct CollisionWorld::Impl {
             c.object.setCollisionShape(c.shape.get());
             break;
         case ShapeKind::Mesh:
-            if (c.meshShape) c.shape->setLocalScaling(ToBt(scale));
+            if (c.mesh) c.shape->setLocalScaling(ToBt(scale));
             break;
         case ShapeKind::HeightField:
             if (c.hasGeometry)
@@ -448,16 +454,12 @@ struct CollisionWorld::Impl {
             Log::Write("engine: triangle mesh: dropped " + std::to_string(dropped) +
                        " triangles with an index out of range or a non-finite vertex");
 
-        std::unique_ptr<btTriangleIndexVertexArray> data;
-        std::unique_ptr<btBvhTriangleMeshShape> bvh;
+        std::shared_ptr<const MeshGeometry> mesh;
         std::unique_ptr<btCollisionShape> shape;
         const int triangleCount = static_cast<int>(tris.size() / 3);
         if (triangleCount > 0) {
-            data = std::make_unique<btTriangleIndexVertexArray>(
-                triangleCount, tris.data(), static_cast<int>(3 * sizeof(int)), static_cast<int>(verts.size()),
-                reinterpret_cast<btScalar*>(verts.data()), static_cast<int>(sizeof(glm::vec3)));
-            bvh = std::make_unique<btBvhTriangleMeshShape>(data.get(), true);
-            shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBt(c.shapeScale));
+            mesh = SharedMesh(std::move(verts), std::move(tris));
+            shape = std::make_unique<btScaledBvhTriangleMeshShape>(mesh->tree.get(), ToBt(c.shapeScale));
         } else {
             shape = std::make_unique<btEmptyShape>();
         }
@@ -465,11 +467,36 @@ struct CollisionWorld::Impl {
         // Swap in the new shape before the old one, and the data it points at, goes away.
         c.object.setCollisionShape(shape.get());
         c.shape = std::move(shape);
-        c.meshShape = std::move(bvh);
-        c.meshData = std::move(data);
-        c.indices = std::move(tris);
-        c.vertices = std::move(verts);
+        c.mesh = std::move(mesh);
         c.hasGeometry = triangleCount > 0;
+    }
+
+    // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
+    // The same bytes build the same tree, so a shared one answers every query as its own would.
+    std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
+        const std::string_view vertexBytes(reinterpret_cast<const char*>(verts.data()),
+                                           verts.size() * sizeof(glm::vec3));
+        const std::string_view triangleBytes(reinterpret_cast<const char*>(tris.data()), tris.size() * sizeof(int));
+        const size_t key = std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
+        std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
+        auto bytesOf = [](const auto& v) {
+            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+        };
+        for (const std::weak_ptr<const MeshGeometry>& held : same)
+            if (std::shared_ptr<const MeshGeometry> m = held.lock();
+                m && bytesOf(m->vertices) == vertexBytes && bytesOf(m->indices) == triangleBytes)
+                return m;
+        auto made = std::make_shared<MeshGeometry>();
+        made->vertices = std::move(verts);
+        made->indices = std::move(tris);
+        made->data = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(made->indices.size() / 3), made->indices.data(), static_cast<int>(3 * sizeof(int)),
+            static_cast<int>(made->vertices.size()), reinterpret_cast<btScalar*>(made->vertices.data()),
+            static_cast<int>(sizeof(glm::vec3)));
+        made->tree = std::make_unique<btBvhTriangleMeshShape>(made->data.get(), true);
+        same.push_back(made);
+        return made;
     }
 };
 

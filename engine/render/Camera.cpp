@@ -72,25 +72,54 @@ glm::mat4 Camera::ProjectionMatrix() const {
     return glm::perspectiveLH_NO(glm::radians(fov), aspect, nearPlane, farPlane);
 }
 
+const Camera::Projection& Camera::CurrentProjection() const {
+    const Node& n = GetNode();
+    Projection& p = projected;
+    const uint64_t version = n.Version();
+    const glm::ivec2 size = TargetSize();
+    if (p.isSet && p.nodeVersion == version && p.targetSize == size && p.rect == rect &&
+        p.fieldOfView == fieldOfView && p.orthographicSize == orthographicSize && p.nearClip == nearClip &&
+        p.farClip == farClip && p.isOrthographic == isOrthographic)
+        return p;
+    p.view = ViewMatrix();
+    p.projection = ProjectionMatrix();
+    p.aspect = Aspect();
+    p.position = n.Position();
+    p.right = n.Right();
+    p.up = n.Up();
+    p.forward = n.Forward();
+    p.tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.f)) * 0.5f);
+    p.nodeVersion = version;
+    p.targetSize = size;
+    p.rect = rect;
+    p.fieldOfView = fieldOfView;
+    p.orthographicSize = orthographicSize;
+    p.nearClip = nearClip;
+    p.farClip = farClip;
+    p.isOrthographic = isOrthographic;
+    p.isSet = true;
+    return p;
+}
+
 glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
-    glm::vec4 viewPos = ViewMatrix() * glm::vec4(world, 1.f);
-    glm::vec4 clip = ProjectionMatrix() * viewPos;
+    const Projection& p = CurrentProjection();
+    glm::vec4 viewPos = p.view * glm::vec4(world, 1.f);
+    glm::vec4 clip = p.projection * viewPos;
     // A point exactly in the camera's plane has no projection; keep it finite.
     float w = std::abs(clip.w) < 1e-8f ? 1e-8f : clip.w;
     return {(clip.x / w + 1.f) * 0.5f, (clip.y / w + 1.f) * 0.5f, viewPos.z};
 }
 
 glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
+    const Projection& p = CurrentProjection();
     float ndcX = viewport.x * 2.f - 1.f, ndcY = viewport.y * 2.f - 1.f;
     glm::vec3 viewPos;
     if (isOrthographic) {
-        viewPos = {ndcX * orthographicSize * Aspect(), ndcY * orthographicSize, viewport.z};
+        viewPos = {ndcX * orthographicSize * p.aspect, ndcY * orthographicSize, viewport.z};
     } else {
-        float tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.f)) * 0.5f);
-        viewPos = {ndcX * tanHalf * Aspect() * viewport.z, ndcY * tanHalf * viewport.z, viewport.z};
+        viewPos = {ndcX * p.tanHalf * p.aspect * viewport.z, ndcY * p.tanHalf * viewport.z, viewport.z};
     }
-    const Node& n = GetNode();
-    return n.Position() + n.Right() * viewPos.x + n.Up() * viewPos.y + n.Forward() * viewPos.z;
+    return p.position + p.right * viewPos.x + p.up * viewPos.y + p.forward * viewPos.z;
 }
 
 glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {

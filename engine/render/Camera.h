@@ -85,7 +85,28 @@ public:
 
 private:
     friend class Renderer;
+    // What projecting a point needs, kept while the node holds still and the fields and the target's
+    // size stay as they were: the markers and the bot project hundreds of points a frame.
+    struct Projection {
+        bool isSet = false;
+        uint64_t nodeVersion = 0;
+        glm::ivec2 targetSize{0};
+        glm::vec4 rect{0.f};
+        float fieldOfView = 0.f;
+        float orthographicSize = 0.f;
+        float nearClip = 0.f;
+        float farClip = 0.f;
+        bool isOrthographic = false;
+        glm::mat4 view{1.f};
+        glm::mat4 projection{1.f};
+        float aspect = 1.f;
+        float tanHalf = 1.f;
+        glm::vec3 position{0.f}, right{1.f, 0.f, 0.f}, up{0.f, 1.f, 0.f}, forward{0.f, 0.f, 1.f};
+    };
+    const Projection& CurrentProjection() const;
+
     int32_t renderSlot = -1;
+    mutable Projection projected;
 };
 
 } // namespace engine

@@ -31,9 +31,12 @@ void NullBackend::DrawView(const ViewPass& pass, const Lighting& lighting, const
         slot = &current.views[usedViews++];
         current.lighting = lighting;
     } else {
-        // Kept for tests; a long run keeps only the latest few.
-        if (onDemand.size() >= 16) onDemand.erase(onDemand.begin());
-        slot = &onDemand.emplace_back();
+        // Kept for tests; a long run keeps only the latest few, the oldest one's memory taking the newest.
+        if (onDemand.size() >= 16)
+            std::rotate(onDemand.begin(), onDemand.begin() + 1, onDemand.end());
+        else
+            onDemand.emplace_back();
+        slot = &onDemand.back();
     }
     View& v = *slot;
     v.camera = pass.camera;

@@ -35,7 +35,13 @@ struct FieldReader::Context {
     std::vector<Scope> scopes;
     std::vector<const nlohmann::json*> values;
     std::vector<std::string> path;
+    // The key lists of scopes left, kept with their memory for the next record.
+    std::vector<std::vector<std::string>> spareConsumed;
 
+    void PushScope(const nlohmann::json* object);
+    void PopScope();
+    // Back to a fresh context's state, every list keeping its memory for the next read.
+    void Clear();
     std::string Where() const;
     void Fail(std::string_view message);
     // Keys of the scope's object that the reader never asked for ("type" excepted on the component).

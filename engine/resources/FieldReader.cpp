@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -33,9 +35,43 @@ bool ReadFloats(const json& v, float* out, size_t n) {
 
 // ---------------------------------------------------------------- context
 
+void FieldReader::Context::PushScope(const json* object) {
+    Scope& scope = scopes.emplace_back();
+    scope.object = object;
+    if (!spareConsumed.empty()) {
+        scope.consumed.swap(spareConsumed.back());
+        spareConsumed.pop_back();
+    }
+}
+
+void FieldReader::Context::PopScope() {
+    std::vector<std::string>& consumed = scopes.back().consumed;
+    consumed.clear();
+    spareConsumed.push_back(std::move(consumed));
+    scopes.pop_back();
+}
+
+void FieldReader::Context::Clear() {
+    fields = nullptr;
+    objectLabel.clear();
+    componentLabel.clear();
+    isValidating = false;
+    error.clear();
+    references.clear();
+    while (!scopes.empty()) PopScope();
+    values.clear();
+    path.clear();
+}
+
 std::string FieldReader::Context::Where() const {
+    // Made for every reference an instance reads: sized once, so that it is one allocation.
+    size_t length = objectLabel.size() + 2 + componentLabel.size();
+    for (const std::string& part : path) length += part.size() + 1;
+    std::string where;
+    where.reserve(length);
     // Without labels (a data file read as a whole, not a component) the path stands alone.
-    std::string where = objectLabel.empty() ? componentLabel : objectLabel + ": " + componentLabel;
+    if (!objectLabel.empty()) where.append(objectLabel).append(": ");
+    where += componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
         if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
         where += path[i];
@@ -66,10 +102,43 @@ bool ReadVec3(const json& v, glm::vec3& out) {
     return ReadFloats(v, &out.x, 3);
 }
 
+namespace {
+// Every instance built reads all its components' fields again: the contexts it reads them with are
+// kept, lists and all, so that a template instantiated in play reuses their memory. A read nested in
+// another (none today) takes a context of its own.
+class ContextLease {
+public:
+    ContextLease() {
+        std::vector<std::unique_ptr<FieldReader::Context>>& shelf = Shelf();
+        if (shelf.empty()) {
+            context = std::make_unique<FieldReader::Context>();
+        } else {
+            context = std::move(shelf.back());
+            shelf.pop_back();
+        }
+    }
+    ~ContextLease() {
+        context->Clear();
+        Shelf().push_back(std::move(context));
+    }
+    ContextLease(const ContextLease&) = delete;
+    ContextLease& operator=(const ContextLease&) = delete;
+    FieldReader::Context& operator*() { return *context; }
+
+private:
+    static std::vector<std::unique_ptr<FieldReader::Context>>& Shelf() {
+        static std::vector<std::unique_ptr<FieldReader::Context>> shelf;
+        return shelf;
+    }
+    std::unique_ptr<FieldReader::Context> context;
+};
+} // namespace
+
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
                                 bool isValidating, std::vector<PendingReference>& references) {
-    FieldReader::Context context;
+    ContextLease lease;
+    FieldReader::Context& context = *lease;
     context.fields = &fields;
     context.objectLabel = objectLabel;
     context.componentLabel = componentLabel;
@@ -91,7 +160,7 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
 // ---------------------------------------------------------------- navigation
 
 FieldReader::FieldReader(Context& c) : context(&c) {
-    if (c.scopes.empty()) c.scopes.push_back({c.fields, {}});
+    if (c.scopes.empty()) c.PushScope(c.fields);
 }
 
 bool FieldReader::Failed() const {
@@ -105,7 +174,7 @@ void FieldReader::Fail(std::string_view message) {
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
     scope.consumed.emplace_back(field);
-    return scope.object && scope.object->is_object() && scope.object->contains(std::string(field));
+    return scope.object && scope.object->is_object() && scope.object->contains(field);
 }
 
 bool FieldReader::Enter(std::string_view field) {
@@ -113,7 +182,7 @@ bool FieldReader::Enter(std::string_view field) {
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
     scope.consumed.emplace_back(field);
-    auto it = scope.object->find(std::string(field));
+    auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
     c.path.emplace_back(field);
@@ -126,7 +195,7 @@ bool FieldReader::BeginRecord() {
         context->Fail("expected an object");
         return false;
     }
-    context->scopes.push_back({&v, {}});
+    context->PushScope(&v);
     return true;
 }
 
@@ -137,7 +206,7 @@ void FieldReader::EndRecord() {
         c.Fail("unknown field");
         c.path.pop_back();
     }
-    c.scopes.pop_back();
+    c.PopScope();
 }
 
 void FieldReader::EnterElement(size_t index) {
@@ -250,11 +319,14 @@ void FieldReader::Read(std::string& value) {
 
 bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
     const json& v = *context->values.back();
-    const std::string range = "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+    // Only a failed read spells its message out.
+    const auto range = [lo, hi] {
+        return "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+    };
     if (v.is_number_unsigned()) {
         unsigned long long u = v.get<unsigned long long>();
         if (hi < 0 || u > static_cast<unsigned long long>(hi)) {
-            context->Fail(range);
+            context->Fail(range());
             return false;
         }
         value = static_cast<long long>(u);
@@ -263,7 +335,7 @@ bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
     if (v.is_number_integer()) {
         long long i = v.get<long long>();
         if (i < lo || i > hi) {
-            context->Fail(range);
+            context->Fail(range());
             return false;
         }
         value = i;
@@ -277,7 +349,7 @@ bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
             return true;
         }
     }
-    context->Fail(v.is_number() ? range : "expected an integer");
+    context->Fail(v.is_number() ? range() : std::string("expected an integer"));
     return false;
 }
 

@@ -183,12 +183,21 @@ private:
         long long value;
     };
     template <class E, class Names> void ReadNamedEnum(E& value, const Names& names) {
-        std::vector<EnumName> table;
-        table.reserve(names.size());
+        // Every instance built reads its enumerations again: the table sits on the stack unless the
+        // enumeration is a long one.
+        constexpr size_t kOnStack = 128;
+        EnumName onStack[kOnStack];
+        std::vector<EnumName> spilled;
+        EnumName* table = onStack;
+        if (names.size() > kOnStack) {
+            spilled.resize(names.size());
+            table = spilled.data();
+        }
+        size_t count = 0;
         for (const auto& [name, v] : names)
-            table.push_back({name, static_cast<long long>(v)});
+            table[count++] = {name, static_cast<long long>(v)};
         long long v = 0;
-        if (ReadEnum(v, table.data(), table.size())) value = static_cast<E>(v);
+        if (ReadEnum(v, table, count)) value = static_cast<E>(v);
     }
 
     bool Enter(std::string_view field);

@@ -1,5 +1,8 @@
 #include "engine/resources/InstanceBuilder.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
@@ -7,20 +10,34 @@
 
 namespace engine {
 
+namespace {
+bool Before(const ObjectData* a, const ObjectData* b) { return std::less<const ObjectData*>{}(a, b); }
+} // namespace
+
+// The object made last from the data, as when each made one replaced the one before.
+Object* InstanceBuilder::Find(const ObjectData* data) const {
+    auto after = std::upper_bound(built->begin(), built->end(), data,
+                                  [](const ObjectData* d, const Built& b) { return Before(d, b.data); });
+    if (after == built->begin() || std::prev(after)->data != data) return nullptr;
+    return std::prev(after)->object;
+}
+
 Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
-    built.clear();
-    references.clear();
+    built->clear();
+    references->clear();
     error.clear();
     Object* object = BuildObject(root, std::move(rootName), parent, isActive, &root);
-    for (const PendingReference& r : references) {
+    std::sort(built->begin(), built->end(), [](const Built& a, const Built& b) {
+        return Before(a.data, b.data) || (a.data == b.data && a.order < b.order);
+    });
+    for (const PendingReference& r : *references) {
         if (!error.empty()) break;
         const ObjectData* targetData = ObjectData::Resolve(root, r.scope, r.objectPath);
-        auto found = targetData ? built.find(targetData) : built.end();
-        if (found == built.end()) {
+        Object* target = targetData ? Find(targetData) : nullptr;
+        if (!target) {
             error = r.where + ": no object \"" + r.objectPath + "\" in the template";
             break;
         }
-        Object* target = found->second;
         switch (r.kind) {
         case FieldReader::ReferenceKind::Object:
         case FieldReader::ReferenceKind::Node:
@@ -36,8 +53,8 @@ Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Nod
             break;
         }
     }
-    references.clear();
-    built.clear();
+    references->clear();
+    built->clear();
     if (!error.empty()) {
         // Still inside the batch, so no hook has run on any of it and none will.
         World::Destroy(object);
@@ -53,7 +70,10 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
         scope = &data;
         Resources::Remember(o, *data.instanceOf);
     }
-    built[&data] = o;
+    built->push_back({&data, static_cast<uint32_t>(built->size()), o});
+    // Each list made at its size at once rather than grown as it fills.
+    o->ReserveComponents(data.components.size());
+    o->GetNode().ReserveChildren(data.children.size());
     o->SetTag(data.tag);
     o->SetLayer(data.layer);
     Node& node = o->GetNode();
@@ -63,11 +83,11 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
 
     for (const ObjectData::ComponentEntry& entry : data.components) {
         std::unique_ptr<Component> c = entry.cls->create();
-        const size_t first = references.size();
-        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, references);
+        const size_t first = references->size();
+        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, *references);
         if (!error.empty()) return o;
-        for (size_t i = first; i < references.size(); ++i)
-            references[i].scope = scope;
+        for (size_t i = first; i < references->size(); ++i)
+            (*references)[i].scope = scope;
         o->AddComponent(std::move(c), entry.cls->hooks);
     }
     for (const ObjectData& child : data.children) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/ScratchVector.h"
 #include "engine/resources/ObjectData.h"
 #include "engine/resources/PendingReference.h"
 
@@ -27,8 +28,17 @@ private:
     Object* BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive,
                         const ObjectData* scope);
 
-    std::unordered_map<const ObjectData*, Object*> built;
-    std::vector<PendingReference> references;
+    // Each object made, with the data it was made from; sorted by data once the tree stands, so that
+    // a reference finds its object by a search. Both lists keep their memory from one build to the
+    // next, so that a template instantiated in play reuses it.
+    struct Built {
+        const ObjectData* data;
+        uint32_t order;
+        Object* object;
+    };
+    Object* Find(const ObjectData* data) const;
+    ScratchVector<Built> built;
+    ScratchVector<PendingReference> references;
     std::string error;
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/Statics.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
@@ -115,7 +116,10 @@ void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind) {
 void UiEventBase::InvokeBound(const HandlerBinding::Argument& value) const {
     if (bound.empty()) return;
     // Copy: a handler may rebind or destroy the owner; the memory stays until the end of the frame.
-    std::vector<Bound> copy = bound;
+    // The copy's list is a kept one (a handler may fire events of its own: each takes its own).
+    ScratchVector<Bound> scratch;
+    std::vector<Bound>& copy = *scratch;
+    copy.assign(bound.begin(), bound.end());
     for (const Bound& b : copy) {
         Component* target = b.target.Get();
         if (!target) continue;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldReader.h"
 #include "engine/ui/CanvasGroup.h"
@@ -277,7 +278,9 @@ void CanvasAnimator::Advance(float dt) {
 void CanvasAnimator::AdvanceAll(float dt) {
     // Handlers may create or destroy animators: walk a copy; the destroyed ones' memory lives on until
     // the end of the frame, and they are skipped.
-    std::vector<CanvasAnimator*> copy = List();
+    ScratchVector<CanvasAnimator*> scratch;
+    std::vector<CanvasAnimator*>& copy = *scratch;
+    copy.assign(List().begin(), List().end());
     for (CanvasAnimator* a : copy)
         if (!a->IsDestroyed()) a->Advance(dt);
 }

@@ -8,6 +8,7 @@
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/units/Entity.h"
 #include "game/core/util/DataRange.h"
+#include "game/core/util/Drawn.h"
 #include "game/pirates/MonoWheel_Actions.h"
 #include "game/pirates/PirateCommon.h"
 #include "game/pirates/PirateFlight.h"
@@ -131,6 +132,8 @@ template <class Kind> void GroundMachine<Kind>::Accel() {
 }
 
 template <class Kind> void GroundMachine<Kind>::RotateWheel(float speed) {
+    // The wheels carry only their meshes.
+    if (!IsDrawn()) return;
     const float degrees = engine::Clock::DeltaTime() * speed;
     for (const engine::Ref<engine::Node>& w : wheel)
         if (engine::Node* n = w.Get()) n->RotateAround(n->Position(), n->Right(), degrees);

@@ -7,6 +7,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/TIManager.h"
 
 namespace game {
@@ -55,16 +56,21 @@ void TIEntity::UpdatePosition() {
 
 void TIEntity::OnLateUpdate() {
     const float dt = engine::Clock::DeltaTime();
-    UpdatePosition();
+    // Where the marker stands and how it spins is only seen, and nothing reads it. The place is taken
+    // afresh every frame, so the first drawn frame shows it right; the zoom-in still shrinks, as every
+    // showing grows it.
+    const bool isDrawn = IsDrawn();
+    if (isDrawn) UpdatePosition();
     if (engine::Node* quad = plane.Get()) {
         glm::vec3 scale = quad->LocalScale();
         scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
         if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
             scale = initialPlaneScale;
-        quad->SetLocalScale(scale);
-        if (type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
+        // Once shrunk back it holds still: not written again, as a write marks the quad's pose anew.
+        if (scale != quad->LocalScale()) quad->SetLocalScale(scale);
+        if (isDrawn && type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
     }
-    if (isNearTarget)
+    if (isDrawn && isNearTarget)
         if (engine::Node* ring = tPriority.Get()) ring->Rotate(glm::vec3(0.f, 0.f, 1.f), kPrioritySpin * dt);
     if (!holder) Set(false);
 }

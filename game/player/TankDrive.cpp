@@ -13,6 +13,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/Tank.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasPlay.h"
@@ -142,8 +143,10 @@ void Tank::AddHullCollider() {
 
 void Tank::Steer() {
     const float dt = engine::Clock::DeltaTime();
-    for (const engine::Ref<engine::Node>& w : wheel)
-        if (engine::Node* n = w.Get()) n->RotateAround(n->Position(), n->Up(), moveSpeedManaged * dt * 100.f);
+    // The wheels carry only their meshes.
+    if (IsDrawn())
+        for (const engine::Ref<engine::Node>& w : wheel)
+            if (engine::Node* n = w.Get()) n->RotateAround(n->Position(), n->Up(), moveSpeedManaged * dt * 100.f);
 
     const Manager* m = Manager::m.Get();
     const bool isAlive = entity && entity->isAlive;

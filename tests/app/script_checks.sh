@@ -56,6 +56,7 @@ check "bot run: status" test $status -eq 0
 check "bot report: outcome last" grep -q '^level 1: complete' <<<"$(tail -n1 <<<"$report")"
 check "bot report: seen" grep -q '^seen: Pawn [0-9]*/[0-9]*$' <<<"$(tail -n3 <<<"$report" | head -n1)"
 check "bot report: kills by" grep -q '^kills by: gun [0-9]*, missiles 0, strike 0, other [0-9]*$' <<<"$(tail -n2 <<<"$report" | head -n1)"
+check "bot report: allocations" grep -q '^allocations/frame: mean [0-9]*\.[0-9][0-9], max [0-9]* ([1-9][0-9]* frames after the first 10 s)$' <<<"$(tail -n4 <<<"$report" | head -n1)"
 printf '7.0 click 224 205\n' > "$work/select.txt"
 fresh=$("$exe" --headless --save-dir "$work/fresh" --input "$work/select.txt" --print-screen 2>/dev/null | grep -c '^  LOCKED$')
 carried=$("$exe" --headless --save-dir "$save" --input "$work/select.txt" --print-screen 2>/dev/null | grep -c '^  LOCKED$')

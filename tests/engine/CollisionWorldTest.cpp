@@ -845,6 +845,29 @@ TEST_F(CollisionWorldTest, ScaledMeshGivesTheScaledNormal) {
     ExpectVecNear(hit.normal, glm::vec3(-1.f, 2.f, 0.f) / std::sqrt(5.f), 1e-5f);
 }
 
+// Meshes made from the same triangles share their geometry; each keeps its own pose and scale, and
+// outlives the others' destruction or replacement.
+TEST_F(CollisionWorldTest, MeshesOfTheSameTrianglesAnswerEachForItself) {
+    const Quad quad = FlatQuad(5.f, 1.f), other = FlatQuad(5.f, 4.f);
+    const uint32_t a = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    const uint32_t b = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    const uint32_t c = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    world.SetPose(b, {50.f, 0.f, 0.f}, kIdentity, {1.f, 3.f, 1.f});
+    world.SetPose(c, {100.f, 0.f, 0.f}, kIdentity, kOne);
+    EXPECT_NEAR(Down(0.f, 0.f).point.y, 1.f, 1e-5f);
+    EXPECT_NEAR(Down(50.f, 0.f).point.y, 3.f, 1e-5f);
+    world.Destroy(a);
+    world.SetTriangleMesh(c, other.vertices, other.indices);
+    EXPECT_FALSE(Down(0.f, 0.f));
+    EXPECT_EQ(Down(50.f, 0.f).collider, b);
+    EXPECT_NEAR(Down(50.f, 0.f).point.y, 3.f, 1e-5f);
+    EXPECT_NEAR(Down(100.f, 0.f).point.y, 4.f, 1e-5f);
+    // Made again after all of its users are gone.
+    world.Destroy(b);
+    const uint32_t d = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    EXPECT_EQ(Down(0.f, 0.f).collider, d);
+}
+
 TEST_F(CollisionWorldTest, SetTriangleMeshReplacesTheTriangles) {
     int token = 0;
     const Quad low = FlatQuad(5.f, 0.f), high = FlatQuad(2.f, 3.f);

@@ -16,6 +16,7 @@
 #include "engine/input/InputScript.h"
 #include "engine/platform/SaveFile.h"
 #include "engine/resources/Resources.h"
+#include "tools/allocations/AllocationCounter.h"
 #include "game/core/units/Entity.h"
 #include "game/core/levels/LevelTable.h"
 #include "game/core/manager/Manager.h"
@@ -55,7 +56,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
         engine::SaveFile::SetDirectoryForTests(saveDir);
     }
     engine::Resources::InstallSceneBuilder();
-    // Nobody watches: the frames are not drawn. Everything the game computes still runs.
+    // Nobody watches: the frames are not drawn. Everything the game computes still runs, save what
+    // only shows and nothing reads (the flying chunks of the dead, the radar's blips, where the markers
+    // stand, the poses of limbs that carry only meshes).
     const bool wasDrawing = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
     engine::World::SetPhaseEnabled(engine::World::Phase::Render, false);
     if (!engine::World::BuildScene(scene)) {
@@ -74,9 +77,16 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     double nextTrace = begin;
     int pointingFrames = 0;
     ScreenState seen;
+    // The frames past the first seconds are counted: by then the pools and buffers have grown to what
+    // the level asks of them.
+    long countedFrames = 0;
+    long countedAllocations = 0;
     while (engine::Clock::Time() - begin < options.timeLimit) {
+        const bool isCounted = engine::Clock::Time() - begin >= kAllocationsWarmUp;
+        long frameStart = allocations::Count();
         ScreenReader::Read(seen);
         if (isTracing && engine::Clock::Time() >= nextTrace) {
+            const long traceStart = allocations::Count();
             nextTrace += 10.0;
             const game::Manager* m = game::Manager::m.Get();
             std::fprintf(
@@ -98,6 +108,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                 std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n",
                              t.distance, t.bearing, t.isOnScreen ? "in view" : "out of view", t.viewport.x,
                              t.viewport.y);
+            frameStart += allocations::Count() - traceStart;
         }
         player.Step(seen);
         // The widgets are laid out and hear the pointer only while a screen with buttons is up, or a
@@ -109,6 +120,12 @@ BotRun::Outcome BotRun::Play(const Options& options) {
         if (pointingFrames > 0) --pointingFrames;
         engine::World::Step();
         tally.Look();
+        if (isCounted) {
+            const long made = allocations::Count() - frameStart;
+            ++countedFrames;
+            countedAllocations += made;
+            if (made > out.allocationsMax) out.allocationsMax = made;
+        }
         const game::Manager* m = game::Manager::m.Get();
         if (!m) continue;
         if (!game::Manager::IsUserAlive() && game::Manager::IsUserPresent()) {
@@ -122,6 +139,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     }
     if (out.outcome.empty()) out.outcome = "timeout";
     out.gameTime = engine::Clock::Time() - begin;
+    out.countedFrames = countedFrames;
+    if (countedFrames > 0)
+        out.allocationsMean = static_cast<double>(countedAllocations) / static_cast<double>(countedFrames);
     tally.Unhook();
     out.kills = 0;
     for (const RunTally::Kind& k : tally.Kinds()) out.kills += k.killed;
@@ -151,6 +171,13 @@ std::string BotRun::Line(const Outcome& o) {
     return text;
 }
 
+std::string BotRun::AllocationsLine(const Outcome& o) {
+    char text[160];
+    std::snprintf(text, sizeof text, "allocations/frame: mean %.2f, max %ld (%ld frames after the first %.0f s)",
+                  o.allocationsMean, o.allocationsMax, o.countedFrames, kAllocationsWarmUp);
+    return text;
+}
+
 int BotRun::Main(const Options& options) {
     const Outcome o = Play(options);
     if (o.outcome == "unbuilt") {
@@ -158,7 +185,8 @@ int BotRun::Main(const Options& options) {
         return 2;
     }
     if (options.isScreenPrinted) headless::ScreenPrinter::PrintShown();
-    std::printf("%s\n%s\n%s\n", o.seenLine.c_str(), o.killsByLine.c_str(), Line(o).c_str());
+    std::printf("%s\n%s\n%s\n%s\n", AllocationsLine(o).c_str(), o.seenLine.c_str(), o.killsByLine.c_str(),
+                Line(o).c_str());
     const double factor = o.wallSeconds > 0.0 ? o.gameTime / o.wallSeconds : 0.0;
     const double steppingFactor = o.steppingSeconds > 0.0 ? o.gameTime / o.steppingSeconds : 0.0;
     const double cpuFactor = o.steppingCpuSeconds > 0.0 ? o.gameTime / o.steppingCpuSeconds : 0.0;

@@ -46,14 +46,23 @@ public:
         double steppingSeconds = 0.0;
         // Processor time of the playing, less swayed by a busy machine than the wall clock.
         double steppingCpuSeconds = 0.0;
+        // Heap allocations per frame over the frames after the first kAllocationsWarmUp seconds of game
+        // time (the bot's own reading and steering included): their mean and the most in one frame.
+        double allocationsMean = 0.0;
+        long allocationsMax = 0;
+        long countedFrames = 0;
     };
+    // Seconds of game time whose frames the allocation count leaves out, while the level fills its pools.
+    static constexpr double kAllocationsWarmUp = 10.0;
 
     static Outcome Play(const Options& options);
     // The report line: "level 1: complete, 131.6 s, 8 kills, level score 96, high score 46".
     static std::string Line(const Outcome& outcome);
-    // Plays, prints the seen and kills-by lines and then the report line, always the last (the speed
-    // goes to stderr); the exit status: 0 when the level ended, 3 when
-    // the time limit passed, 2 when the level could not be built.
+    // "allocations/frame: mean 0.00, max 0 (7200 frames after the first 10 s)".
+    static std::string AllocationsLine(const Outcome& outcome);
+    // Plays, prints the allocations, seen and kills-by lines and then the report line, always the last
+    // (the speed goes to stderr); the exit status: 0 when the level ended, 3 when the time limit
+    // passed, 2 when the level could not be built.
     static int Main(const Options& options);
 };
 

@@ -108,14 +108,18 @@ void ScreenReader::Read(ScreenState& s) {
     if (!camera) return;
     const engine::Node& view = camera->GetNode();
     s.elevation = rig->Elevation();
+    // Nothing moves while the screen is read.
+    const glm::vec3 eye = view.Position();
+    const glm::vec3 ahead = view.Forward();
+    const game::Entity* user = m->user.Get();
     for (const engine::Ref<game::Entity>& slot : m->entity) {
         const game::Entity* e = slot.Get();
-        if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, m->user.Get())) continue;
+        if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, user)) continue;
         ScreenState::Threat t;
         const glm::vec3 at = e->CenterPosition();
-        t.bearing = SignedTurn(view.Forward(), at - view.Position());
-        t.distance = glm::length(game::Manager::Vector2D(at - view.Position()));
-        t.elevation = glm::degrees(std::atan2(at.y - view.Position().y, std::max(t.distance, 1e-3f)));
+        t.bearing = SignedTurn(ahead, at - eye);
+        t.distance = glm::length(game::Manager::Vector2D(at - eye));
+        t.elevation = glm::degrees(std::atan2(at.y - eye.y, std::max(t.distance, 1e-3f)));
         const glm::vec3 v = camera->WorldToViewportPoint(at);
         t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
         t.viewport = glm::vec2(v.x, v.y);

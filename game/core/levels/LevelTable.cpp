@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -533,7 +534,7 @@ json GroupObject(const json& g, size_t index, bool isInstant) {
                       {"rangeFromUser", g["rangeFromUser"]},
                       {"spacing", g["spacing"]},
                       {"interval", g["interval"]}};
-    return {{"name", "Group " + std::to_string(index + 1)}, {"components", json::array({component})}};
+    return {{"name", "Group " + std::to_string(index + 1)}, {"components", json::array({std::move(component)})}};
 }
 
 json WaveObject(const json& w, size_t index) {
@@ -551,10 +552,10 @@ json WaveObject(const json& w, size_t index) {
     json spawnerObject = {
         {"name", isInstant ? "Instant Spawner" : "Burrower"},
         {"components", json::array({{{"type", isInstant ? "InstantSpawner" : "Burrower"}}})},
-        {"children", groups}};
+        {"children", std::move(groups)}};
     return {{"name", "Wave " + std::to_string(index + 1)},
-            {"components", json::array({spawner})},
-            {"children", json::array({spawnerObject})}};
+            {"components", json::array({std::move(spawner)})},
+            {"children", json::array({std::move(spawnerObject)})}};
 }
 
 [[maybe_unused]] const bool kGeneratorRegistered = [] {
@@ -619,8 +620,10 @@ json LevelTable::SceneOf(const json& entry, bool isEndless) {
     objects.push_back(
         {{"name", "Manager"}, {"components", json::array({{{"type", "Manager"}, {"sceneType", "Game"}}})}});
     objects.push_back({{"template", "Terrain"}});
-    objects.push_back({{"name", "Level"}, {"components", json::array({script})}, {"children", waves}});
-    return {{"objects", objects}};
+    objects.push_back({{"name", "Level"},
+                       {"components", json::array({std::move(script)})},
+                       {"children", std::move(waves)}});
+    return {{"objects", std::move(objects)}};
 }
 
 bool LevelTable::MakeScene(const std::string& name, json& out) {

@@ -11,6 +11,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Weakspot.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/Radar.h"
 #include "game/player/TIEntity.h"
 
@@ -105,6 +106,8 @@ void Entity::SetIndicate() {
 }
 
 void Entity::UpdateIndicate() {
+    // The blip only shows on the radar and nothing reads where it stands.
+    if (!IsDrawn()) return;
     engine::Node* blip = indicate.Get();
     if (!blip) return;
     const float dt = engine::Clock::DeltaTime();

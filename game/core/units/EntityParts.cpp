@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 
 namespace game {
 
@@ -44,6 +45,9 @@ void Entity::InitParts() {
 }
 
 void Entity::UpdateParts() {
+    // The flying chunks carry nothing but meshes and nothing else reads their poses. InitParts puts
+    // them back.
+    if (!IsDrawn()) return;
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 up(0.f, 1.f, 0.f);
     for (size_t i = 0; i < parts.size(); ++i) {

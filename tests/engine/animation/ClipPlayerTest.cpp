@@ -229,6 +229,55 @@ INSTANTIATE_TEST_SUITE_P(Clip, ClipEventTest,
                              return std::string(info.param.name);
                          });
 
+// While the frames are not drawn a leg whose subtree only draws is left unposed; anything else that
+// hangs below the moved node (a bare point, a collider) or a clip on the player's own node may be
+// read by the game, so that pose is still taken.
+struct UndrawnCase {
+    const char* name;
+    const char* legChildren;
+    const char* target;
+    bool isPosed;
+};
+
+class ClipUndrawnTest : public ClipPlayerTest, public ::testing::WithParamInterface<UndrawnCase> {};
+
+TEST_P(ClipUndrawnTest, PosesWhatTheGameMayRead) {
+    const UndrawnCase& c = GetParam();
+    std::string json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", "clips": [
+        {"name": "Walk", "length": 1, "loop": true,
+         "tracks": [{)" + (*c.target ? R"("target": ")" + std::string(c.target) + "\", " : std::string()) +
+                       R"("pose": "stride", "axis": [1, 0, 0], "amount": 30}]}]}],
+      "children": [{"name": "Leg", "children": [)" + c.legChildren + "]}]}";
+    ClipPlayer* p = Make(json);
+    ASSERT_NE(p, nullptr);
+    engine::Node& moved = *c.target ? Child("Leg") : root->GetNode();
+    p->Play("Walk");
+    World::SetPhaseEnabled(World::Phase::Render, false);
+    Frames(15);
+    EXPECT_EQ(glm::angle(moved.LocalRotation()) > 0.1f, c.isPosed) << c.name;
+    // Drawn again, the next frame shows the clip's pose.
+    World::SetPhaseEnabled(World::Phase::Render, true);
+    Frames(1);
+    EXPECT_NEAR(glm::degrees(glm::angle(moved.LocalRotation())), 30.f, 0.5f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clip, ClipUndrawnTest,
+    ::testing::Values(
+        UndrawnCase{"OnlyMeshes", R"({"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"}]})",
+                    "Leg", false},
+        UndrawnCase{"ABarePoint",
+                    R"({"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"}]},
+                       {"name": "Tip"})",
+                    "Leg", true},
+        UndrawnCase{"ACollider",
+                    R"({"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"},
+                                                       {"type": "SphereCollider"}]})",
+                    "Leg", true},
+        UndrawnCase{"TheOwnNode", R"({"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"}]})",
+                    "", true}),
+    [](const ::testing::TestParamInfo<UndrawnCase>& info) { return std::string(info.param.name); });
+
 // Data that cannot play is refused when it loads, naming the field.
 struct BadClipCase {
     const char* name;

@@ -75,6 +75,30 @@ TEST_F(NodeTest, ParentingKeepsWorldPoseAndChildrenFollow) {
     EXPECT_EQ(child->GetNode().Parent(), nullptr);
 }
 
+TEST_F(NodeTest, EveryMoveUpAChainReachesItsEnd) {
+    // Moves that are never read in between, then reads between moves: the leaf follows each of them.
+    Object* root = World::CreateObject("Root");
+    Object* mid = World::CreateObject("Mid", &root->GetNode());
+    Object* leaf = World::CreateObject("Leaf", &mid->GetNode());
+    leaf->GetNode().SetLocalPosition({0, 0, 1});
+    root->GetNode().SetPosition({10, 0, 0});
+    mid->GetNode().SetLocalPosition({0, 5, 0});
+    root->GetNode().SetPosition({20, 0, 0});
+    ExpectVec(leaf->GetNode().Position(), {20, 5, 1});
+    const uint64_t version = leaf->GetNode().Version();
+    root->GetNode().SetPosition({30, 0, 0});
+    EXPECT_GT(leaf->GetNode().Version(), version);
+    mid->GetNode().SetLocalEulerAngles({0, 90, 0});
+    ExpectVec(leaf->GetNode().Position(), {31, 5, 0});
+    root->GetNode().SetPosition({40, 0, 0});
+    ExpectVec(leaf->GetNode().Position(), {41, 5, 0});
+    // A child made under a parent that moved unread follows the parent's next move too.
+    Object* late = World::CreateObject("Late", &leaf->GetNode());
+    late->GetNode().SetLocalPosition({0, 1, 0});
+    root->GetNode().SetPosition({50, 0, 0});
+    ExpectVec(late->GetNode().Position(), {51, 6, 0});
+}
+
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
     Object* o = World::CreateObject("Orbiter");
     o->GetNode().SetPosition({0, 0, 5});

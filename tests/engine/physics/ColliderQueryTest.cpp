@@ -79,6 +79,29 @@ TEST_F(ColliderQueryTest, ChildColliderFollowsItsParent) {
     EXPECT_EQ(&Physics::ObjectOf(hit)->GetNode().Root()->GetObject(), unit);
 }
 
+TEST_F(ColliderQueryTest, ChildColliderHearsEveryMoveOfItsParents) {
+    Object* unit = World::CreateObject("Unit");
+    Object* arm = World::CreateObject("Arm", &unit->GetNode());
+    // Moved, unread, before anything under it has a collider.
+    unit->GetNode().SetPosition({0, 0, 50});
+    arm->GetNode().SetLocalPosition({0, 0, 2});
+    Object* part = World::CreateObject("WeakSpot", &arm->GetNode());
+    part->SetLayer(Layers::NameToLayer("Bug"));
+    part->AddComponent<SphereCollider>(1.f);
+    const struct {
+        float unitZ, armZ, hitZ;
+    } moves[] = {{10, 2, 11}, {20, 4, 23}, {40, 4, 43}, {0, 4, 3}};
+    for (const auto& m : moves) {
+        // Each move twice, the first one never read.
+        unit->GetNode().SetPosition({0, 0, m.unitZ + 7});
+        unit->GetNode().SetPosition({0, 0, m.unitZ});
+        arm->GetNode().SetLocalPosition({0, 0, m.armZ});
+        RayHit hit = CastForward(Layers::Mask("Bug"));
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit.point.z, m.hitZ, 0.02f);
+    }
+}
+
 TEST_F(ColliderQueryTest, GroundRayFromFarAboveHitsHeightFieldExactly) {
     std::vector<float> heights(9 * 9);
     for (int z = 0; z < 9; ++z)

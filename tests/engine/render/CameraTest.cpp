@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/render/RenderTestScene.h"
@@ -85,6 +90,58 @@ TEST_F(CameraTest, WorldToViewportPutsPlusXRightAndPlusYUp) {
     cam->GetNode().SetEulerAngles({0, 90, 0});
     EXPECT_GT(cam->WorldToViewportPoint({10, 0, -2}).x, 0.5f);
     EXPECT_NEAR(cam->WorldToViewportPoint({10, 0, 0}).z, 10.f, 1e-4f);
+}
+
+// Projecting keeps the camera's matrices between calls; every change of the camera, of a parent of
+// its node or of its fields must show in the next point, as if worked out afresh.
+TEST_F(CameraTest, ProjectedPointsFollowEveryChangeOfTheCamera) {
+    Object* rig = World::CreateObject("Rig");
+    Camera* cam = MakeCamera({0, 1, -5});
+    cam->GetNode().SetParent(&rig->GetNode());
+    const glm::vec3 point(1.f, 2.f, 8.f);
+    auto afresh = [&] {
+        const glm::vec4 view = cam->ViewMatrix() * glm::vec4(point, 1.f);
+        const glm::vec4 clip = cam->ProjectionMatrix() * view;
+        return glm::vec3((clip.x / clip.w + 1.f) * 0.5f, (clip.y / clip.w + 1.f) * 0.5f, view.z);
+    };
+    auto afreshBack = [&](glm::vec3 vp) {
+        const Node& n = cam->GetNode();
+        const float ndcX = vp.x * 2.f - 1.f, ndcY = vp.y * 2.f - 1.f;
+        glm::vec3 v;
+        if (cam->isOrthographic) {
+            v = {ndcX * cam->orthographicSize * cam->Aspect(), ndcY * cam->orthographicSize, vp.z};
+        } else {
+            const float tanHalf = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+            v = {ndcX * tanHalf * cam->Aspect() * vp.z, ndcY * tanHalf * vp.z, vp.z};
+        }
+        return n.Position() + n.Right() * v.x + n.Up() * v.y + n.Forward() * v.z;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the parent moves", [&] { rig->GetNode().SetPosition({3, 0, 1}); }},
+        {"the parent turns", [&] { rig->GetNode().SetEulerAngles({0, 25, 0}); }},
+        {"the node turns", [&] { cam->GetNode().SetLocalEulerAngles({10, 0, 0}); }},
+        {"the field of view", [&] { cam->fieldOfView = 35.f; }},
+        {"the near plane", [&] { cam->nearClip = 2.f; }},
+        {"the far plane", [&] { cam->farClip = 50.f; }},
+        {"the viewport", [&] { cam->rect = {0.f, 0.f, 0.5f, 1.f}; }},
+        {"orthographic", [&] { cam->isOrthographic = true; }},
+        {"the orthographic size", [&] { cam->orthographicSize = 9.f; }},
+    };
+    for (const auto& [what, change] : changes) {
+        cam->WorldToViewportPoint(point);
+        cam->ViewportToWorldPoint({0.3f, 0.6f, 4.f});
+        change();
+        const glm::vec3 got = cam->WorldToViewportPoint(point);
+        const glm::vec3 want = afresh();
+        EXPECT_EQ(got.x, want.x) << what;
+        EXPECT_EQ(got.y, want.y) << what;
+        EXPECT_EQ(got.z, want.z) << what;
+        const glm::vec3 back = cam->ViewportToWorldPoint({0.3f, 0.6f, 4.f});
+        const glm::vec3 backWant = afreshBack({0.3f, 0.6f, 4.f});
+        EXPECT_EQ(back.x, backWant.x) << what;
+        EXPECT_EQ(back.y, backWant.y) << what;
+        EXPECT_EQ(back.z, backWant.z) << what;
+    }
 }
 
 TEST_F(CameraTest, ViewportAndWorldPointsRoundTrip) {

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/FieldContext.h"
+#include "engine/resources/FieldReader.h"
+#include "tools/allocations/AllocationCounter.h"
+
+namespace {
+
+struct Leg {
+    int count = 0;
+    float delay = 0.f;
+};
+void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delay", leg.delay); }
+
+struct Route : engine::Component {
+    float speed = 0.f;
+    std::vector<float> marks;
+    std::vector<Leg> legs;
+};
+
+engine::ComponentClass RouteClass() {
+    engine::ComponentClass cls;
+    cls.name = "Route";
+    cls.readFields = [](engine::Component& c, engine::FieldReader& f) {
+        auto& route = static_cast<Route&>(c);
+        f("speed", route.speed)("marks", route.marks)("legs", route.legs);
+    };
+    return cls;
+}
+
+std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann::json& fields) {
+    static const std::string object = "Convoy", component = "components[0] (Route)";
+    std::vector<engine::PendingReference> references;
+    return engine::ReadComponentFields(cls, route, fields, object, component, false, references);
+}
+
+// Every instance built reads its components' fields again; the reader's lists are kept from one read
+// to the next, and nothing of one read shows in the next.
+TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesNothingOver) {
+    const engine::ComponentClass cls = RouteClass();
+    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "marks": [1, 2, 3],
+        "legs": [{"count": 2, "delay": 0.5}, {"count": 7}]})");
+    const nlohmann::json stray = nlohmann::json::parse(R"({"type": "Route", "legs": [{"count": 1, "pause": 2}]})");
+
+    Route warm;
+    ASSERT_EQ(Read(cls, warm, good), "");
+    // Values are read into existing capacity, as an instance's fields are.
+    const long before = allocations::Count();
+    for (int i = 0; i < 10; ++i) {
+        Route& route = warm;
+        ASSERT_EQ(Read(cls, route, good), "");
+        EXPECT_EQ(route.speed, 4.5f);
+        ASSERT_EQ(route.legs.size(), 2u);
+        EXPECT_EQ(route.legs[1].count, 7);
+    }
+    EXPECT_EQ(allocations::Count() - before, 0);
+
+    // A stray key in a record is still found after reuse, named where it is, and the read after it
+    // starts clean.
+    Route strayRoute;
+    EXPECT_EQ(Read(cls, strayRoute, stray), "Convoy: components[0] (Route).legs[0].pause: unknown field");
+    Route clean;
+    EXPECT_EQ(Read(cls, clean, good), "");
+    EXPECT_EQ(clean.marks, (std::vector<float>{1.f, 2.f, 3.f}));
+}
+
+} // namespace
