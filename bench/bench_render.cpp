@@ -15,8 +15,13 @@
 // while the bot plays on:
 //   BM_LateLevelCpuSide the whole frame (the game's step, its screens and our side of the drawing) in
 //                   processor time of this thread: median and 95th percentile, the same undrawn for
-//                   comparison, and the draws the frame asks for ("draws": shadow, mesh, particle,
-//                   line and screen-quad batches; the fixed full-screen passes of bloom not counted).
+//                   comparison, and the draw calls the frame takes on desktop GL ("draws": shadow,
+//                   mesh, particle, line and screen-quad batches, neighbouring mesh batches that
+//                   differ only in their mesh drawn by one call; bloom's full-screen passes aside).
+//   BM_LateLevelGl  the same peak drawn by GL.
+//
+// IRONHULL_BENCH_SCREENSHOTS=<folder> keeps a frame of each GL run there (battle.png: the first measured
+// frame; late-level.png: the last), so that two builds can be compared picture for picture.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -30,6 +35,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/core/Clock.h"
@@ -156,6 +162,7 @@ void BuildScene() {
 void Report(benchmark::State& state) {
     const Renderer::Stats& s = Renderer::LastStats();
     state.counters["batches"] = s.batches;
+    state.counters["meshDraws"] = s.meshDraws;
     state.counters["instances"] = s.instances;
     state.counters["shadowBatches"] = s.shadowBatches;
     state.counters["particles"] = s.particles;
@@ -163,6 +170,12 @@ void Report(benchmark::State& state) {
     state.counters["particleBatches"] = s.particleBatches;
     state.counters["lineBatches"] = s.lineBatches;
     state.counters["quadBatches"] = s.screenQuadBatches;
+}
+
+// Where to keep a GL run's frame, or empty.
+std::string ScreenshotPath(const char* name) {
+    const char* folder = std::getenv("IRONHULL_BENCH_SCREENSHOTS");
+    return folder ? (std::filesystem::path(folder) / name).string() : std::string();
 }
 
 void BM_FrameGl(benchmark::State& state) {
@@ -178,6 +191,8 @@ void BM_FrameGl(benchmark::State& state) {
     // Warm up: uploads, shader variants, a full particle population.
     World::RunFrames(90);
     glFinish();
+    const std::string shot = ScreenshotPath("battle.png");
+    if (!shot.empty()) Window::SaveScreenshot(shot);
     for (auto _ : state) {
         World::Step();
         glFinish();
@@ -341,8 +356,7 @@ void BM_LateLevelCpuSide(benchmark::State& state) {
 // At least 600 frames (ten seconds of the fight), however briefly the benchmarks are asked to run.
 BENCHMARK(BM_LateLevelCpuSide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(600);
 
-// The same peak drawn by GL, a second of it. IRONHULL_BENCH_SCREENSHOT=<file.png> keeps its last frame,
-// so that two builds can be compared picture for picture.
+// The same peak drawn by GL, a second of it.
 void BM_LateLevelGl(benchmark::State& state) {
     LateLevel level;
     if (!gWindow) {
@@ -357,10 +371,10 @@ void BM_LateLevelGl(benchmark::State& state) {
     for (int i = 0; i < 30; ++i)
         level.Frame();
     glFinish();
-    const char* shot = std::getenv("IRONHULL_BENCH_SCREENSHOT");
+    const std::string shot = ScreenshotPath("late-level.png");
     int64_t left = state.max_iterations;
     for (auto _ : state) {
-        if (shot && --left == 0) Window::SaveScreenshot(shot);
+        if (!shot.empty() && --left == 0) Window::SaveScreenshot(shot);
         level.Frame();
         glFinish();
     }

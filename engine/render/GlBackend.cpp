@@ -6,6 +6,8 @@ GlBackend::GlBackend(Window& window) : impl(std::make_unique<Impl>(window)) {
     Impl& g = *impl;
     DriverAllocations driver;
     g.isGles = window.IsGles();
+    // Indirect draws with their own first instance each.
+    g.hasMultiDraw = !g.isGles && epoxy_gl_version() >= 43;
     g.context = GpuGarbage::NextContextSerial();
     GpuGarbage::SetLiveContext(g.context);
 
@@ -50,7 +52,7 @@ GlBackend::GlBackend(Window& window) : impl(std::make_unique<Impl>(window)) {
     glBindBuffer(GL_ARRAY_BUFFER, g.quadBuffer);
     for (GLuint a = 0; a <= 3; ++a)
         glEnableVertexAttribArray(a);
-    // Position, uv, colour and the slot of the quad's texture.
+    // Position, uv, colour and whether the quad is a flat colour.
     constexpr GLsizei kQuadStride = 9 * sizeof(float);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kQuadStride, nullptr);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kQuadStride, reinterpret_cast<const void*>(8));
@@ -87,6 +89,7 @@ GlBackend::~GlBackend() {
         if (g.shadowDepth) glDeleteTextures(1, &g.shadowDepth);
         for (Target* t : {&g.scene, &g.halfA, &g.halfB, &g.halfC, &g.halfD})
             g.ReleaseTarget(*t);
+        g.ReleaseShared();
         GpuGarbage::SetLiveContext(0);
     }
 }
@@ -99,6 +102,7 @@ void GlBackend::BeginFrame(int screenWidth, int screenHeight) {
     Impl& g = *impl;
     DriverAllocations driver;
     g.DrainGarbage();
+    g.TidyShared();
     g.isShadowValid = false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -200,7 +204,7 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
         const ScreenDraw::DrawGroup group = ScreenDraw::GroupFrom(quads, at);
         for (; at < group.end; ++at) {
             const ScreenQuad* q = quads[at];
-            const float slot = static_cast<float>(group.SlotOf(q->texture.get()));
+            const float flat = q->texture ? 0.f : 1.f;
             const glm::vec4 r = q->rect;
             const glm::vec2 pivot(r.x + r.z * q->pivot.x, r.y + r.w * q->pivot.y);
             const float a = glm::radians(q->rotationDegrees);
@@ -215,7 +219,7 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
             const glm::vec4 uv = q->uv;
             const glm::vec4 col = q->color;
             auto push = [&](glm::vec2 pos, float u, float t) {
-                v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a, slot});
+                v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a, flat});
             };
             push(p00, uv.x, uv.y);
             push(p10, uv.z, uv.y);
@@ -235,6 +239,7 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
                 static_cast<float>(std::max(screenHeight, 1)));
     glBindVertexArray(g.quadVao);
     g.Upload(g.quadBuffer, v.data(), v.size() * sizeof(float));
+    glActiveTexture(GL_TEXTURE0);
     for (size_t i = 0; i < quads.size();) {
         const ScreenDraw::DrawGroup group = ScreenDraw::GroupFrom(quads, i);
         const glm::vec4 clip = quads[i]->clip;
@@ -246,14 +251,10 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        for (int t = 0; t < group.textureCount; ++t) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(t));
-            glBindTexture(GL_TEXTURE_2D, g.TextureOf(group.textures[t]));
-        }
+        glBindTexture(GL_TEXTURE_2D, g.TextureOf(group.texture));
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((group.end - i) * 6));
         i = group.end;
     }
-    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     Impl::Use3dState();

@@ -70,8 +70,13 @@ void GlBackend::Impl::DrawMeshes(const ViewPass& view, const Lighting& lighting,
     }
     Blend current = Blend::None;
     GLuint currentProgram = 0;
-    for (const DrawBatch& b : view.batches) {
-        if (!b.mesh || b.count == 0) continue;
+    const size_t n = view.batches.size();
+    for (size_t i = 0, end = 0; i < n; i = end) {
+        end = i + 1;
+        if (hasMultiDraw)
+            while (end < n && SharesMeshDraw(view.batches[i], view.batches[end]))
+                ++end;
+        const DrawBatch& b = view.batches[i];
         Blend want = b.kind == ShaderKind::Additive ? Blend::Additive
                      : b.isTransparent              ? Blend::Alpha
                                                     : Blend::None;
@@ -89,7 +94,11 @@ void GlBackend::Impl::DrawMeshes(const ViewPass& view, const Lighting& lighting,
         }
         SetLighting(p, view, lighting, useShadows && lit);
         glBindTexture(GL_TEXTURE_2D, TextureOf(b.texture));
-        if (!PrepareMesh(*b.mesh)) continue;
+        if (end - i > 1) {
+            DrawSharedMeshes(view.batches.subspan(i, end - i));
+            continue;
+        }
+        if (!b.mesh || b.count == 0 || !PrepareMesh(*b.mesh)) continue;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         SetInstancePointers(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->gpu.indexCount),
@@ -98,6 +107,25 @@ void GlBackend::Impl::DrawMeshes(const ViewPass& view, const Lighting& lighting,
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     SetBlend(Blend::None);
+}
+
+void GlBackend::Impl::DrawSharedMeshes(std::span<const DrawBatch> batches) {
+    commands.clear();
+    for (const DrawBatch& b : batches) {
+        if (!b.mesh || b.count == 0 || !PlaceShared(*b.mesh)) continue;
+        const Mesh::SharedSlot& slot = b.mesh->shared;
+        commands.push_back(DrawCommand{slot.indexCount, b.count, slot.firstIndex,
+                                       static_cast<GLint>(slot.baseVertex), b.first});
+    }
+    if (commands.empty()) return;
+    glBindVertexArray(shared.vertexArray);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, shared.commands);
+    glBufferData(GL_DRAW_INDIRECT_BUFFER, static_cast<GLsizeiptr>(commands.size() * sizeof(DrawCommand)),
+                 commands.data(), GL_STREAM_DRAW);
+    // The instances sit where each batch's run starts: every command names its own first instance.
+    glMultiDrawElementsIndirect(GL_TRIANGLES, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(commands.size()),
+                                0);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
 void GlBackend::Impl::DrawLines(const ViewPass& view) {

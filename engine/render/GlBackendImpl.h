@@ -81,6 +81,24 @@ struct GlBackend::Impl {
     std::vector<float> scratch;
     std::vector<float> quadVertices;
 
+    // Every mesh drawn together with others has a copy in one pair of shared buffers, so that one
+    // indirect call draws several meshes (GL 4.3; elsewhere each mesh is drawn on its own). The
+    // buffers only grow; once they hold far more than the meshes in use, they start over.
+    struct DrawCommand {
+        GLuint count, instanceCount, firstIndex;
+        GLint baseVertex;
+        GLuint baseInstance;
+    };
+    struct SharedMeshes {
+        GLuint vertexArray = 0, vertices = 0, indices = 0, commands = 0;
+        uint32_t vertexCount = 0, vertexCapacity = 0, indexCount = 0, indexCapacity = 0;
+        uint32_t generation = 1;
+        uint32_t settledVertexCount = 0; // the fill one frame after starting over
+        bool isSettling = true;
+    } shared;
+    bool hasMultiDraw = false;
+    std::vector<DrawCommand> commands;
+
     explicit Impl(Window& w) : window(w) {}
 
     // ---------------------------------------------------------------- shaders
@@ -96,6 +114,16 @@ struct GlBackend::Impl {
     void SetInstancePointers(size_t firstInstance);
     // Uploads the mesh when it is new to this context or has changed; false when it has nothing to draw.
     bool PrepareMesh(const Mesh& m);
+    // Into the bound vertex array: a mesh's vertices and indices, and the instances from the start.
+    void PointMeshAttributes(GLuint vertices, GLuint indices);
+    // The mesh's vertices as the mesh programs read them, into `scratch`.
+    void FillVertexScratch(const Mesh& m);
+    // Copies the mesh into the shared buffers when it is not there yet; false when it has nothing to draw.
+    bool PlaceShared(const Mesh& m);
+    void GrowShared(uint32_t vertices, uint32_t indices);
+    // Between frames: starts the shared buffers over once they hold mostly stale copies.
+    void TidyShared();
+    void ReleaseShared();
     void Upload(GLuint buffer, const void* data, size_t bytes);
     void ReleaseTarget(Target& t);
     void PrepareTarget(Target& t, int width, int height, bool hasDepth);
@@ -110,6 +138,8 @@ struct GlBackend::Impl {
 
     // ---------------------------------------------------------------- drawing
     void DrawMeshes(const ViewPass& view, const Lighting& lighting, bool useShadows);
+    // Draws batches [first, end), which share everything but their meshes, in one call.
+    void DrawSharedMeshes(std::span<const DrawBatch> batches);
     void DrawLines(const ViewPass& view);
     void DrawParticles(const ViewPass& view);
     void FullscreenPass(Target* into, int x, int y, int w, int h);

@@ -44,6 +44,26 @@ void GlBackend::Impl::SetInstancePointers(size_t firstInstance) {
                           ptr(offsetof(InstanceData, params)));
 }
 
+namespace {
+constexpr GLsizeiptr kVertexBytes = 8 * sizeof(float);
+} // namespace
+
+void GlBackend::Impl::PointMeshAttributes(GLuint vertices, GLuint indices) {
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    for (GLuint a = 0; a <= 2; ++a)
+        glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexBytes, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kVertexBytes, reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kVertexBytes, reinterpret_cast<const void*>(24));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint a = 4; a <= 12; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    SetInstancePointers(0);
+}
+
 bool GlBackend::Impl::PrepareMesh(const Mesh& m) {
     Mesh::GpuSlot& g = m.gpu;
     if (g.context != context || g.vertexArray == 0) {
@@ -53,36 +73,12 @@ bool GlBackend::Impl::PrepareMesh(const Mesh& m) {
         glGenBuffers(1, &g.vertexBuffer);
         glGenBuffers(1, &g.indexBuffer);
         glBindVertexArray(g.vertexArray);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(24));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-        for (GLuint a = 4; a <= 12; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        SetInstancePointers(0);
+        PointMeshAttributes(g.vertexBuffer, g.indexBuffer);
     } else {
         glBindVertexArray(g.vertexArray);
     }
     if (g.version != m.Version()) {
-        const auto& v = m.Vertices();
-        const auto& n = m.Normals();
-        const auto& uv = m.Uv();
-        scratch.resize(v.size() * 8);
-        for (size_t i = 0; i < v.size(); ++i) {
-            glm::vec3 nn = i < n.size() ? n[i] : glm::vec3(0.f);
-            glm::vec2 tt = i < uv.size() ? uv[i] : glm::vec2(0.f);
-            float* o = &scratch[i * 8];
-            o[0] = v[i].x, o[1] = v[i].y, o[2] = v[i].z;
-            o[3] = nn.x, o[4] = nn.y, o[5] = nn.z;
-            o[6] = tt.x, o[7] = tt.y;
-        }
+        FillVertexScratch(m);
         glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)),
                      scratch.data(), GL_STATIC_DRAW);
@@ -93,6 +89,106 @@ bool GlBackend::Impl::PrepareMesh(const Mesh& m) {
         g.version = m.Version();
     }
     return g.indexCount > 0;
+}
+
+void GlBackend::Impl::FillVertexScratch(const Mesh& m) {
+    const auto& v = m.Vertices();
+    const auto& n = m.Normals();
+    const auto& uv = m.Uv();
+    scratch.resize(v.size() * 8);
+    for (size_t i = 0; i < v.size(); ++i) {
+        glm::vec3 nn = i < n.size() ? n[i] : glm::vec3(0.f);
+        glm::vec2 tt = i < uv.size() ? uv[i] : glm::vec2(0.f);
+        float* o = &scratch[i * 8];
+        o[0] = v[i].x, o[1] = v[i].y, o[2] = v[i].z;
+        o[3] = nn.x, o[4] = nn.y, o[5] = nn.z;
+        o[6] = tt.x, o[7] = tt.y;
+    }
+}
+
+void GlBackend::Impl::GrowShared(uint32_t vertices, uint32_t indices) {
+    SharedMeshes& sm = shared;
+    if (!sm.vertexArray) {
+        glGenVertexArrays(1, &sm.vertexArray);
+        glGenBuffers(1, &sm.commands);
+    }
+    // Larger stores, with what the old ones hold copied over; the vertex array is pointed at them.
+    auto grow = [](GLuint& buffer, uint32_t used, uint32_t& capacity, uint32_t need, GLsizeiptr unit) {
+        if (buffer && need <= capacity) return;
+        uint32_t wanted = std::max<uint32_t>(capacity * 2, 4096);
+        while (wanted < need)
+            wanted *= 2;
+        GLuint bigger = 0;
+        glGenBuffers(1, &bigger);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, bigger);
+        glBufferData(GL_COPY_WRITE_BUFFER, wanted * unit, nullptr, GL_STATIC_DRAW);
+        if (buffer && used > 0) {
+            glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, used * unit);
+        }
+        if (buffer) glDeleteBuffers(1, &buffer);
+        buffer = bigger;
+        capacity = wanted;
+    };
+    grow(sm.vertices, sm.vertexCount, sm.vertexCapacity, vertices, kVertexBytes);
+    grow(sm.indices, sm.indexCount, sm.indexCapacity, indices, sizeof(uint32_t));
+    glBindVertexArray(sm.vertexArray);
+    PointMeshAttributes(sm.vertices, sm.indices);
+    glBindVertexArray(0);
+}
+
+bool GlBackend::Impl::PlaceShared(const Mesh& m) {
+    SharedMeshes& sm = shared;
+    Mesh::SharedSlot& slot = m.shared;
+    if (slot.context == context && slot.generation == sm.generation && slot.version == m.Version())
+        return slot.indexCount > 0;
+    const uint32_t vertexCount = static_cast<uint32_t>(m.Vertices().size());
+    const uint32_t indexCount = static_cast<uint32_t>(m.IndexCount());
+    slot = Mesh::SharedSlot{context, sm.generation, m.Version(), sm.vertexCount, sm.indexCount, indexCount};
+    if (indexCount == 0 || vertexCount == 0) {
+        slot.indexCount = 0;
+        return false;
+    }
+    GrowShared(sm.vertexCount + vertexCount, sm.indexCount + indexCount);
+    FillVertexScratch(m);
+    // Copy targets, so that no vertex array's own bindings are touched.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, sm.vertices);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, sm.vertexCount * kVertexBytes, vertexCount * kVertexBytes,
+                    scratch.data());
+    glBindBuffer(GL_COPY_WRITE_BUFFER, sm.indices);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sm.indexCount * sizeof(uint32_t)),
+                    static_cast<GLsizeiptr>(indexCount * sizeof(uint32_t)), m.Indices().data());
+    sm.vertexCount += vertexCount;
+    sm.indexCount += indexCount;
+    return true;
+}
+
+void GlBackend::Impl::TidyShared() {
+    SharedMeshes& sm = shared;
+    if (sm.isSettling) {
+        // Settled once a frame has drawn from them.
+        if (sm.vertexCount == 0) return;
+        sm.settledVertexCount = sm.vertexCount;
+        sm.isSettling = false;
+        return;
+    }
+    // Meshes that changed or went away leave their old copies behind; past twice the settled fill
+    // (and some room) the next frames copy in only what they draw.
+    if (sm.vertexCount > 2 * sm.settledVertexCount + 65536) {
+        ++sm.generation;
+        sm.vertexCount = 0;
+        sm.indexCount = 0;
+        sm.isSettling = true;
+    }
+}
+
+void GlBackend::Impl::ReleaseShared() {
+    SharedMeshes& sm = shared;
+    GLuint buffers[] = {sm.vertices, sm.indices, sm.commands};
+    for (GLuint b : buffers)
+        if (b) glDeleteBuffers(1, &b);
+    if (sm.vertexArray) glDeleteVertexArrays(1, &sm.vertexArray);
+    sm = SharedMeshes{};
 }
 
 void GlBackend::Impl::Upload(GLuint buffer, const void* data, size_t bytes) {

@@ -80,11 +80,6 @@ void GlBackend::Impl::Build(Program& p, const char* vs, const char* fs, const st
     for (const char* n : {"uShadowMap", "uBloom"})
         glUniform1i(at(n), 1);
     glUniform1i(at("uBlurred"), 2);
-    // The screen quads' textures take the first units, one each.
-    GLint units[ScreenDraw::kTexturesPerDraw];
-    for (int i = 0; i < ScreenDraw::kTexturesPerDraw; ++i)
-        units[i] = i;
-    glUniform1iv(at("uTextures"), ScreenDraw::kTexturesPerDraw, units);
     glUseProgram(0);
 }
 

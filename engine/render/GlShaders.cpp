@@ -236,18 +236,18 @@ const char* const kQuadVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aSlot;
+layout(location = 3) in float aFlat;
 
 uniform vec2 uScreenSize;
 
 out vec2 vUv;
 out vec4 vColor;
-flat out int vSlot;
+flat out int vFlat;
 
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vSlot = int(aSlot);
+    vFlat = int(aFlat);
     gl_Position = vec4(aPosition.x / uScreenSize.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreenSize.y * 2.0, 0.0, 1.0);
 }
 )";
@@ -255,29 +255,15 @@ void main() {
 const char* const kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-flat in int vSlot;
+flat in int vFlat;
 
-// One draw holds quads of several textures; each quad's slot is the same over its whole triangle, so
-// every 2x2 block of pixels samples one texture as its own draw would.
-uniform sampler2D uTextures[8];
+uniform sampler2D uTexture;
 
 layout(location = 0) out vec4 oColor;
 
-vec4 Sample() {
-    switch (vSlot) {
-    case 1: return texture(uTextures[1], vUv);
-    case 2: return texture(uTextures[2], vUv);
-    case 3: return texture(uTextures[3], vUv);
-    case 4: return texture(uTextures[4], vUv);
-    case 5: return texture(uTextures[5], vUv);
-    case 6: return texture(uTextures[6], vUv);
-    case 7: return texture(uTextures[7], vUv);
-    default: return texture(uTextures[0], vUv);
-    }
-}
-
 void main() {
-    oColor = Sample() * vColor;
+    // A flat colour reads no texture: white would give the same colour.
+    oColor = vFlat != 0 ? vColor : texture(uTexture, vUv) * vColor;
 }
 )";
 

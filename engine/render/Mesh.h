@@ -104,6 +104,16 @@ public:
         uint32_t context = 0;
     };
     mutable GpuSlot gpu;
+    // Where the backend's shared mesh buffers hold a copy of this mesh, for draws of several meshes.
+    struct SharedSlot {
+        uint32_t context = 0;
+        uint32_t generation = 0; // of the shared buffers' contents
+        uint64_t version = 0;
+        uint32_t baseVertex = 0;
+        uint32_t firstIndex = 0;
+        uint32_t indexCount = 0;
+    };
+    mutable SharedSlot shared;
 
 private:
     std::string name;

@@ -40,6 +40,12 @@ struct DrawBatch {
     uint32_t count = 0;
 };
 
+// Neighbouring batches with the same shader kind, texture and blending differ only in their mesh: a
+// backend that can draw several meshes in one call draws them together, in the same order.
+inline bool SharesMeshDraw(const DrawBatch& a, const DrawBatch& b) {
+    return a.kind == b.kind && a.texture == b.texture && a.isTransparent == b.isTransparent;
+}
+
 struct ParticleInstance {
     glm::vec4 positionSize{0.f}; // world position, edge length
     glm::vec4 color{1.f};

@@ -51,6 +51,9 @@ public:
     struct Stats {
         int views = 0;
         int batches = 0; // mesh batches of every view
+        // The calls that draw them where indirect draws exist (desktop GL 4.3): neighbours that differ
+        // only in their mesh share one. (An ES context draws each batch on its own.)
+        int meshDraws = 0;
         int instances = 0;
         int shadowBatches = 0;
         int particles = 0;
@@ -60,7 +63,7 @@ public:
         int screenQuads = 0;
         int screenQuadBatches = 0;
         // Every batch of geometry the frame asks the backend to draw (post-processing passes aside).
-        int Draws() const { return batches + shadowBatches + particleBatches + lineBatches + screenQuadBatches; }
+        int Draws() const { return meshDraws + shadowBatches + particleBatches + lineBatches + screenQuadBatches; }
     };
     static const Stats& LastStats();
 

@@ -439,6 +439,8 @@ bool BuildViewPass(Renderer::State& s, const Camera& camera, ViewPass& pass) {
     pass.lineVertices = s.lineVertices;
 
     s.stats.batches += static_cast<int>(s.view.batches.size());
+    for (size_t i = 0; i < s.view.batches.size(); ++i)
+        if (i == 0 || !SharesMeshDraw(s.view.batches[i - 1], s.view.batches[i])) ++s.stats.meshDraws;
     s.stats.instances += static_cast<int>(s.view.instances.size());
     s.stats.particles += static_cast<int>(s.particles.size());
     s.stats.lineVertices += static_cast<int>(s.lineVertices.size());

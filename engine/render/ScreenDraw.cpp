@@ -24,12 +24,6 @@ void ScreenDraw::Clear() {
     Quads().clear();
 }
 
-int ScreenDraw::DrawGroup::SlotOf(const Texture* texture) const {
-    for (int i = 0; i < textureCount; ++i)
-        if (textures[i] == texture) return i;
-    return -1;
-}
-
 ScreenDraw::DrawGroup ScreenDraw::GroupFrom(std::span<const ScreenQuad* const> ordered, size_t first) {
     DrawGroup g;
     g.end = first;
@@ -39,9 +33,9 @@ ScreenDraw::DrawGroup ScreenDraw::GroupFrom(std::span<const ScreenQuad* const> o
         const ScreenQuad& q = *ordered[g.end];
         if (q.clip != clip) break;
         const Texture* t = q.texture.get();
-        if (g.SlotOf(t) >= 0) continue;
-        if (g.textureCount == kTexturesPerDraw) break;
-        g.textures[g.textureCount++] = t;
+        if (!t || t == g.texture) continue;
+        if (g.texture) break;
+        g.texture = t;
     }
     return g;
 }

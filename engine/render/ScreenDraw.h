@@ -31,14 +31,11 @@ public:
     static const std::vector<ScreenQuad>& Queued();
     static void Clear();
 
-    // Quads in a row that share a clip go in one draw, with up to this many textures bound at once.
-    static constexpr int kTexturesPerDraw = 8;
+    // Quads in a row that share a clip and a texture go in one draw, and flat-colour quads (no texture)
+    // join any draw: they read no texture at all.
     struct DrawGroup {
-        size_t end = 0; // one past the group's last quad
-        int textureCount = 0;
-        const Texture* textures[kTexturesPerDraw] = {}; // null: a flat colour
-        // The slot of `texture` among the group's textures.
-        int SlotOf(const Texture* texture) const;
+        size_t end = 0;                  // one past the group's last quad
+        const Texture* texture = nullptr; // null: flat colours only
     };
     // The group of quads, in draw order, that starts at `first`.
     static DrawGroup GroupFrom(std::span<const ScreenQuad* const> ordered, size_t first);

@@ -222,12 +222,12 @@ TEST_F(RenderPassTest, ScreenQuadsDrawByLayerThenCallOrderAndTheQueueEmpties) {
     EXPECT_TRUE(Null().LastFrame().quads.empty());
 }
 
-// Quads in a row share a draw across textures, up to the units one draw can bind, and split where the
-// clip changes; the picture's order is never changed.
-TEST_F(RenderPassTest, ScreenQuadsShareDrawsAcrossTexturesUntilTheClipChangesOrTheUnitsRunOut) {
+// Quads in a row share a draw while their texture and clip stay the same; flat colours join any draw.
+// The picture's order is never changed.
+TEST_F(RenderPassTest, ScreenQuadsShareDrawsUntilTheTextureOrTheClipChanges) {
     MakeCamera();
     std::vector<std::shared_ptr<Texture>> textures;
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 3; ++i)
         textures.push_back(std::make_shared<Texture>(1, 1, glm::u8vec4(static_cast<uint8_t>(i * 20), 0, 0, 255)));
     const glm::vec4 noClip{0, 0, -1, -1}, clip{0, 0, 50, 50};
     struct Case {
@@ -237,16 +237,11 @@ TEST_F(RenderPassTest, ScreenQuadsShareDrawsAcrossTexturesUntilTheClipChangesOrT
     };
     const Case cases[] = {
         {"nothing queued", {}, 0},
+        {"flat colours only", {{-1, noClip}, {-1, noClip}}, 1},
         {"flat colours between quads of one texture",
          {{-1, noClip}, {0, noClip}, {-1, noClip}, {0, noClip}, {-1, noClip}}, 1},
-        {"seven textures and a flat colour fill one draw",
-         {{0, noClip}, {1, noClip}, {2, noClip}, {3, noClip}, {4, noClip}, {5, noClip}, {6, noClip}, {-1, noClip}},
-         1},
-        {"a ninth texture starts the next draw",
-         {{0, noClip}, {1, noClip}, {2, noClip}, {3, noClip}, {4, noClip}, {5, noClip}, {6, noClip}, {7, noClip},
-          {8, noClip}, {0, noClip}},
-         2},
-        {"a clip change splits one texture's quads", {{0, noClip}, {0, clip}, {0, clip}, {0, noClip}}, 3},
+        {"each change of texture starts a draw", {{0, noClip}, {-1, noClip}, {1, noClip}, {2, noClip}, {0, noClip}}, 4},
+        {"a clip change splits one texture's quads", {{0, noClip}, {0, clip}, {-1, clip}, {0, noClip}}, 3},
     };
     for (const Case& c : cases) {
         for (size_t i = 0; i < c.quads.size(); ++i) {

@@ -66,6 +66,15 @@ protected:
     }
 };
 
+// The screenshot as RGBA bytes, or null when it was not written.
+SDL_Surface* LoadShot(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    return shot;
+}
+
 glm::u8vec4 PixelOf(SDL_Surface* s, int x, int y) {
     const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
     return {p[0], p[1], p[2], p[3]};
@@ -102,10 +111,8 @@ TEST_P(WindowGlContextTest, BoxAtPlusXShowsInTheRightHalfWithEveryEffectOn) {
     Frames(1);
     EXPECT_FALSE(HasGlTrouble()) << testing::PrintToString(FullLog());
 
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    ASSERT_NE(loaded, nullptr) << "the screenshot was not written";
-    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* shot = LoadShot(path);
+    ASSERT_NE(shot, nullptr) << "the screenshot was not written";
     ASSERT_EQ(shot->w, 160);
     ASSERT_EQ(shot->h, 90);
     int redLeft = 0, redRight = 0, distinct = 0;
@@ -128,8 +135,44 @@ TEST_P(WindowGlContextTest, BoxAtPlusXShowsInTheRightHalfWithEveryEffectOn) {
     SDL_FreeSurface(shot);
 }
 
-// Ten textures and flat colours side by side go out in two draws; each quad still shows its own.
-TEST_P(WindowGlContextTest, ScreenQuadsOfManyTexturesInOneDrawEachShowTheirOwn) {
+// Boxes, spheres and cylinders of one unlit kind go out in one call; each copy still stands where it
+// should in its own colour.
+TEST_P(WindowGlContextTest, MeshesOfOneKindDrawnTogetherEachShowTheirOwnPlaceAndColour) {
+    Camera* cam = MakeCamera({0, 0, -10});
+    cam->backgroundColor = {0, 0, 0, 1};
+    const PrimitiveType types[] = {PrimitiveType::Box, PrimitiveType::Sphere, PrimitiveType::Cylinder,
+                                   PrimitiveType::Box, PrimitiveType::Sphere, PrimitiveType::Cylinder};
+    std::vector<std::pair<glm::vec3, glm::u8vec4>> expected;
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 at(static_cast<float>(i % 3) * 4.f - 4.f, i < 3 ? 1.5f : -1.5f, 0.f);
+        const glm::u8vec4 colour(static_cast<uint8_t>(40 * i + 35), static_cast<uint8_t>(230 - 35 * i),
+                                 static_cast<uint8_t>(i % 2 ? 255 : 60), 255);
+        Object* o = World::CreateObject("Part");
+        o->GetNode().SetPosition(at);
+        o->AddComponent<MeshRenderer>(Mesh::Primitive(types[i]),
+                                      Material::Create(ShaderKind::Unlit, glm::vec4(colour) / 255.f));
+        expected.emplace_back(at, colour);
+    }
+    const std::string path = (tempDir / "meshes.png").string();
+    ASSERT_TRUE(Window::SaveScreenshot(path));
+    Frames(1);
+    EXPECT_EQ(Renderer::LastStats().batches, 3);
+    EXPECT_EQ(Renderer::LastStats().meshDraws, 1);
+    EXPECT_FALSE(HasGlTrouble()) << testing::PrintToString(FullLog());
+    SDL_Surface* shot = LoadShot(path);
+    ASSERT_NE(shot, nullptr) << "the screenshot was not written";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const glm::vec3 p = cam->WorldToScreenPoint(expected[i].first);
+        // Screen points count from the bottom left; the picture's rows from the top.
+        const glm::u8vec4 seen = PixelOf(shot, static_cast<int>(p.x), shot->h - 1 - static_cast<int>(p.y));
+        EXPECT_EQ(glm::ivec4(seen), glm::ivec4(expected[i].second)) << "part " << i;
+    }
+    SDL_FreeSurface(shot);
+}
+
+// Textured quads with flat colours between them: each flat quad joins its neighbour's draw and reads
+// no texture, and each textured quad still shows its own.
+TEST_P(WindowGlContextTest, FlatQuadsJoinTexturedDrawsAndEveryQuadShowsItsOwnColour) {
     MakeCamera({0, 0, -6})->backgroundColor = {0, 0, 0, 1};
     std::vector<glm::u8vec4> expected;
     for (int i = 0; i < 10; ++i) {
@@ -142,19 +185,17 @@ TEST_P(WindowGlContextTest, ScreenQuadsOfManyTexturesInOneDrawEachShowTheirOwn) 
         expected.push_back(colour);
         ScreenQuad flat;
         flat.rect = {static_cast<float>(16 * i + 8), 0, 8, 90};
-        flat.color = {1.f, 1.f, 1.f, 1.f};
+        flat.color = glm::vec4(0.2f, 0.6f, 1.f, 1.f);
         ScreenDraw::Queue(flat);
-        expected.push_back(glm::u8vec4(255));
+        expected.push_back(glm::u8vec4(51, 153, 255, 255));
     }
     const std::string path = (tempDir / "quads.png").string();
     ASSERT_TRUE(Window::SaveScreenshot(path));
     Frames(1);
-    EXPECT_EQ(Renderer::LastStats().screenQuadBatches, 2);
+    EXPECT_EQ(Renderer::LastStats().screenQuadBatches, 10);
     EXPECT_FALSE(HasGlTrouble()) << testing::PrintToString(FullLog());
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    ASSERT_NE(loaded, nullptr) << "the screenshot was not written";
-    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* shot = LoadShot(path);
+    ASSERT_NE(shot, nullptr) << "the screenshot was not written";
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(PixelOf(shot, static_cast<int>(8 * i + 4), 45), expected[i]) << "quad " << i;
     SDL_FreeSurface(shot);
