@@ -112,7 +112,7 @@ void ScreenReader::Read(ScreenState& s) {
     const glm::vec3 eye = view.Position();
     const glm::vec3 ahead = view.Forward();
     const game::Entity* user = m->user.Get();
-    for (const engine::Ref<game::Entity>& slot : m->entity) {
+    for (const engine::Ref<game::Entity>& slot : m->UsedEntitySlots()) {
         const game::Entity* e = slot.Get();
         if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, user)) continue;
         ScreenState::Threat t;
