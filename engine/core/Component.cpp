@@ -10,7 +10,6 @@
 
 namespace engine {
 
-
 bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && object->ActiveInHierarchy(); }
 
 void Component::SetEnabled(bool on) {
