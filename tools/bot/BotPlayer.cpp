@@ -5,6 +5,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "tools/bot/ScreenReader.h"
 
 namespace bot {
 
@@ -127,7 +128,13 @@ void BotPlayer::Step(const ScreenState& screen) {
 }
 
 void BotPlayer::Aim(const ScreenState& screen) {
+    ScreenState::Threat sighted;
     const ScreenState::Threat* nearest = NearestThreat(screen);
+    if (nearest) {
+        sighted = *nearest;
+        ScreenReader::Sight(sighted);
+        nearest = &sighted;
+    }
     glm::vec2 move(0.f);
     if (!nearest) {
         // Nothing to shoot: level the view a little above the ground ahead.

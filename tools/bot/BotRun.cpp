@@ -104,10 +104,12 @@ BotRun::Outcome BotRun::Play(const Options& options) {
                     }
             for (const ScreenState::Button& b : seen.buttons)
                 std::fprintf(stderr, "bot:   button \"%s\" at (%.0f, %.0f)\n", b.label.c_str(), b.rect.x, b.rect.y);
-            for (const ScreenState::Threat& t : seen.threats)
+            for (ScreenState::Threat& t : seen.threats) {
+                ScreenReader::Sight(t);
                 std::fprintf(stderr, "bot:   threat at %.0f units, %.0f degrees, %s (%.2f, %.2f)\n",
                              t.distance, t.bearing, t.isOnScreen ? "in view" : "out of view", t.viewport.x,
                              t.viewport.y);
+            }
             frameStart += allocations::Count() - traceStart;
         }
         player.Step(seen);

@@ -89,7 +89,7 @@ void RunTally::Unhook() {
 void RunTally::Look() {
     const game::Manager* m = game::Manager::m.Get();
     if (!m || isDone) return;
-    for (const engine::Ref<Entity>& slot : m->entity) {
+    for (const engine::Ref<Entity>& slot : m->UsedEntitySlots()) {
         Entity* e = slot.Get();
         if (!e || !e->isAlive || !game::Manager::IsTargetEnemy(e, m->user.Get())) continue;
         Watch* w = Find(*e);

@@ -110,21 +110,32 @@ void ScreenReader::Read(ScreenState& s) {
     s.elevation = rig->Elevation();
     // Nothing moves while the screen is read.
     const glm::vec3 eye = view.Position();
-    const glm::vec3 ahead = view.Forward();
     const game::Entity* user = m->user.Get();
-    for (const engine::Ref<game::Entity>& slot : m->entity) {
+    for (const engine::Ref<game::Entity>& slot : m->UsedEntitySlots()) {
         const game::Entity* e = slot.Get();
         if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, user)) continue;
         ScreenState::Threat t;
         const glm::vec3 at = e->CenterPosition();
-        t.bearing = SignedTurn(ahead, at - eye);
+        t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
         t.elevation = glm::degrees(std::atan2(at.y - eye.y, std::max(t.distance, 1e-3f)));
-        const glm::vec3 v = camera->WorldToViewportPoint(at);
-        t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
-        t.viewport = glm::vec2(v.x, v.y);
         s.threats.push_back(t);
     }
+}
+
+void ScreenReader::Sight(ScreenState::Threat& t) {
+    if (t.isSighted) return;
+    const game::Manager* m = game::Manager::m.Get();
+    const game::ThirdPersonCamera* rig = m ? m->thirdPersonCamera.Get() : nullptr;
+    const engine::Camera* camera = rig ? rig->mainCam.Get() : nullptr;
+    // Threats are read only while there is a view.
+    if (!camera) return;
+    t.isSighted = true;
+    const engine::Node& view = camera->GetNode();
+    t.bearing = SignedTurn(view.Forward(), t.seenAt - view.Position());
+    const glm::vec3 v = camera->WorldToViewportPoint(t.seenAt);
+    t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
+    t.viewport = glm::vec2(v.x, v.y);
 }
 
 } // namespace bot

@@ -10,6 +10,9 @@ public:
     static ScreenState Read();
     // The same into `out`, whose lists keep their room from frame to frame.
     static void Read(ScreenState& out);
+    // Fills in a threat's bearing and place on the screen, seen from the view as it stood when the
+    // threat was read (nothing may move in between). Once is enough.
+    static void Sight(ScreenState::Threat& threat);
 };
 
 } // namespace bot

@@ -27,6 +27,10 @@ struct ScreenState {
         // In view: where it stands on the screen, 0 to 1 from the bottom left.
         bool isOnScreen = false;
         glm::vec2 viewport{0.5f};
+        // The bearing and the place on the screen are worked out only for the threats looked at
+        // closely (ScreenReader::Sight), from where the enemy was seen: the bot aims at one of them.
+        bool isSighted = false;
+        glm::vec3 seenAt{0.f};
     };
 
     int width = 0;

@@ -72,6 +72,7 @@ void Manager::OnCreate() {
     m = this;
 
     entity.assign(kEntitySlots, {});
+    entityReach = 0;
     missile.assign(kMissileSlots, {});
     radarCircle.assign(kRadarCircleSlots, {});
 
@@ -188,7 +189,7 @@ bool Manager::IsMobile() {
 
 int Manager::CountAliveEnemies() const {
     int count = 0;
-    for (const engine::Ref<Entity>& slot : entity)
+    for (const engine::Ref<Entity>& slot : UsedEntitySlots())
         if (const Entity* e = slot.Get())
             if (e->faction != Faction::Military && e->isAlive) ++count;
     return count;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -194,8 +195,12 @@ public:
     // Non-owning slots; a slot whose object is gone counts as free. Never compacted: the slot index
     // is the tie-break of every query.
     std::vector<engine::Ref<Entity>> entity;
+    // The slots that ever held an entity since the scene began: every slot past them is empty, so
+    // a walk over the live ones may stop there (a newcomer takes the first free slot).
+    std::span<const engine::Ref<Entity>> UsedEntitySlots() const { return {entity.data(), entityReach}; }
     std::vector<engine::Ref<Missile>> missile;
     std::vector<engine::Ref<RadarCircle>> radarCircle;
+    size_t entityReach = 0;
 
     bool CanAddEntity() const;
     bool AddEntity(Entity* newEntity);

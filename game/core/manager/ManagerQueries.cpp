@@ -76,7 +76,7 @@ Entity* Manager::GetNearTarget(const Entity* client) const {
     const glm::vec3 from = RootOf(client);
     Entity* best = nullptr;
     float bestDist = 0.f;
-    for (int i = 0; i < static_cast<int>(entity.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(entityReach); ++i) {
         if (!IsTargetEligible(i, client)) continue;
         Entity* e = entity[static_cast<size_t>(i)].Get();
         const float d = DistanceSq(from, RootOf(e));

@@ -1,5 +1,6 @@
 #include "game/core/manager/Manager.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,9 @@ bool HasFreeSlot(const auto& slots) {
 
 // The three registries work alike: a duplicate or a full registry is refused with a log line, and the
 // first free slot (empty, or its object gone) takes the newcomer.
-template <class T> bool AddTo(std::vector<engine::Ref<T>>& slots, T* newcomer, std::string_view failText) {
+// `reach`, when given, grows to one past the slot taken.
+template <class T>
+bool AddTo(std::vector<engine::Ref<T>>& slots, T* newcomer, std::string_view failText, size_t* reach = nullptr) {
     if (!newcomer || newcomer->IsDestroyed()) {
         engine::Log::Write(std::string(failText) + TextOf(newcomer));
         return false;
@@ -34,9 +37,10 @@ template <class T> bool AddTo(std::vector<engine::Ref<T>>& slots, T* newcomer, s
             engine::Log::Write(TextOf(newcomer) + " already exists for " + TextOf(held));
             return false;
         }
-    for (engine::Ref<T>& slot : slots)
-        if (!slot) {
-            slot = newcomer;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (!slots[i]) {
+            slots[i] = newcomer;
+            if (reach) *reach = std::max(*reach, i + 1);
             return true;
         }
     engine::Log::Write(std::string(failText) + TextOf(newcomer));
@@ -61,7 +65,7 @@ bool Manager::CanAddEntity() const {
 }
 
 bool Manager::AddEntity(Entity* newEntity) {
-    return AddTo(entity, newEntity, "Failed to add new entity - ");
+    return AddTo(entity, newEntity, "Failed to add new entity - ", &entityReach);
 }
 
 bool Manager::RemoveEntity(Entity* client) {

@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/ScreenCapture.h"
 
@@ -46,7 +47,9 @@ engine::Routine Manager::ScreenshotIn(float delay) {
 
 engine::Routine Manager::GetScreenshot() {
     co_await engine::EndOfFrame();
-    ScreenCapture::SetRenderTexture(screenshotRT, ThirdPersonCamera::mainCamRef.Get(), 1);
+    // The picture only shows (on the result screen, and shared): while the frames are not drawn the
+    // texture is made but the scene is not drawn into it.
+    ScreenCapture::SetRenderTexture(screenshotRT, IsDrawn() ? ThirdPersonCamera::mainCamRef.Get() : nullptr, 1);
     hasScreenshot = true;
     co_await engine::NextFrame();
 }

@@ -139,8 +139,9 @@ void Entity::SplashDamage(Entity* primary, float splashDamage, int radius, glm::
     Manager* mgr = Manager::m.Get();
     if (!sameSide && mgr) {
         const float reachSq = static_cast<float>(radius) * static_cast<float>(radius);
-        // By slot index: a death hook may empty or fill slots while the scan is under way.
-        for (size_t i = 0; i < mgr->entity.size(); ++i) {
+        // By slot index: a death hook may empty or fill slots while the scan is under way (filling
+        // one moves the used slots' end along).
+        for (size_t i = 0; i < mgr->entityReach; ++i) {
             Entity* e = mgr->entity[i].Get();
             if (!e || e == this || e == ignore) continue;
             if (!Manager::IsTargetEnemy(e, this)) continue;
