@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <functional>
+#include <utility>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
@@ -72,7 +73,11 @@ struct ListSlot {
 struct State {
     std::vector<Element> elements;
     std::vector<CanvasPass> passes; // drawing order: bottom canvas first
-    std::unordered_map<const Object*, size_t> index;
+    // Each laid-out object's element, sorted by object once the layout is done. A flat list keeps its
+    // memory from frame to frame, where a map would make and free a node per element every frame.
+    std::vector<std::pair<const Object*, size_t>> index;
+    bool isIndexSorted = true;
+    std::vector<Canvas*> roots; // the layout's own list, kept for its memory
     std::vector<UiPointer> pointers;
     std::vector<Capture> captures;
 };
@@ -184,7 +189,7 @@ size_t PlaceElement(State& s, size_t parentIndex, Object& o, const ListSlot* slo
     }
     size_t index = s.elements.size();
     s.elements.push_back(e);
-    s.index[&o] = index;
+    s.index.emplace_back(&o, index);
     LayoutChildren(s, index);
     s.elements[index].subtreeEnd = s.elements.size();
     return index;
@@ -283,7 +288,7 @@ void LayoutCanvas(State& s, Canvas& canvas) {
     e.list = o.GetComponent<VerticalList>();
     size_t index = s.elements.size();
     s.elements.push_back(e);
-    s.index[&o] = index;
+    s.index.emplace_back(&o, index);
     LayoutChildren(s, index);
     s.elements[index].subtreeEnd = s.elements.size();
     pass.end = s.elements.size();
@@ -450,29 +455,57 @@ void UiSystem::Layout() {
     s.elements.clear();
     s.passes.clear();
     s.index.clear();
-    std::vector<Canvas*> canvases;
+    s.isIndexSorted = false;
+    std::vector<Canvas*>& canvases = s.roots;
+    canvases.clear();
     for (Canvas* c : Canvas::All())
         if (!c->IsDestroyed() && c->IsActiveAndEnabled() && IsRootCanvas(*c)) canvases.push_back(c);
-    // Stable: equal sort orders keep creation order, the later one on top.
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Stable: equal sort orders keep creation order, the later one on top. An insertion sort, since
+    // std::stable_sort takes a buffer from the heap and there are only a few canvases.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j]->sortOrder < canvases[j - 1]->sortOrder; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (Canvas* c : canvases)
         LayoutCanvas(s, *c);
+    // By object, then element: of an object laid out twice the later element is the last of its run.
+    std::sort(s.index.begin(), s.index.end(), [](const auto& a, const auto& b) {
+        return std::less<const Object*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
+    s.isIndexSorted = true;
 }
 
+namespace {
+
+// The element laid out last for the object, or nullptr.
+const Element* ElementOf(const State& s, const Object& object) {
+    const size_t* found = nullptr;
+    if (s.isIndexSorted) {
+        auto it = std::upper_bound(s.index.begin(), s.index.end(), &object, [](const Object* o, const auto& e) {
+            return std::less<const Object*>()(o, e.first);
+        });
+        if (it != s.index.begin() && (it - 1)->first == &object) found = &(it - 1)->second;
+    } else {
+        // Asked while the layout is still being made: the entries so far, newest first.
+        for (auto it = s.index.rbegin(); it != s.index.rend(); ++it)
+            if (it->first == &object) {
+                found = &it->second;
+                break;
+            }
+    }
+    if (!found || *found >= s.elements.size()) return nullptr;
+    return &s.elements[*found];
+}
+
+} // namespace
+
 const UiFrame* UiSystem::FrameOf(const Object& object) {
-    State& s = S();
-    auto it = s.index.find(&object);
-    if (it == s.index.end() || it->second >= s.elements.size() || s.elements[it->second].object != &object)
-        return nullptr;
-    return &s.elements[it->second].frame;
+    const Element* e = ElementOf(S(), object);
+    return e && e->object == &object ? &e->frame : nullptr;
 }
 
 float UiSystem::ScaleOf(const Object& object) {
-    State& s = S();
-    auto it = s.index.find(&object);
-    if (it == s.index.end() || it->second >= s.elements.size()) return 1.f;
-    return s.elements[it->second].scale;
+    const Element* e = ElementOf(S(), object);
+    return e ? e->scale : 1.f;
 }
 
 Widget* UiSystem::HitTest(glm::vec2 point) {
@@ -556,6 +589,7 @@ void UiSystem::Reset() {
     s.elements.clear();
     s.passes.clear();
     s.index.clear();
+    s.isIndexSorted = true;
     s.captures.clear();
     s.pointers.clear();
     Gui::BeginPass();
