@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/NullBackend.h"
@@ -8,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using engine::Object;
 using engine::RectTransform;
@@ -174,6 +177,35 @@ TEST_F(CanvasLayoutTest, ElementsOutsideActiveCanvasesHaveNoRectangle) {
     loose->GetNode().SetLocalPosition({0, 0, 0});
     UiSystem::Layout();
     EXPECT_NE(UiSystem::FrameOf(*loose), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The screens are laid out on every drawn frame: once the first layout has sized its lists, laying
+// out the same screens again takes no memory, and every element is still found, whichever canvas it
+// is on and in whatever order the canvases were made.
+TEST_F(CanvasLayoutTest, LayingOutAgainAllocatesNothingAndFindsEveryElement) {
+    Object* top = MakeCanvas("Top", 5);
+    Object* bottom = MakeCanvas("Bottom", -1);
+    Object* same = MakeCanvas("Same", 5);
+    std::vector<Object*> elements;
+    for (Object* canvas : {top, bottom, same})
+        for (int i = 0; i < 12; ++i)
+            elements.push_back(MakeElement("E", canvas, {0.5f, 0.5f}, {10.f * i, 0.f}, {20.f, 20.f}));
+    UiSystem::Layout();
+    const long before = allocations::Count();
+    for (int i = 0; i < 5; ++i) UiSystem::Layout();
+    EXPECT_EQ(allocations::Count() - before, 0);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const engine::UiFrame* frame = UiSystem::FrameOf(*elements[i]);
+        ASSERT_NE(frame, nullptr) << "element " << i;
+        ExpectRect(elements[i]->GetComponent<RectTransform>()->ScreenRect(),
+                   {630.f + 10.f * static_cast<float>(i % 12), 350.f, 20.f, 20.f}, "element " + std::to_string(i));
+    }
+    // An object that is on no canvas has no frame.
+    EXPECT_EQ(UiSystem::FrameOf(*engine::World::CreateObject("Loose")), nullptr);
 }
 
 } // namespace
