@@ -108,7 +108,6 @@ private:
 
     Object* owner;
     Node* parent = nullptr;
-    std::vector<Node*> children;
     glm::vec3 localPosition{0.f};
     glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale{1.f};
@@ -121,13 +120,15 @@ private:
     // A node's matrix is built only when asked for: most moves are read back as position and rotation
     // alone (colliders, the next frame's logic).
     mutable bool isMatrixDirty = false;
-    mutable glm::mat4 world{1.f};
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
     // The change count when this node was last marked itself; a parent's change shows in the parent's.
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
+    std::vector<Node*> children;
+    // Last: the pose above is what most frames read, and fits in fewer cache lines without it.
+    mutable glm::mat4 world{1.f};
 };
 
 } // namespace engine
