@@ -240,6 +240,11 @@ struct ExactQuery {
                 return;
             const double y0 = origin.y, y1 = origin.y + direction.y * best;
             if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
+            // Ground rays on unturned terrain, the commonest query of all, skip the dispatch.
+            if (c.kind == ShapeKind::HeightField && c.isUnrotated) {
+                CastFieldStraight(c, origin - glm::dvec3(c.position), direction);
+                return;
+            }
             if (c.kind == ShapeKind::Mesh &&
                 !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
                 return;
@@ -293,6 +298,38 @@ struct ExactQuery {
             Record(c, 0.0, -direction);
     }
 
+    // A ray straight up or down through a height field, in the field's frame: the one cell under it.
+    [[gnu::always_inline]] void CastFieldStraight(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
+        const double sy = static_cast<double>(c.shapeScale.y);
+        const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
+        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
+        auto height = [&](int x, int z) { return sy * static_cast<double>(c.heights[x + z * c.countX]); };
+        const double u = a.x * inverseX, v = a.z * inverseZ;
+        constexpr double kEdge = 1e-7;
+        if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
+        const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
+        const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
+        const double fu = u - i, fv = v - j;
+        const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                     h11 = height(i + 1, j + 1);
+        double y, slopeX, slopeZ;
+        if (fu + fv <= 1.0) {
+            slopeX = (h10 - h00) * inverseX;
+            slopeZ = (h01 - h00) * inverseZ;
+            y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
+        } else {
+            slopeX = (h11 - h01) * inverseX;
+            slopeZ = (h11 - h10) * inverseZ;
+            y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+        }
+        // b.y is 1 or -1 to within 1e-18 here.
+        const double t = (y - a.y) * b.y;
+        if (!(t >= 0.0 && t <= best)) return;
+        // Left at any length and either way round: the query's answer is made unit and facing the ray.
+        const glm::dvec3 n(-slopeX, 1.0, -slopeZ);
+        Record(c, t, c.isUnrotated ? n : glm::dquat(c.rotation) * n);
+    }
+
     // Height fields are read directly: a vertical ray needs one cell, a slanted one walks the cells under
     // it in ray order, and the first cell with a hit has the closest one. Both follow the two triangles
     // Bullet splits a cell into (corner (x+1, z) to (x, z+1)). Unlike Bullet this keeps the far edge of the
@@ -314,29 +351,7 @@ struct ExactQuery {
         auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
-            const double u = a.x * inverseX, v = a.z * inverseZ;
-            constexpr double kEdge = 1e-7;
-            if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
-            const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
-            const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
-            const double fu = u - i, fv = v - j;
-            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
-                         h11 = height(i + 1, j + 1);
-            double y, slopeX, slopeZ;
-            if (fu + fv <= 1.0) {
-                slopeX = (h10 - h00) * inverseX;
-                slopeZ = (h01 - h00) * inverseZ;
-                y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
-            } else {
-                slopeX = (h11 - h01) * inverseX;
-                slopeZ = (h11 - h10) * inverseZ;
-                y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
-            }
-            // b.y is 1 or -1 to within 1e-18 here.
-            const double t = (y - a.y) * b.y;
-            if (!(t >= 0.0 && t <= best)) return;
-            // Left at any length and either way round: the query's answer is made unit and facing the ray.
-            Record(c, t, toWorld(glm::dvec3(-slopeX, 1.0, -slopeZ)));
+            CastFieldStraight(c, a, b);
             return;
         }
 

@@ -1114,6 +1114,59 @@ TEST_F(HeightFieldTest, SlantedRaysFindWhatEveryTriangleFinds) {
     EXPECT_GT(bulletChecks, 60) << hits;
 }
 
+TEST_F(HeightFieldTest, StraightRayOnUnturnedFieldAnswersAsTheTurnedPath) {
+    // The same field in a second world, turned a whole turn: the quaternion -1 turns nothing, and exactly,
+    // but the field counts as turned, so its rays go the long way round. Both must answer bit for bit.
+    CollisionWorld turned;
+    const uint32_t twin = turned.CreateHeightField(kCount, kCount, heights, kSpacing, kSpacing);
+    turned.SetPose(twin, kCorner, glm::quat(-1.f, 0.f, 0.f, 0.f), kOne);
+    const glm::vec3 kUp(0.f, 1.f, 0.f);
+    const float kBelow = kCorner.y - 50.f, kAbove = kCorner.y + 100.f;
+    const float kEnd = kSpacing * (kCount - 1);
+    struct Case {
+        const char* name;
+        float x, z, y;
+        glm::vec3 direction;
+        float length;
+    };
+    const Case cases[] = {
+        {"down inside a cell", 13.3f, 101.7f, kAbove, kDown, kInf},
+        {"up from below", 13.3f, 101.7f, kBelow, kUp, kInf},
+        {"down from under the ground", 13.3f, 101.7f, kBelow, kDown, kInf},
+        {"up from above", 13.3f, 101.7f, kAbove, kUp, kInf},
+        {"on a sample", 8.f * 7, 8.f * 9, kAbove, kDown, kInf},
+        {"on a cell edge in x", 8.f * 20, 8.f * 9 + 3.f, kAbove, kDown, kInf},
+        {"on a cell edge in z", 8.f * 20 + 3.f, 8.f * 9, kAbove, kDown, kInf},
+        {"on the diagonal", 8.f * 20 + 5.f, 8.f * 9 + 3.f, kAbove, kDown, kInf},
+        {"on the near corner", 0.f, 0.f, kAbove, kDown, kInf},
+        {"on the far corner", kEnd, kEnd, kAbove, kDown, kInf},
+        {"on the far edge", kEnd, 100.f, kAbove, kDown, kInf},
+        {"just off the near edge", -1e-3f, 100.f, kAbove, kDown, kInf},
+        {"just off the far edge", kEnd + 1e-3f, 100.f, kAbove, kDown, kInf},
+        {"far off the field", -40.f, 100.f, kAbove, kDown, kInf},
+        {"too short to reach", 13.3f, 101.7f, kAbove, kDown, 20.f},
+        {"long direction", 13.3f, 101.7f, kAbove, glm::vec3(0.f, -3.f, 0.f), 1000.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 origin = kCorner + glm::vec3(c.x, 0.f, c.z);
+        for (InsideStart inside : {InsideStart::PassOut, InsideStart::Hit}) {
+            const RayHit straight = world.Raycast({origin.x, c.y, origin.z}, c.direction, c.length, kAll, inside);
+            const RayHit general = turned.Raycast({origin.x, c.y, origin.z}, c.direction, c.length, kAll, inside);
+            ASSERT_EQ(bool(straight), bool(general));
+            if (!straight) continue;
+            EXPECT_EQ(straight.distance, general.distance);
+            EXPECT_EQ(straight.point, general.point);
+            EXPECT_EQ(straight.normal, general.normal);
+            EXPECT_EQ(world.RayAny({origin.x, c.y, origin.z}, c.direction, c.length, kAll, inside),
+                      turned.RayAny({origin.x, c.y, origin.z}, c.direction, c.length, kAll, inside));
+        }
+    }
+    // The table reaches both sides of the question.
+    EXPECT_TRUE(world.Raycast(kCorner + glm::vec3(13.3f, 100.f, 101.7f), kDown, kInf, kAll));
+    EXPECT_FALSE(world.Raycast(kCorner + glm::vec3(-40.f, 100.f, 100.f), kDown, kInf, kAll));
+}
+
 TEST_F(HeightFieldTest, RayOnTheSeamOfTwoTilesHitsGround) {
     // The next tile along x shares this one's last column of samples.
     std::vector<float> next(kCount * kCount);
