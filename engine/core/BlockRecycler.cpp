@@ -4,14 +4,6 @@
 
 namespace engine {
 
-namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kIsRecycling = false;
-#else
-constexpr bool kIsRecycling = true;
-#endif
-} // namespace
-
 void* BlockRecycler::Take(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (!kIsRecycling || c >= kClasses) return ::operator new(size);

@@ -14,6 +14,13 @@ class BlockRecycler {
 public:
     static constexpr std::size_t kGranule = 64;
     static constexpr std::size_t kClasses = 32; // up to 2 KiB
+    // Under the address sanitizer every block comes from the heap and goes back to it, so that a use
+    // after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kIsRecycling = false;
+#else
+    static constexpr bool kIsRecycling = true;
+#endif
 
     void* Take(std::size_t size);
     void Give(void* block, std::size_t size) noexcept;

@@ -14,12 +14,6 @@ using engine::World;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kIsRecycling = false;
-#else
-constexpr bool kIsRecycling = true;
-#endif
-
 TEST(BlockRecyclerTest, ABlockGivenBackIsHandedOutForItsSizeClassOnlyAndBigOnesGoToTheHeap) {
     BlockRecycler blocks;
     void* small = blocks.Take(40);
@@ -28,8 +22,8 @@ TEST(BlockRecyclerTest, ABlockGivenBackIsHandedOutForItsSizeClassOnlyAndBigOnesG
     blocks.Give(small, 40);
     blocks.Give(medium, 200);
     blocks.Give(big, BlockRecycler::kGranule * BlockRecycler::kClasses + 1);
-    EXPECT_EQ(blocks.SpareCount(), kIsRecycling ? 2u : 0u);
-    if (!kIsRecycling) return;
+    EXPECT_EQ(blocks.SpareCount(), BlockRecycler::kIsRecycling ? 2u : 0u);
+    if (!BlockRecycler::kIsRecycling) return;
 
     const long before = allocations::Count();
     // Same class (33 to 64 bytes), another class, then one class that has none spare.
@@ -71,7 +65,7 @@ TEST_F(RecycledObjectTest, DestroyedObjectsAndComponentsAreDestructedAndTheirMem
     EXPECT_EQ(secondPart->held.size(), 16u);
     EXPECT_TRUE(second->ActiveInHierarchy());
     EXPECT_EQ(second->GetComponent<Tracked>(), secondPart);
-    if (kIsRecycling) {
+    if (BlockRecycler::kIsRecycling) {
         EXPECT_EQ(second, first);
         EXPECT_EQ(static_cast<engine::Component*>(secondPart), static_cast<engine::Component*>(firstPart));
     }
