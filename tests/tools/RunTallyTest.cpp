@@ -17,16 +17,16 @@ protected:
     // A unit of a kind whose death hook starts the way every unit's does; its hit hook counts. Each
     // stands apart, out of the others' splash.
     Entity* Enemy(EntityClass kind, float hp = 50.f, bool hasSpots = false) {
-        auto spec = Bug(std::string(game::EntityClassName(kind)),
+        auto recipe = Bug(std::string(game::EntityClassName(kind)),
                         glm::vec3(20.f * static_cast<float>(++made), 0.f, 0.f));
-        spec.curHp = hp;
-        if (hasSpots) spec.spots = {{}};
-        spec.setup = [this, kind](Entity& e) {
+        recipe.curHp = hp;
+        if (hasSpots) recipe.spots = {{}};
+        recipe.setup = [this, kind](Entity& e) {
             e.entityClass = kind;
             e.damagedEffect = [this](glm::vec3, glm::vec3, glm::vec3, bool) { ++hits; };
             e.onDieEnter = [unit = &e] { unit->OnDieInit(); };
         };
-        return Spawn(spec);
+        return Spawn(recipe);
     }
     void Shoot(Entity* tank, Entity* target, DamageSource source, float damage = 100.f) {
         const DamageSourceScope scope(source);

@@ -70,9 +70,9 @@ protected:
         UseCreatureTemplates();
         manager = MakeManager(SceneType::Game);
         Ground();
-        UnitSpec spec = Tank(tankAt);
-        spec.setup = [](game::Entity& e) { e.size = 2.5f; };
-        tank = Spawn(spec);
+        UnitRecipe recipe = Tank(tankAt);
+        recipe.setup = [](game::Entity& e) { e.size = 2.5f; };
+        tank = Spawn(recipe);
         manager->user = tank;
         return tank;
     }

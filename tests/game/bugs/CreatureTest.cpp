@@ -146,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CreatureTest, ABiteSparesAFriend) {
     game::Pawn* biter = Grounded<game::Pawn>(Pool::Pawn, {0.f, 0.f, 3.f});
-    UnitSpec spec = Bug("Friend", {0.f, 0.f, 4.f});
-    Entity* friendly = Spawn(spec);
+    UnitRecipe recipe = Bug("Friend", {0.f, 0.f, 4.f});
+    Entity* friendly = Spawn(recipe);
     biter->entity->SetTarget(friendly);
     biter->entity->hasAttacked = false;
     biter->DamageTarget();

@@ -224,9 +224,9 @@ TEST_F(HostAndGiantTest, WithItsWeakSpotsGoneAnUngoliantRisesHighOnceMoreAndDies
 
 TEST_F(HostAndGiantTest, AnUngoliantWhoseTargetDiedTurnsOnTheTankWhileTheTankLives) {
     game::Ungoliant* spider = Grounded<game::Ungoliant>(Pool::Ungoliant, {0.f, 0.f, 100.f});
-    UnitSpec spec = Bug("Pirate", {50.f, 0.f, 50.f});
-    spec.faction = game::Faction::Pirate;
-    Entity* pirate = Spawn(spec);
+    UnitRecipe recipe = Bug("Pirate", {50.f, 0.f, 50.f});
+    recipe.faction = game::Faction::Pirate;
+    Entity* pirate = Spawn(recipe);
     spider->entity->SetTarget(pirate);
     pirate->isAlive = false;
     spider->isAboveGround = false;

@@ -43,22 +43,22 @@ struct HookCounter {
 
 TEST_F(EntityTest, OnlyCreaturesStartOffTheGround) {
     for (Faction f : {Faction::Military, Faction::Bug, Faction::Pirate}) {
-        auto spec = Bug("Unit");
-        spec.faction = f;
-        spec.isGrounded = false;
-        EXPECT_EQ(MakeUnit(spec)->isGrounded, f != Faction::Bug) << static_cast<int>(f);
+        auto recipe = Bug("Unit");
+        recipe.faction = f;
+        recipe.isGrounded = false;
+        EXPECT_EQ(MakeUnit(recipe)->isGrounded, f != Faction::Bug) << static_cast<int>(f);
     }
 }
 
 TEST_F(EntityTest, FullHitPointsComeFromTheTemplateOrTheWholePartOfTheStartingPoints) {
-    auto spec = Bug("Pawn");
-    spec.curHp = 37.6f;
-    Entity* fromCurrent = MakeUnit(spec);
+    auto recipe = Bug("Pawn");
+    recipe.curHp = 37.6f;
+    Entity* fromCurrent = MakeUnit(recipe);
     EXPECT_EQ(fromCurrent->maxHp, 37);
     EXPECT_EQ(fromCurrent->curHp, 37.f);
 
-    spec.setup = [](Entity& e) { e.maxHp = 80; };
-    Entity* fromMax = MakeUnit(spec);
+    recipe.setup = [](Entity& e) { e.maxHp = 80; };
+    Entity* fromMax = MakeUnit(recipe);
     EXPECT_EQ(fromMax->curHp, 80.f);
 
     // A new spawn starts whole again.
@@ -85,12 +85,12 @@ TEST_F(EntityTest, DamageIsReducedByDefenceAndNeverTakesHitPointsBelowZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "defence " << c.defence << " damage " << c.damage);
         HookCounter hooks;
-        auto spec = Bug("Pawn");
-        spec.setup = [&](Entity& e) {
+        auto recipe = Bug("Pawn");
+        recipe.setup = [&](Entity& e) {
             e.defence = c.defence;
             hooks.Install(e);
         };
-        Entity* unit = MakeUnit(spec);
+        Entity* unit = MakeUnit(recipe);
         unit->Damaged(nullptr, c.damage, {}, {}, {}, false);
         EXPECT_FLOAT_EQ(unit->curHp, c.hpAfter);
         EXPECT_EQ(hooks.hits, 1) << "the hit hook runs on every hit, whatever is left of it";
@@ -100,9 +100,9 @@ TEST_F(EntityTest, DamageIsReducedByDefenceAndNeverTakesHitPointsBelowZero) {
 TEST_F(EntityTest, AUnitDiesOnceThroughItsDeathHookAndLeavesTheRegistry) {
     Manager* manager = MakeManager();
     HookCounter hooks;
-    auto spec = Bug("Pawn");
-    spec.setup = [&](Entity& e) { hooks.Install(e); };
-    Entity* unit = Spawn(spec);
+    auto recipe = Bug("Pawn");
+    recipe.setup = [&](Entity& e) { hooks.Install(e); };
+    Entity* unit = Spawn(recipe);
     ASSERT_EQ(manager->entity[0].Get(), unit);
 
     unit->Damaged(nullptr, 60.f, {}, {}, {}, false);
@@ -120,10 +120,10 @@ TEST_F(EntityTest, AUnitDiesOnceThroughItsDeathHookAndLeavesTheRegistry) {
 
 TEST_F(EntityTest, AUnitWithWeakSpotsCannotDieThroughItsBody) {
     HookCounter hooks;
-    auto spec = Bug("Titan");
-    spec.spots = {{}};
-    spec.setup = [&](Entity& e) { hooks.Install(e); };
-    Entity* unit = MakeUnit(spec);
+    auto recipe = Bug("Titan");
+    recipe.spots = {{}};
+    recipe.setup = [&](Entity& e) { hooks.Install(e); };
+    Entity* unit = MakeUnit(recipe);
     EXPECT_TRUE(unit->isInvincible);
 
     unit->Damaged(nullptr, 500.f, {}, {}, {}, true);
@@ -136,9 +136,9 @@ TEST_F(EntityTest, AUnitWithWeakSpotsCannotDieThroughItsBody) {
 TEST_F(EntityTest, HitsAfterTheLevelHasEndedDoNothingAtAll) {
     Manager* manager = MakeManager();
     HookCounter hooks;
-    auto spec = Bug("Pawn");
-    spec.setup = [&](Entity& e) { hooks.Install(e); };
-    Entity* unit = Spawn(spec);
+    auto recipe = Bug("Pawn");
+    recipe.setup = [&](Entity& e) { hooks.Install(e); };
+    Entity* unit = Spawn(recipe);
     manager->hasEnded = true;
     unit->Damaged(nullptr, 500.f, {}, {}, {}, true);
     EXPECT_EQ(unit->curHp, 100.f);
@@ -148,10 +148,10 @@ TEST_F(EntityTest, HitsAfterTheLevelHasEndedDoNothingAtAll) {
 
 TEST_F(EntityTest, DyingUnregistersAndSwitchesCollidersOff) {
     Manager* manager = MakeManager();
-    auto spec = Bug("Pawn");
+    auto recipe = Bug("Pawn");
     engine::Collider* body = nullptr;
-    spec.setup = [&](Entity& e) { body = e.GetObject().AddComponent<engine::SphereCollider>(1.f); };
-    Entity* unit = MakeUnit(spec);
+    recipe.setup = [&](Entity& e) { body = e.GetObject().AddComponent<engine::SphereCollider>(1.f); };
+    Entity* unit = MakeUnit(recipe);
     body->SetEnabled(false);
     unit->OnPoolInit();
     EXPECT_TRUE(body->Enabled());
@@ -183,14 +183,14 @@ TEST_F(EntityTest, TargetIsAliveOnlyWhileItExistsStandsAndLives) {
 }
 
 TEST_F(EntityTest, BurstPartsFallUnderAPullThatGrowsWithTheirNumber) {
-    auto spec = Bug("Pawn");
-    spec.setup = [](Entity& e) {
+    auto recipe = Bug("Pawn");
+    recipe.setup = [](Entity& e) {
         Object* parent = World::CreateObject("Parts", &e.GetNode());
         for (int i = 0; i < 10; ++i)
             World::CreateObject("Part" + std::to_string(i), &parent->GetNode());
         e.partParent = &parent->GetNode();
     };
-    Entity* unit = MakeUnit(spec);
+    Entity* unit = MakeUnit(recipe);
     unit->SetParts();
     ASSERT_EQ(unit->parts.size(), 10u);
     unit->InitParts();
@@ -241,9 +241,9 @@ TEST_F(EntitySplashTest, SplashHurtsOnlyEnemiesOfTheAttackerWithinTheRadius) {
         Entity* attacker = Spawn(Tank());
         std::map<std::string, Entity*> units;
         auto add = [&](const std::string& name, Faction f, glm::vec3 at, bool neutral = false) {
-            auto spec = Bug(name, at);
-            spec.faction = f;
-            Entity* e = Spawn(spec);
+            auto recipe = Bug(name, at);
+            recipe.faction = f;
+            Entity* e = Spawn(recipe);
             e->isNeutral = neutral;
             units[name] = e;
         };
@@ -272,9 +272,9 @@ TEST_F(EntitySplashTest, DeathsThatEmptyAndFillSlotsMidScanAreSafe) {
     int deaths = 0;
     std::vector<Entity*> victims;
     for (int i = 0; i < 6; ++i) {
-        auto spec = Bug("Victim" + std::to_string(i), {static_cast<float>(i) * 0.1f, 0.f, 0.f});
-        spec.curHp = 10.f;
-        spec.setup = [&](Entity& e) {
+        auto recipe = Bug("Victim" + std::to_string(i), {static_cast<float>(i) * 0.1f, 0.f, 0.f});
+        recipe.curHp = 10.f;
+        recipe.setup = [&](Entity& e) {
             e.onDieEnter = [&deaths, &e] {
                 ++deaths;
                 e.OnDieInit();
@@ -283,7 +283,7 @@ TEST_F(EntitySplashTest, DeathsThatEmptyAndFillSlotsMidScanAreSafe) {
                 Spawn(Bug("Brood", {500.f, 0.f, 0.f}));
             };
         };
-        victims.push_back(Spawn(spec));
+        victims.push_back(Spawn(recipe));
     }
     attacker->SplashDamage(victims[0], 50.f, 3, glm::vec3(0.f), true, nullptr);
     EXPECT_EQ(deaths, 6);

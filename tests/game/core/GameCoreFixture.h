@@ -58,7 +58,7 @@ protected:
         return manager;
     }
 
-    struct UnitSpec {
+    struct UnitRecipe {
         std::string name = "Unit";
         game::Faction faction = game::Faction::Bug;
         glm::vec3 position{0.f};
@@ -75,42 +75,42 @@ protected:
         std::function<void(game::Entity&)> setup;
     };
 
-    static game::Entity* MakeUnit(const UnitSpec& spec) {
+    static game::Entity* MakeUnit(const UnitRecipe& recipe) {
         engine::World::BeginBatch();
-        engine::Object* o = engine::World::CreateObject(spec.name);
-        o->GetNode().SetPosition(spec.position);
+        engine::Object* o = engine::World::CreateObject(recipe.name);
+        o->GetNode().SetPosition(recipe.position);
         game::Entity* unit = o->AddComponent<game::Entity>();
-        unit->faction = spec.faction;
-        unit->curHp = spec.curHp;
+        unit->faction = recipe.faction;
+        unit->curHp = recipe.curHp;
         int n = 0;
-        for (const UnitSpec::Spot& s : spec.spots) {
+        for (const UnitRecipe::Spot& s : recipe.spots) {
             engine::Object* child = engine::World::CreateObject("Spot" + std::to_string(n++), &o->GetNode());
             child->GetNode().SetLocalPosition(s.offset);
             auto* ws = child->AddComponent<game::Weakspot>();
             ws->hp = s.hp;
             ws->size = s.size;
         }
-        if (spec.setup) spec.setup(*unit);
+        if (recipe.setup) recipe.setup(*unit);
         engine::World::EndBatch();
-        if (spec.isGrounded) unit->isGrounded = true;
+        if (recipe.isGrounded) unit->isGrounded = true;
         return unit;
     }
 
     // Made and registered, as a spawn from a pool does it.
-    static game::Entity* Spawn(const UnitSpec& spec) {
-        game::Entity* unit = MakeUnit(spec);
+    static game::Entity* Spawn(const UnitRecipe& recipe) {
+        game::Entity* unit = MakeUnit(recipe);
         unit->OnPoolInit();
         return unit;
     }
 
-    static UnitSpec Bug(std::string name, glm::vec3 position = glm::vec3(0.f)) {
-        UnitSpec s;
+    static UnitRecipe Bug(std::string name, glm::vec3 position = glm::vec3(0.f)) {
+        UnitRecipe s;
         s.name = std::move(name);
         s.position = position;
         return s;
     }
-    static UnitSpec Tank(glm::vec3 position = glm::vec3(0.f)) {
-        UnitSpec s;
+    static UnitRecipe Tank(glm::vec3 position = glm::vec3(0.f)) {
+        UnitRecipe s;
         s.name = "Tank";
         s.faction = game::Faction::Military;
         s.position = position;

@@ -29,12 +29,12 @@ protected:
     static Entity* Unit(glm::vec3 position, float range = 0.f, float speed = 0.f) {
         return MakeUnit(WithStats(Bug("Unit", position), range, speed));
     }
-    static UnitSpec WithStats(UnitSpec spec, float range, float speed) {
-        spec.setup = [range, speed](Entity& e) {
+    static UnitRecipe WithStats(UnitRecipe recipe, float range, float speed) {
+        recipe.setup = [range, speed](Entity& e) {
             e.range = range;
             e.speed = speed;
         };
-        return spec;
+        return recipe;
     }
 
     // Ground rising to the right: y = x / 2 for x from -50 to 50, 40 units deep.
@@ -327,8 +327,8 @@ TEST_F(MovementTest, OverAHoleTheLastGroundHeightStaysAndTheUnitDoesNotTilt) {
 }
 
 TEST_F(MovementTest, NearCollidersFindsTheFirstColliderWithinReach) {
-    UnitSpec spec = Bug("Elite");
-    spec.setup = [](Entity& e) {
+    UnitRecipe recipe = Bug("Elite");
+    recipe.setup = [](Entity& e) {
         for (float z : {0.f, 8.f}) {
             engine::Object* part =
                 World::CreateObject("Leg " + std::to_string(static_cast<int>(z)), &e.GetNode());
@@ -336,7 +336,7 @@ TEST_F(MovementTest, NearCollidersFindsTheFirstColliderWithinReach) {
             part->AddComponent<engine::SphereCollider>(1.f);
         }
     };
-    Entity* elite = MakeUnit(spec);
+    Entity* elite = MakeUnit(recipe);
     Entity* target = MakeUnit(Tank({0.f, 0.f, 12.f}));
     game::DebugLog::SetEnabled(true);
 

@@ -290,10 +290,10 @@ TEST_F(RegistryQueryTest, RandomTargetScansUpFromTheIndexThenDown) {
     Entity* tank = Spawn(Tank());
     std::vector<Entity*> bySlot = {tank};
     for (int i = 1; i < 10; ++i) {
-        auto spec = Bug("U" + std::to_string(i));
+        auto recipe = Bug("U" + std::to_string(i));
         // Slots 3 and 7 hold enemies; the rest are the tank's own side.
-        if (i != 3 && i != 7) spec.faction = Faction::Military;
-        bySlot.push_back(Spawn(spec));
+        if (i != 3 && i != 7) recipe.faction = Faction::Military;
+        bySlot.push_back(Spawn(recipe));
     }
     struct Case {
         int index;

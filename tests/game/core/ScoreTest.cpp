@@ -32,13 +32,13 @@ protected:
     }
 
     Entity* Unit(EntityClass kind, Faction faction, bool isNeutral = false) {
-        UnitSpec spec = Bug("Unit");
-        spec.faction = faction;
-        spec.setup = [kind, isNeutral](Entity& e) {
+        UnitRecipe recipe = Bug("Unit");
+        recipe.faction = faction;
+        recipe.setup = [kind, isNeutral](Entity& e) {
             e.entityClass = kind;
             e.isNeutral = isNeutral;
         };
-        return Spawn(spec);
+        return Spawn(recipe);
     }
 
     // (seconds since the first change, score) at every change of the score within `frames`.

@@ -80,9 +80,9 @@ protected:
     void WaveScene() {
         manager = MakeManager(SceneType::Game);
         Ground();
-        UnitSpec spec = Tank();
-        spec.setup = [](game::Entity& e) { e.size = 2.5f; };
-        tank = Spawn(spec);
+        UnitRecipe recipe = Tank();
+        recipe.setup = [](game::Entity& e) { e.size = 2.5f; };
+        tank = Spawn(recipe);
         manager->user = tank;
     }
 

@@ -19,10 +19,10 @@ namespace {
 class WeakspotTest : public test::GameCoreFixture {
 protected:
     // A creature with weak spots, each with a collider and a renderer of its own.
-    static Entity* MakeGiant(std::vector<UnitSpec::Spot> spots, glm::vec3 at = glm::vec3(0.f)) {
-        auto spec = Bug("Titan", at);
-        spec.spots = std::move(spots);
-        spec.setup = [](Entity& e) {
+    static Entity* MakeGiant(std::vector<UnitRecipe::Spot> spots, glm::vec3 at = glm::vec3(0.f)) {
+        auto recipe = Bug("Titan", at);
+        recipe.spots = std::move(spots);
+        recipe.setup = [](Entity& e) {
             e.GetObject().AddComponent<engine::SphereCollider>(4.f);
             for (engine::Node* child : e.GetNode().Children()) {
                 Object& spot = child->GetObject();
@@ -30,7 +30,7 @@ protected:
                 spot.GetComponent<Weakspot>()->render = spot.AddComponent<engine::MeshRenderer>();
             }
         };
-        return MakeUnit(spec);
+        return MakeUnit(recipe);
     }
 };
 

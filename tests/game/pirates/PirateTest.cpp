@@ -368,7 +368,7 @@ TEST_F(PirateTest, TheBioMechanicFirstAppearsWhereItWasSpawnedAndLaterNextToTheT
 // ---- Asteroid ----
 
 TEST_F(PirateTest, ARockStartsHighByItsDistanceAndItsBurstHurtsTankAndCreaturesAlike) {
-    test::GameCoreFixture::UnitSpec bug = Bug("Bug", {3.f, 0.f, 0.f});
+    test::GameCoreFixture::UnitRecipe bug = Bug("Bug", {3.f, 0.f, 0.f});
     Entity* creature = Spawn(bug);
     auto* rock = Spawned<game::Asteroid>(Pool::Asteroid, {0.f, 0.f, 300.f});
     ASSERT_NE(rock, nullptr);

@@ -87,16 +87,16 @@ protected:
     static game::Entity* Enemy(glm::vec3 position, float size = 2.f,
                                game::Faction faction = game::Faction::Bug,
                                const std::string& name = "Enemy") {
-        UnitSpec spec = Bug(name, position);
-        spec.faction = faction;
-        spec.setup = [size, faction](game::Entity& e) {
+        UnitRecipe recipe = Bug(name, position);
+        recipe.faction = faction;
+        recipe.setup = [size, faction](game::Entity& e) {
             engine::Object& o = e.GetObject();
             o.SetLayer(engine::Layers::NameToLayer(faction == game::Faction::Military ? "Military"
                                                    : faction == game::Faction::Pirate ? "Pirate"
                                                                                       : "Bug"));
             o.AddComponent<engine::BoxCollider>(glm::vec3(size));
         };
-        return Spawn(spec);
+        return Spawn(recipe);
     }
 
     // The camera's view direction on the ground plane.
