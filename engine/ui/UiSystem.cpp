@@ -76,7 +76,6 @@ struct State {
     // Each laid-out object's element, sorted by object once the layout is done. A flat list keeps its
     // memory from frame to frame, where a map would make and free a node per element every frame.
     std::vector<std::pair<const Object*, size_t>> index;
-    bool isIndexSorted = true;
     std::vector<Canvas*> roots; // the layout's own list, kept for its memory
     std::vector<UiPointer> pointers;
     std::vector<Capture> captures;
@@ -455,7 +454,6 @@ void UiSystem::Layout() {
     s.elements.clear();
     s.passes.clear();
     s.index.clear();
-    s.isIndexSorted = false;
     std::vector<Canvas*>& canvases = s.roots;
     canvases.clear();
     for (Canvas* c : Canvas::All())
@@ -471,29 +469,18 @@ void UiSystem::Layout() {
     std::sort(s.index.begin(), s.index.end(), [](const auto& a, const auto& b) {
         return std::less<const Object*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
     });
-    s.isIndexSorted = true;
 }
 
 namespace {
 
-// The element laid out last for the object, or nullptr.
+// The element laid out last for the object, or nullptr. Frames are asked for between layouts, never
+// during one, so the index is sorted.
 const Element* ElementOf(const State& s, const Object& object) {
-    const size_t* found = nullptr;
-    if (s.isIndexSorted) {
-        auto it = std::upper_bound(s.index.begin(), s.index.end(), &object, [](const Object* o, const auto& e) {
-            return std::less<const Object*>()(o, e.first);
-        });
-        if (it != s.index.begin() && (it - 1)->first == &object) found = &(it - 1)->second;
-    } else {
-        // Asked while the layout is still being made: the entries so far, newest first.
-        for (auto it = s.index.rbegin(); it != s.index.rend(); ++it)
-            if (it->first == &object) {
-                found = &it->second;
-                break;
-            }
-    }
-    if (!found || *found >= s.elements.size()) return nullptr;
-    return &s.elements[*found];
+    auto it = std::upper_bound(s.index.begin(), s.index.end(), &object, [](const Object* o, const auto& e) {
+        return std::less<const Object*>()(o, e.first);
+    });
+    if (it == s.index.begin() || (--it)->first != &object || it->second >= s.elements.size()) return nullptr;
+    return &s.elements[it->second];
 }
 
 } // namespace
@@ -589,7 +576,6 @@ void UiSystem::Reset() {
     s.elements.clear();
     s.passes.clear();
     s.index.clear();
-    s.isIndexSorted = true;
     s.captures.clear();
     s.pointers.clear();
     Gui::BeginPass();
