@@ -1,8 +1,5 @@
 #include "engine/resources/InstanceBuilder.h"
 
-#include <algorithm>
-#include <functional>
-
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
@@ -10,30 +7,17 @@
 
 namespace engine {
 
-namespace {
-bool Before(const ObjectData* a, const ObjectData* b) { return std::less<const ObjectData*>{}(a, b); }
-} // namespace
-
-// The object made last from the data, as when each made one replaced the one before.
-Object* InstanceBuilder::Find(const ObjectData* data) const {
-    auto after = std::upper_bound(built->begin(), built->end(), data,
-                                  [](const ObjectData* d, const Built& b) { return Before(d, b.data); });
-    if (after == built->begin() || std::prev(after)->data != data) return nullptr;
-    return std::prev(after)->object;
-}
-
 Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
     built->clear();
     references->clear();
     error.clear();
     Object* object = BuildObject(root, std::move(rootName), parent, isActive, &root);
-    std::sort(built->begin(), built->end(), [](const Built& a, const Built& b) {
-        return Before(a.data, b.data) || (a.data == b.data && a.order < b.order);
-    });
+    SortAddresses(*built);
     for (const PendingReference& r : *references) {
         if (!error.empty()) break;
         const ObjectData* targetData = ObjectData::Resolve(root, r.scope, r.objectPath);
-        Object* target = targetData ? Find(targetData) : nullptr;
+        Object* const* found = targetData ? FindAddress(*built, targetData) : nullptr;
+        Object* target = found ? *found : nullptr;
         if (!target) {
             error = r.where + ": no object \"" + r.objectPath + "\" in the template";
             break;
@@ -70,7 +54,7 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, N
         scope = &data;
         Resources::Remember(o, *data.instanceOf);
     }
-    built->push_back({&data, static_cast<uint32_t>(built->size()), o});
+    AddAddress(*built, &data, o);
     // Each list made at its size at once rather than grown as it fills.
     o->ReserveComponents(data.components.size());
     o->GetNode().ReserveChildren(data.children.size());

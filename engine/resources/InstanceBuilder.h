@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/AddressIndex.h"
 #include "engine/core/ScratchVector.h"
 #include "engine/resources/ObjectData.h"
 #include "engine/resources/PendingReference.h"
@@ -31,13 +32,7 @@ private:
     // Each object made, with the data it was made from; sorted by data once the tree stands, so that
     // a reference finds its object by a search. Both lists keep their memory from one build to the
     // next, so that a template instantiated in play reuses it.
-    struct Built {
-        const ObjectData* data;
-        uint32_t order;
-        Object* object;
-    };
-    Object* Find(const ObjectData* data) const;
-    ScratchVector<Built> built;
+    ScratchVector<AddressEntry<ObjectData, Object*>> built;
     ScratchVector<PendingReference> references;
     std::string error;
 };

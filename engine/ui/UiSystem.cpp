@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <utility>
 
+#include "engine/core/AddressIndex.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
@@ -73,9 +72,8 @@ struct ListSlot {
 struct State {
     std::vector<Element> elements;
     std::vector<CanvasPass> passes; // drawing order: bottom canvas first
-    // Each laid-out object's element, sorted by object once the layout is done. A flat list keeps its
-    // memory from frame to frame, where a map would make and free a node per element every frame.
-    std::vector<std::pair<const Object*, size_t>> index;
+    // Each laid-out object's element, sorted by object once the layout is done.
+    std::vector<AddressEntry<Object, size_t>> index;
     std::vector<Canvas*> roots; // the layout's own list, kept for its memory
     std::vector<UiPointer> pointers;
     std::vector<Capture> captures;
@@ -188,7 +186,7 @@ size_t PlaceElement(State& s, size_t parentIndex, Object& o, const ListSlot* slo
     }
     size_t index = s.elements.size();
     s.elements.push_back(e);
-    s.index.emplace_back(&o, index);
+    AddAddress(s.index, &o, index);
     LayoutChildren(s, index);
     s.elements[index].subtreeEnd = s.elements.size();
     return index;
@@ -287,7 +285,7 @@ void LayoutCanvas(State& s, Canvas& canvas) {
     e.list = o.GetComponent<VerticalList>();
     size_t index = s.elements.size();
     s.elements.push_back(e);
-    s.index.emplace_back(&o, index);
+    AddAddress(s.index, &o, index);
     LayoutChildren(s, index);
     s.elements[index].subtreeEnd = s.elements.size();
     pass.end = s.elements.size();
@@ -465,10 +463,7 @@ void UiSystem::Layout() {
             std::swap(canvases[j], canvases[j - 1]);
     for (Canvas* c : canvases)
         LayoutCanvas(s, *c);
-    // By object, then element: of an object laid out twice the later element is the last of its run.
-    std::sort(s.index.begin(), s.index.end(), [](const auto& a, const auto& b) {
-        return std::less<const Object*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
-    });
+    SortAddresses(s.index);
 }
 
 namespace {
@@ -476,11 +471,8 @@ namespace {
 // The element laid out last for the object, or nullptr. Frames are asked for between layouts, never
 // during one, so the index is sorted.
 const Element* ElementOf(const State& s, const Object& object) {
-    auto it = std::upper_bound(s.index.begin(), s.index.end(), &object, [](const Object* o, const auto& e) {
-        return std::less<const Object*>()(o, e.first);
-    });
-    if (it == s.index.begin() || (--it)->first != &object || it->second >= s.elements.size()) return nullptr;
-    return &s.elements[it->second];
+    const size_t* at = FindAddress(s.index, &object);
+    return at && *at < s.elements.size() ? &s.elements[*at] : nullptr;
 }
 
 } // namespace
