@@ -32,7 +32,7 @@ void Node::MarkDirty() {
     version = ++changeCount;
     // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
     if (isSubtreeMarked) return;
-    dirty = true;
+    stale = kStaleAll;
     if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
     for (Node* c : children) c->MarkDirty();
     isSubtreeMarked = true;
@@ -44,33 +44,39 @@ uint64_t Node::Version() const {
     return newest;
 }
 
-void Node::Recompute() const {
+void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it; the
-        // rest of the matrix is built when asked for.
+        // Only the translation column of parent * Trs(local), summed as the full product sums it.
         const glm::mat4& m = parent->WorldMatrix();
         const glm::vec3 p = localPosition;
         worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
-        isMatrixDirty = true;
+    } else {
+        worldPosition = localPosition;
+    }
+    stale &= static_cast<uint8_t>(~kStalePosition);
+}
+
+void Node::RecomputeRotation() const {
+    isSubtreeMarked = false;
+    if (parent) {
+        if (parent->stale & kStaleRotation) parent->RecomputeRotation();
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
     } else {
         worldRotation = localRotation;
         worldScale = localScale;
-        worldPosition = localPosition;
-        isMatrixDirty = true;
     }
-    dirty = false;
+    stale &= static_cast<uint8_t>(~kStaleRotation);
 }
 
 const glm::mat4& Node::WorldMatrix() const {
-    UpdateWorld();
-    if (isMatrixDirty) {
-        // Still clean, so the parent has not moved since the pose above was taken from it.
+    if (stale & kStaleMatrix) {
+        isSubtreeMarked = false;
+        // A root's world pose is its local one.
         world = parent ? parent->WorldMatrix() * Trs(localPosition, localRotation, localScale)
-                       : Trs(worldPosition, worldRotation, worldScale);
-        isMatrixDirty = false;
+                       : Trs(localPosition, localRotation, localScale);
+        stale &= static_cast<uint8_t>(~kStaleMatrix);
     }
     return world;
 }
