@@ -121,19 +121,12 @@ void ClipPlayer::OnDestroy() {
 }
 
 AnimationClip* ClipPlayer::Find(std::string_view name) {
-    // Names are unique (the reader refuses two of one name), so the clip found last time is the
-    // only one that can answer to it.
-    if (lastFound < clips.size() && clips[lastFound].name == name) return &clips[lastFound];
-    for (size_t i = 0; i < clips.size(); ++i)
-        if (clips[i].name == name) {
-            lastFound = i;
-            return &clips[i];
-        }
+    for (AnimationClip& c : clips)
+        if (c.name == name) return &c;
     return nullptr;
 }
 
 const AnimationClip* ClipPlayer::Find(std::string_view name) const {
-    if (lastFound < clips.size() && clips[lastFound].name == name) return &clips[lastFound];
     for (const AnimationClip& c : clips)
         if (c.name == name) return &c;
     return nullptr;

@@ -114,8 +114,6 @@ private:
     std::vector<Listener> listeners;
     // Counts the poses taken, so that a joint can tell whether the current one has moved it yet.
     uint64_t poseCount = 0;
-    // Where the last name asked for was found: most callers ask for the same clip every frame.
-    size_t lastFound = 0;
     // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
     // headless runs) the pose is not worked out. Set on creation.
     bool isPoseOnlyDrawn = false;
