@@ -34,11 +34,16 @@ struct Axis {
     int Upper(int k) const { return k == cells - 1 ? kQuantizedTop : base + (k + 1) * width - 1 + MeshRayGrid::kReach; }
     int CellOf(int q) const { return q < base ? 0 : std::min((q - base) / width, cells - 1); }
     // The cells whose range a leaf spanning [lo, hi] overlaps: a run, since the ranges move up with k.
+    // Found from a guess by the cell width, then stepped to the exact ends.
     std::pair<int, int> CellsOf(int lo, int hi) const {
-        int first = 0;
-        while (first < cells && Upper(first) < lo)
+        int first = std::clamp((lo - base - MeshRayGrid::kReach) / width - 1, 0, cells - 1);
+        while (first > 0 && Upper(first - 1) >= lo)
+            --first;
+        while (first < cells - 1 && Upper(first) < lo)
             ++first;
-        int last = first;
+        int last = std::clamp((hi - base) / width, first, cells - 1);
+        while (last > first && Lower(last) > hi)
+            --last;
         while (last + 1 < cells && Lower(last + 1) <= hi)
             ++last;
         return {first, last};
