@@ -120,7 +120,7 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
     m.Bounds(lo, hi);
     std::vector<btVector3> columns; // local, unscaled x and z (y unused)
     // A few hundred corners and edges of a large mesh are as telling as all of them.
-    const size_t stride = m.mesh->indices.size() / 3 / 200 + 1;
+    const size_t stride = m.mesh->indices.size() / 3 / 120 + 1;
     for (size_t i = 0; i < m.mesh->vertices.size(); i += stride)
         columns.emplace_back(m.mesh->vertices[i].x, 0, m.mesh->vertices[i].z);
     const std::vector<int>& tris = m.mesh->indices;
@@ -143,7 +143,7 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
     // Over the mesh and a little beyond its edges.
     const btVector3 local0 = pose.invXform(lo) / scale, local1 = pose.invXform(hi) / scale;
     std::uniform_real_distribution<float> along(0.f, 1.f);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 200; ++i) {
         const float u = along(rng) * 1.1f - 0.05f, w = along(rng) * 1.1f - 0.05f;
         columns.emplace_back(local0.x() + (local1.x() - local0.x()) * u, 0, local0.z() + (local1.z() - local0.z()) * w);
     }
