@@ -29,12 +29,18 @@ glm::vec3 SafeInverse(glm::vec3 s) {
 } // namespace
 
 void Node::MarkDirty() {
+    // Only the moved node takes a new version: those below show it through Version(), which reads up
+    // the chain.
     version = ++changeCount;
     // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
-    if (isSubtreeMarked) return;
+    if (!isSubtreeMarked) MarkSubtree();
+}
+
+void Node::MarkSubtree() {
     stale = kStaleAll;
     if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
-    for (Node* c : children) c->MarkDirty();
+    for (Node* c : children)
+        if (!c->isSubtreeMarked) c->MarkSubtree();
     isSubtreeMarked = true;
 }
 

@@ -98,6 +98,7 @@ private:
     friend class World;
     friend class Object;
     void MarkDirty();
+    void MarkSubtree();
     // Most reads find the cached pose current; only a stale one pays for the call.
     void UpdateWorld() const {
         if (stale & kStalePosition) RecomputePosition();
@@ -131,7 +132,7 @@ private:
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
-    // The change count when this node was last marked itself; a parent's change shows in the parent's.
+    // The change count when this node was last moved itself; a parent's move shows in the parent's.
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
     std::vector<Node*> children;
