@@ -144,7 +144,13 @@ void Node::SetLocalScale(glm::vec3 s) {
     MarkDirty();
 }
 
-glm::vec3 Node::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Node::Forward() const {
+    if (stale & kStaleForward) {
+        worldForward = Rotation() * glm::vec3(0, 0, 1);
+        stale &= static_cast<uint8_t>(~kStaleForward);
+    }
+    return worldForward;
+}
 glm::vec3 Node::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Node::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 void Node::SetForward(glm::vec3 f) { SetRotation(math::LookRotation(f)); }

@@ -118,11 +118,11 @@ private:
     glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale{1.f};
 
-    // Which parts of the world pose are out of date: the position, the rotation with the scale, and
-    // the matrix. A node's matrix is built only when asked for: most moves are read back as position
+    // Which parts of the world pose are out of date: the position, the rotation with the scale, the
+    // matrix and the forward axis. A node's matrix is built only when asked for: most moves are read back as position
     // and rotation alone (colliders, the next frame's logic).
-    static constexpr uint8_t kStalePosition = 1, kStaleRotation = 2, kStaleMatrix = 4;
-    static constexpr uint8_t kStaleAll = kStalePosition | kStaleRotation | kStaleMatrix;
+    static constexpr uint8_t kStalePosition = 1, kStaleRotation = 2, kStaleMatrix = 4, kStaleForward = 8;
+    static constexpr uint8_t kStaleAll = kStalePosition | kStaleRotation | kStaleMatrix | kStaleForward;
     mutable uint8_t stale = kStaleAll;
     // This node and everything under it are wholly stale, and every object among them with watchers is
     // queued for them, so marking the subtree again has nothing left to do. Any part of a node is
@@ -132,6 +132,8 @@ private:
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
+    // The forward axis is asked for far more often than the rotation changes (aiming, cameras).
+    mutable glm::vec3 worldForward{0.f, 0.f, 1.f};
     // The change count when this node was last moved itself; a parent's move shows in the parent's.
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;

@@ -152,6 +152,7 @@ TEST_P(NodeReadOrderTest, GivesTheBitsOfReadingEverything) {
     EXPECT_TRUE(SameBits(a.Position(), b.Position())) << c.name;
     EXPECT_TRUE(SameBits(a.Rotation(), b.Rotation())) << c.name;
     EXPECT_TRUE(SameBits(a.LossyScale(), b.LossyScale())) << c.name;
+    EXPECT_TRUE(SameBits(a.Forward(), b.Forward())) << c.name;
     EXPECT_TRUE(SameBits(a.LocalToWorld(), b.LocalToWorld())) << c.name;
     EXPECT_TRUE(SameBits(a.InverseTransformPoint({1, 2, 3}), b.InverseTransformPoint({1, 2, 3}))) << c.name;
     ExpectVec(a.TransformPoint({0, 0, 0}), b.Position(), 1e-4f);
