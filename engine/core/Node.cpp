@@ -57,10 +57,19 @@ void Node::RecomputePosition() const {
         const glm::mat4& m = parent->WorldMatrix();
         const glm::vec3 p = localPosition;
         worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
-        worldPosition = localPosition;
+        TakeLocalPose();
     }
-    stale &= static_cast<uint8_t>(~kStalePosition);
+}
+
+void Node::TakeLocalPose() const {
+    // A root's world pose is its local one: taking all of it costs no more than taking a part, and
+    // colliders read all of it.
+    worldPosition = localPosition;
+    worldRotation = localRotation;
+    worldScale = localScale;
+    stale &= static_cast<uint8_t>(~(kStalePosition | kStaleRotation));
 }
 
 void Node::RecomputeRotation() const {
@@ -69,11 +78,10 @@ void Node::RecomputeRotation() const {
         if (parent->stale & kStaleRotation) parent->RecomputeRotation();
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
+        stale &= static_cast<uint8_t>(~kStaleRotation);
     } else {
-        worldRotation = localRotation;
-        worldScale = localScale;
+        TakeLocalPose();
     }
-    stale &= static_cast<uint8_t>(~kStaleRotation);
 }
 
 const glm::mat4& Node::WorldMatrix() const {

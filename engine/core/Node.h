@@ -109,6 +109,7 @@ private:
     // and a direction read alone (a camera's forward) needs no matrix above it.
     void RecomputePosition() const;
     void RecomputeRotation() const;
+    void TakeLocalPose() const;
     const glm::mat4& WorldMatrix() const;
     void DetachFromParent();
 
