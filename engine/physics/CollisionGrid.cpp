@@ -75,14 +75,6 @@ void CollisionWorld::Impl::GridRelink(Collider& c) {
     GridInsert(c);
 }
 
-void CollisionWorld::Impl::VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
-    for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
-        if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
-        query.Test(*c);
-        if (query.isDone) return;
-    }
-}
-
 void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
     const GridLevel& lv = levels[level];
     const glm::dvec3& o = query.origin;
@@ -177,12 +169,10 @@ void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
         const auto cz0 = static_cast<int32_t>(FloorToInt((oz - m) * inverse));
         const auto cz1 = static_cast<int32_t>(FloorToInt((oz + m) * inverse));
         for (int32_t z = cz0; z <= cz1; ++z)
-            for (int32_t x = cx0; x <= cx1; ++x)
-                for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
-                    if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
-                    query.TestStraight(*c);
-                    if (query.isDone) return;
-                }
+            for (int32_t x = cx0; x <= cx1; ++x) {
+                VisitCell<true>(level, x, z, query);
+                if (query.isDone) return;
+            }
     }
     if ((oversizeLayers.layers & query.mask) == 0) return;
     for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)

@@ -396,7 +396,18 @@ struct CollisionWorld::Impl {
     }
     // Into the new cell, at the head of its list.
     void GridRelink(Collider& c);
-    void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const;
+    // The members of one cell; a query known to be vertical skips the slanted tests.
+    template <bool isStraight = false>
+    [[gnu::always_inline]] void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
+        for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
+            if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
+            if constexpr (isStraight)
+                query.TestStraight(*c);
+            else
+                query.Test(*c);
+            if (query.isDone) return;
+        }
+    }
     // Walks the cells of one level that can hold a collider the ray meets, in rows across the ray's main
     // direction in x and z, in ray order, until the rows lie beyond the closest hit so far. A collider in
     // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
