@@ -76,7 +76,7 @@ inline glm::dvec3 ToDouble(const btVector3& v) {
 }
 
 // Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
-[[gnu::always_inline]] inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
+inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
     const double x = q.x, y = q.y, z = q.z, w = q.w;
     switch (axis) {
     case 0:

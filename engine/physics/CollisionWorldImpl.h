@@ -240,7 +240,7 @@ struct CollisionWorld::Impl {
     // Puts the shape at its pose and works out its world bounds. Bullet's copy of a solid's pose is only
     // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
     // since Bullet tests them on the exact path too.
-    [[gnu::always_inline]] void PlaceShape(Collider& c) {
+    void PlaceShape(Collider& c) {
         c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
         if (IsConvex(c.kind)) {
             MarkBulletStale(c);
@@ -268,7 +268,7 @@ struct CollisionWorld::Impl {
         bulletStale.push_back(c.id);
     }
 
-    [[gnu::always_inline]] static void ComputeBounds(Collider& c) {
+    static void ComputeBounds(Collider& c) {
         glm::dvec3 extent(0.0);
         switch (c.kind) {
         case ShapeKind::Sphere:
@@ -359,8 +359,7 @@ struct CollisionWorld::Impl {
     // The level and cell for the collider's bounds, and how far its bounds reach out of that cell. A
     // level takes shapes up to one cell wide (the padding aside), so that they reach at most about half a
     // cell into the next.
-    [[gnu::always_inline]] void Place(const Collider& c, int& level, int32_t& x, int32_t& z,
-                                      double& reach) const {
+    void Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const {
         const double minX = c.boundsMin.x, minZ = c.boundsMin.z, maxX = c.boundsMax.x, maxZ = c.boundsMax.z;
         const double centreX = 0.5 * (minX + maxX), centreZ = 0.5 * (minZ + maxZ);
         const double width = std::max(maxX - minX, maxZ - minZ) - 2.0 * kBoundsPad;
@@ -382,7 +381,7 @@ struct CollisionWorld::Impl {
     void GridInsert(Collider& c);
     void GridRemove(Collider& c);
     // After a move: most moves stay in their cell, which only touches the level's reach and bounds.
-    [[gnu::always_inline]] void GridMove(Collider& c) {
+    void GridMove(Collider& c) {
         if (c.gridLevel == kNotInGrid) return;
         int level;
         int32_t x = 0, z = 0;
