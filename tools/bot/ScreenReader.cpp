@@ -27,10 +27,11 @@ namespace bot {
 
 namespace {
 
+// Each screen keeps the show state of its own object from its creation on.
 template <class Screen> bool IsShown(const engine::Ref<Screen>& screen) {
     const Screen* s = screen.Get();
     if (!s) return false;
-    const game::CanvasEntity* e = s->GetObject().template GetComponent<game::CanvasEntity>();
+    const game::CanvasEntity* e = s->entity.Get();
     return e && e->flag;
 }
 

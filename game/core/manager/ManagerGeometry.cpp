@@ -61,10 +61,6 @@ glm::vec3 Manager::GetVectorRotated(glm::vec3 vector, float angle) {
     return {r * std::cos(theta), vector.y, r * std::sin(theta)};
 }
 
-glm::vec3 Manager::Vector2D(glm::vec3 vector) {
-    return {vector.x, 0.f, vector.z};
-}
-
 float Manager::TurretThrottled(float angle, float limit) {
     return angle > 0.f ? std::min(angle, limit) : std::max(angle, -limit);
 }
