@@ -119,7 +119,7 @@ void ScreenReader::Read(ScreenState& s) {
         const glm::vec3 at = e->CenterPosition();
         t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
-        t.elevation = glm::degrees(std::atan2(at.y - eye.y, std::max(t.distance, 1e-3f)));
+        t.rise = at.y - eye.y;
         s.threats.push_back(t);
     }
 }
