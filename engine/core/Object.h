@@ -60,10 +60,7 @@ public:
     // For components built by name from data; `hooks` comes from the registering type.
     Component* AddComponent(std::unique_ptr<Component> component, uint8_t hooks);
     // Room for this many components in all, for a builder that knows how many are coming.
-    void ReserveComponents(size_t count) {
-        owned.reserve(count);
-        componentList.reserve(count);
-    }
+    void ReserveComponents(size_t count) { componentList.reserve(count); }
 
     const std::vector<Component*>& Components() const { return componentList; }
 
@@ -114,7 +111,9 @@ private:
     uint64_t serial = 0;
     RoutineEntry* routines = nullptr;
     Node node;
-    std::vector<std::unique_ptr<Component>> owned;
+    // Owned: the object deletes them with itself, in this order (a component destroyed alone leaves
+    // the list and is handed to the world to delete). One list, so that a new object costs one
+    // allocation for its components rather than two.
     std::vector<Component*> componentList;
 };
 
