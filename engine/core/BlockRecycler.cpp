@@ -58,4 +58,9 @@ BlockRecycler& ComponentBlocks() {
     return blocks;
 }
 
+BlockRecycler& ListBlocks() {
+    static BlockRecycler& blocks = *new BlockRecycler;
+    return blocks;
+}
+
 } // namespace engine

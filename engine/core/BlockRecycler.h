@@ -49,5 +49,26 @@ private:
 BlockRecycler& FrameBlocks();
 BlockRecycler& ObjectBlocks();
 BlockRecycler& ComponentBlocks();
+// The short lists every object and component is made with (its components, its children, a renderer's
+// materials): a new unit is dozens of them.
+BlockRecycler& ListBlocks();
+
+// A standard allocator over ListBlocks, for the containers of things made and unmade all through play.
+template <class T>
+struct ListAllocator {
+    using value_type = T;
+    ListAllocator() = default;
+    template <class U>
+    ListAllocator(const ListAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ListBlocks().Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ListBlocks().Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ListAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <class T>
+using ListVector = std::vector<T, ListAllocator<T>>;
 
 } // namespace engine

@@ -625,7 +625,7 @@ PendingReference& PendingReferenceList::Add() {
     return items[used++];
 }
 
-Component* PendingReference::Pick(const std::vector<Component*>& components) const {
+Component* PendingReference::Pick(std::span<Component* const> components) const {
     for (Component* c : components) {
         if (!c || c->IsDestroyed()) continue;
         if (accepts && !accepts(c)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct PendingReference {
     std::function<void(Object*, Component*)> assign;
 
     // The first matching component of the list, or null.
-    Component* Pick(const std::vector<Component*>& components) const;
+    Component* Pick(std::span<Component* const> components) const;
     // Why nothing matched on the object at objectPath.
     std::string NoMatchMessage() const;
 };
