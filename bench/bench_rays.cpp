@@ -1,5 +1,6 @@
 // The ray load of one frame at the game's peak, on the collision layer alone: 16 terrain tiles, 300 moving
-// capsules, 256 ground rays from high above, 128 short missile rays and one long gun ray.
+// capsules, 256 ground rays from high above, 128 short missile rays and one long gun ray; and ground rays
+// on mesh tiles alone.
 //
 // Besides time per frame it reports heap allocations per frame (global new and Bullet's allocator), which
 // must stay at zero once the world is warm.
@@ -213,6 +214,75 @@ void BM_GunRay(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_GunRay)->Unit(benchmark::kMicrosecond);
+
+// Ground made of triangle meshes instead of height fields, as the game's own tiles are: three reliefs of
+// 40 x 40 cells, 200 units across, repeated over 4 x 4 tiles, and 256 vertical ground rays a frame over
+// them, at places that move from frame to frame.
+struct MeshGround {
+    static constexpr int kCells = 40;
+    static constexpr float kTile = 200.f;
+    CollisionWorld world;
+    std::vector<glm::vec2> columns;
+    int frame = 0;
+    long hits = 0;
+
+    MeshGround() {
+        std::vector<std::vector<glm::vec3>> reliefs(3);
+        std::vector<uint32_t> indices;
+        const float cell = kTile / kCells;
+        for (int v = 0; v < 3; ++v)
+            for (int j = 0; j <= kCells; ++j)
+                for (int i = 0; i <= kCells; ++i) {
+                    const float x = i * cell - 0.5f * kTile, z = j * cell - 0.5f * kTile;
+                    reliefs[v].emplace_back(x, Height(x + 97.f * v, z - 61.f * v) * 0.2f, z);
+                }
+        const auto row = static_cast<uint32_t>(kCells + 1);
+        for (uint32_t j = 0; j < kCells; ++j)
+            for (uint32_t i = 0; i < kCells; ++i) {
+                const uint32_t k = i + j * row;
+                indices.insert(indices.end(), {k, k + row, k + 1, k + 1, k + row, k + row + 1});
+            }
+        for (int tz = 0; tz < kTiles; ++tz)
+            for (int tx = 0; tx < kTiles; ++tx) {
+                const uint32_t id = world.CreateTriangleMesh(reliefs[(tx + 2 * tz) % 3], indices);
+                world.SetLayer(id, kGroundLayer);
+                world.SetPose(id, {kTile * (tx - 1.5f), 0.f, kTile * (tz - 1.5f)}, glm::quat(1.f, 0.f, 0.f, 0.f),
+                              glm::vec3(1.f, 1.6f, 1.f));
+            }
+        std::mt19937 rng(4242);
+        std::uniform_real_distribution<float> across(-2.f * kTile, 2.f * kTile);
+        for (int i = 0; i < kDirectionFrames * kGroundRays; ++i)
+            columns.emplace_back(across(rng), across(rng));
+    }
+
+    void GroundRays() {
+        const int base = (frame % kDirectionFrames) * kGroundRays;
+        for (int i = 0; i < kGroundRays; ++i) {
+            const glm::vec2 c = columns[base + i];
+            if (world.Raycast({c.x, 100000.f, c.y}, {0.f, -1.f, 0.f}, CollisionWorld::kUnlimited, kGround))
+                ++hits;
+        }
+        ++frame;
+    }
+};
+
+void BM_MeshGroundRays(benchmark::State& state) {
+    MeshGround ground;
+    for (int i = 0; i < kDirectionFrames; ++i)
+        ground.GroundRays();
+    ground.hits = 0;
+    AllocationScope counting;
+    const long before = bench::AllocationCount();
+    double frames = 0.0;
+    for (auto _ : state) {
+        ground.GroundRays();
+        ++frames;
+    }
+    if (frames == 0.0) return;
+    state.counters["allocs/frame"] = static_cast<double>(bench::AllocationCount() - before) / frames;
+    state.counters["ground hit %"] = 100.0 * static_cast<double>(ground.hits) / (frames * kGroundRays);
+}
+BENCHMARK(BM_MeshGroundRays)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

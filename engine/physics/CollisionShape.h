@@ -3,6 +3,8 @@
 // What the collision world keeps of each collider, and the helpers every part of it shares. Internal
 // to the collision world's own sources.
 
+#include "engine/physics/MeshRay.h"
+
 #include <btBulletCollisionCommon.h>
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -86,13 +89,29 @@ inline bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// A triangle mesh's vertices and triangles with Bullet's tree over them. Colliders made from the same
-// triangles share one: the ground tiles repeat a few reliefs, and building the tree is the dear part.
+// A triangle mesh's vertices and triangles with Bullet's tree over them, and the grid its vertical rays
+// take instead of the tree. Colliders made from the same triangles share one: the ground tiles repeat a
+// few reliefs, and building the tree is the dear part.
 struct MeshGeometry {
     std::vector<glm::vec3> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> data;
     std::unique_ptr<btBvhTriangleMeshShape> tree;
+    MeshRayGrid rays;
+
+    // `tris` holds three vertex indices a triangle, each valid, and at least one triangle.
+    static std::shared_ptr<MeshGeometry> Make(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
+        auto made = std::make_shared<MeshGeometry>();
+        made->vertices = std::move(verts);
+        made->indices = std::move(tris);
+        made->data = std::make_unique<btTriangleIndexVertexArray>(
+            static_cast<int>(made->indices.size() / 3), made->indices.data(), static_cast<int>(3 * sizeof(int)),
+            static_cast<int>(made->vertices.size()), reinterpret_cast<btScalar*>(made->vertices.data()),
+            static_cast<int>(sizeof(glm::vec3)));
+        made->tree = std::make_unique<btBvhTriangleMeshShape>(made->data.get(), true);
+        made->rays.Build(*made->tree);
+        return made;
+    }
 };
 
 struct Collider {

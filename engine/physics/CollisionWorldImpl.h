@@ -143,6 +143,10 @@ struct CollisionWorld::Impl {
     uint32_t nextId = 1;
     // Mesh geometry in use, by a hash of its bytes, for colliders made from the same triangles.
     std::unordered_map<size_t, std::vector<std::weak_ptr<const MeshGeometry>>> meshes;
+    // The geometry last asked for, most recent first, kept after its last collider is gone: ground tiles
+    // come and go as the tank drives, and the same few reliefs come back again and again.
+    static constexpr size_t kKeptMeshes = 8;
+    std::vector<std::shared_ptr<const MeshGeometry>> keptMeshes;
 
     // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
     // colliders no level takes. Only hittable colliders are in it.
@@ -486,17 +490,17 @@ struct CollisionWorld::Impl {
         for (const std::weak_ptr<const MeshGeometry>& held : same)
             if (std::shared_ptr<const MeshGeometry> m = held.lock();
                 m && bytesOf(m->vertices) == vertexBytes && bytesOf(m->indices) == triangleBytes)
-                return m;
-        auto made = std::make_shared<MeshGeometry>();
-        made->vertices = std::move(verts);
-        made->indices = std::move(tris);
-        made->data = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(made->indices.size() / 3), made->indices.data(), static_cast<int>(3 * sizeof(int)),
-            static_cast<int>(made->vertices.size()), reinterpret_cast<btScalar*>(made->vertices.data()),
-            static_cast<int>(sizeof(glm::vec3)));
-        made->tree = std::make_unique<btBvhTriangleMeshShape>(made->data.get(), true);
+                return Keep(std::move(m));
+        std::shared_ptr<const MeshGeometry> made = MeshGeometry::Make(std::move(verts), std::move(tris));
         same.push_back(made);
-        return made;
+        return Keep(std::move(made));
+    }
+
+    std::shared_ptr<const MeshGeometry> Keep(std::shared_ptr<const MeshGeometry> mesh) {
+        std::erase(keptMeshes, mesh);
+        keptMeshes.insert(keptMeshes.begin(), mesh);
+        if (keptMeshes.size() > kKeptMeshes) keptMeshes.pop_back();
+        return mesh;
     }
 };
 

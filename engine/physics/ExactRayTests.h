@@ -420,15 +420,18 @@ struct ExactQuery {
         const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
         const btVector3 from = ToBt(p0), to = ToBt(p1);
         if ((to - from).length2() <= btScalar(1e-24)) return;
-        btTransform fromTransform, toTransform;
-        fromTransform.setIdentity();
-        fromTransform.setOrigin(from);
-        toTransform.setIdentity();
-        toTransform.setOrigin(to);
         BulletResult result;
         SetFilter(result, mask);
-        btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
-                                        c.object.getCollisionShape(), c.object.getWorldTransform(), result);
+        // Ground rays, straight down the mesh, skip Bullet's walk of its tree for the same answer.
+        if (!c.mesh || !CastMeshRay(from, to, c.object, *c.mesh, result)) {
+            btTransform fromTransform, toTransform;
+            fromTransform.setIdentity();
+            fromTransform.setOrigin(from);
+            toTransform.setIdentity();
+            toTransform.setOrigin(to);
+            btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
+                                            c.object.getCollisionShape(), c.object.getWorldTransform(), result);
+        }
         if (!result.hasHit()) return;
         const glm::dvec3 start = ToDouble(from);
         const glm::dvec3 point = start + (ToDouble(to) - start) * result.fraction;

@@ -1,0 +1,236 @@
+#include "engine/physics/MeshRay.h"
+
+#include "engine/physics/CollisionShape.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace engine::collision {
+
+namespace {
+
+constexpr int kQuantizedTop = 65535;
+constexpr double kCellsPerLeaf = 4.0;
+
+bool Contains(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
+    for (int a = 0; a < 3; ++a)
+        if (inner.m_quantizedAabbMin[a] < outer.m_quantizedAabbMin[a] ||
+            inner.m_quantizedAabbMax[a] > outer.m_quantizedAabbMax[a])
+            return false;
+    return true;
+}
+
+// One axis of the grid: cell k takes the rays whose quantized box starts in its range and ends at most
+// kReach beyond it; the first and last cells take everything before and after the leaves too.
+struct Axis {
+    int base = 0, width = 1, cells = 1;
+
+    int Lower(int k) const { return k == 0 ? 0 : base + k * width; }
+    int Upper(int k) const { return k == cells - 1 ? kQuantizedTop : base + (k + 1) * width - 1 + MeshRayGrid::kReach; }
+    int CellOf(int q) const { return q < base ? 0 : std::min((q - base) / width, cells - 1); }
+    // The cells whose range a leaf spanning [lo, hi] overlaps: a run, since the ranges move up with k.
+    // Found from a guess by the cell width, then stepped to the exact ends.
+    std::pair<int, int> CellsOf(int lo, int hi) const {
+        int first = std::clamp((lo - base - MeshRayGrid::kReach) / width - 1, 0, cells - 1);
+        while (first > 0 && Upper(first - 1) >= lo)
+            --first;
+        while (first < cells - 1 && Upper(first) < lo)
+            ++first;
+        int last = std::clamp((hi - base) / width, first, cells - 1);
+        while (last > first && Lower(last) > hi)
+            --last;
+        while (last + 1 < cells && Lower(last + 1) <= hi)
+            ++last;
+        return {first, last};
+    }
+};
+
+// What Bullet does with a triangle hit on its way from the triangle test to the query's result: the
+// normal turned into the world by the object's basis, then handed on as a world normal.
+struct ResultBridge final : btTriangleRaycastCallback {
+    btCollisionWorld::RayResultCallback& result;
+    const btCollisionObject& object;
+
+    ResultBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r,
+                 const btCollisionObject& o)
+        : btTriangleRaycastCallback(from, to, r.m_flags), result(r), object(o) {}
+
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId,
+                       int triangleIndex) override {
+        btCollisionWorld::LocalShapeInfo shapeInfo;
+        shapeInfo.m_shapePart = partId;
+        shapeInfo.m_triangleIndex = triangleIndex;
+        const btVector3 hitNormalWorld = object.getWorldTransform().getBasis() * hitNormalLocal;
+        btCollisionWorld::LocalRayResult rayResult(&object, &shapeInfo, hitNormalWorld, hitFraction);
+        return result.addSingleResult(rayResult, true);
+    }
+};
+
+} // namespace
+
+void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
+    *this = MeshRayGrid{};
+    btOptimizedBvh* bvh = shape.getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) return;
+    const QuantizedNodeArray& nodes = bvh->getQuantizedNodeArray();
+    if (nodes.size() == 0) return;
+    // The walk runs over the root's subtree, which is the whole tree.
+    const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    if (count < 1 || count > nodes.size()) return;
+    int triangleCount = 0;
+    if (const btStridingMeshInterface* data = shape.getMeshInterface(); data && data->getNumSubParts() == 1) {
+        const unsigned char* vertices;
+        int vertexCount, stride, indexStride;
+        PHY_ScalarType type, indexType;
+        const unsigned char* indices;
+        data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
+                                                triangleCount, indexType, 0);
+        data->unLockReadOnlyVertexBase(0);
+        if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
+    } else {
+        return;
+    }
+
+    // Each node within its parent's box, and the span of the leaves in x and z.
+    std::vector<std::pair<int, int>> open; // an open internal node and the end of its subtree
+    int lo[2] = {kQuantizedTop, kQuantizedTop}, hi[2] = {0, 0};
+    int leafCount = 0;
+    std::vector<bool> isSeen(static_cast<size_t>(triangleCount), false);
+    for (int i = 0; i < count; ++i) {
+        const btQuantizedBvhNode& node = nodes[i];
+        while (!open.empty() && i >= open.back().second)
+            open.pop_back();
+        if (!open.empty() && !Contains(nodes[open.back().first], node)) return;
+        if (node.isLeafNode()) {
+            if (node.getPartId() != 0 || node.getTriangleIndex() >= triangleCount) return;
+            // One leaf a triangle, so that a triangle's index names its box.
+            if (isSeen[static_cast<size_t>(node.getTriangleIndex())]) return;
+            isSeen[static_cast<size_t>(node.getTriangleIndex())] = true;
+            ++leafCount;
+            for (int a = 0; a < 2; ++a) {
+                lo[a] = std::min(lo[a], int{node.m_quantizedAabbMin[2 * a]});
+                hi[a] = std::max(hi[a], int{node.m_quantizedAabbMax[2 * a]});
+            }
+        } else {
+            const int end = i + node.getEscapeIndex();
+            if (end <= i + 1 || end > (open.empty() ? count : open.back().second)) return;
+            open.emplace_back(i, end);
+        }
+    }
+    if (leafCount == 0 || hi[0] < lo[0] || hi[1] < lo[1]) return;
+
+    // Square cells in quantized units, a few to a leaf: a ray's cell then holds little more than the
+    // leaves over its column.
+    const double spanX = hi[0] - lo[0] + 1, spanZ = hi[1] - lo[1] + 1;
+    const int cellWidth =
+        std::max(1, static_cast<int>(std::ceil(std::sqrt(spanX * spanZ / (kCellsPerLeaf * leafCount)))));
+    Axis x{lo[0], cellWidth, std::max(1, static_cast<int>(std::ceil(spanX / cellWidth)))};
+    Axis z{lo[1], cellWidth, std::max(1, static_cast<int>(std::ceil(spanZ / cellWidth)))};
+
+    std::vector<uint32_t> cellStart(static_cast<size_t>(x.cells) * z.cells + 1, 0);
+    auto forEachCell = [&](const btQuantizedBvhNode& node, auto&& visit) {
+        const auto [x0, x1] = x.CellsOf(node.m_quantizedAabbMin[0], node.m_quantizedAabbMax[0]);
+        const auto [z0, z1] = z.CellsOf(node.m_quantizedAabbMin[2], node.m_quantizedAabbMax[2]);
+        for (int k = z0; k <= z1; ++k)
+            for (int i = x0; i <= x1; ++i)
+                visit(static_cast<size_t>(i) + static_cast<size_t>(k) * x.cells);
+    };
+    for (int i = 0; i < count; ++i)
+        if (nodes[i].isLeafNode()) forEachCell(nodes[i], [&](size_t cell) { ++cellStart[cell + 1]; });
+    for (size_t c = 1; c < cellStart.size(); ++c)
+        cellStart[c] += cellStart[c - 1];
+    std::vector<btQuantizedBvhNode> cellLeaves(cellStart.back());
+    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    // In node order, the order of Bullet's walk, so that ties between triangles go the same way.
+    for (int i = 0; i < count; ++i)
+        if (nodes[i].isLeafNode()) forEachCell(nodes[i], [&](size_t cell) { cellLeaves[fill[cell]++] = nodes[i]; });
+    std::vector<std::array<btVector3, 2>> leafBounds(static_cast<size_t>(triangleCount));
+    for (int i = 0; i < count; ++i)
+        if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode())
+            leafBounds[static_cast<size_t>(node.getTriangleIndex())] = {bvh->unQuantize(node.m_quantizedAabbMin),
+                                                                        bvh->unQuantize(node.m_quantizedAabbMax)};
+
+    tree = bvh;
+    cellsX = x.cells;
+    cellsZ = z.cells;
+    baseX = x.base;
+    baseZ = z.base;
+    width = cellWidth;
+    start = std::move(cellStart);
+    leaves = std::move(cellLeaves);
+    bounds = std::move(leafBounds);
+}
+
+bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result) {
+    const MeshRayGrid& grid = mesh.rays;
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!grid.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+    if (scaled->getChildShape() != mesh.tree.get()) return false;
+
+    // The ray in the mesh's unscaled frame, as Bullet's ray test puts it there.
+    const btTransform& transform = object.getWorldTransform();
+    const btTransform worldToObject = transform.inverse();
+    const btVector3 scale = scaled->getLocalScaling();
+    const btVector3 source = (worldToObject * from) / scale;
+    const btVector3 target = (worldToObject * to) / scale;
+    if (source.x() != target.x() || source.z() != target.z()) return false;
+
+    // The walk's own set-up of the ray: its direction turned into inverses, and its quantized box.
+    const btQuantizedBvh& tree = *grid.tree;
+    btVector3 direction = target - source;
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(target - source);
+    for (int a = 0; a < 3; ++a)
+        direction[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
+    btVector3 rayMin = source, rayMax = source;
+    rayMin.setMin(target);
+    rayMax.setMax(target);
+    rayMin += castMin;
+    rayMax += castMax;
+    unsigned short queryMin[3], queryMax[3];
+    tree.quantizeWithClamp(queryMin, rayMin, 0);
+    tree.quantizeWithClamp(queryMax, rayMax, 1);
+
+    const Axis x{grid.baseX, grid.width, grid.cellsX}, z{grid.baseZ, grid.width, grid.cellsZ};
+    const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
+    if (queryMax[0] > x.Upper(i) || queryMax[2] > z.Upper(k)) return false;
+
+    ResultBridge bridge(source, target, result, object);
+    bridge.m_hitFraction = result.m_closestHitFraction;
+    const btVector3& meshScaling = mesh.data->getScaling();
+    const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
+    for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
+        const btQuantizedBvhNode& leaf = grid.leaves[n];
+        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
+                                                   leaf.m_quantizedAabbMax))
+            continue;
+        const int triangleIndex = leaf.getTriangleIndex();
+        const std::array<btVector3, 2>& box = grid.bounds[static_cast<size_t>(triangleIndex)];
+        btVector3 bounds[2] = {box[0], box[1]};
+        bounds[0] -= castMax;
+        bounds[1] -= castMin;
+        btScalar param = 1.0;
+        if (!btRayAabb2(source, direction, sign, bounds, param, 0.0f, lambdaMax)) continue;
+
+        // The triangle as Bullet's node callback reads it: corners 2, 1, 0, each times the mesh's scaling.
+        const int* corners = &mesh.indices[3 * static_cast<size_t>(triangleIndex)];
+        btVector3 triangle[3];
+        for (int j = 2; j >= 0; --j) {
+            const glm::vec3& v = mesh.vertices[static_cast<size_t>(corners[j])];
+            triangle[j] = btVector3(v.x * meshScaling.getX(), v.y * meshScaling.getY(), v.z * meshScaling.getZ());
+        }
+        bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
+    }
+    return true;
+}
+
+} // namespace engine::collision

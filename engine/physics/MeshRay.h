@@ -1,0 +1,50 @@
+#pragma once
+
+// Rays along a triangle mesh's own y axis, the ground rays of mesh terrain, answered without walking
+// Bullet's tree: a grid over the tree's leaves in the mesh's x and z hands each such ray the few leaves
+// whose boxes its column can touch, and those go through the same two box tests and the same triangle
+// test, in the same order, as in Bullet's walk. Internal to the collision world.
+
+#include <btBulletCollisionCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace engine::collision {
+
+struct MeshGeometry;
+
+// The leaves of one mesh's tree by grid cell over its quantized x and z. Cell (i, k) holds every leaf,
+// in the tree's own order, whose quantized box overlaps the cell's range grown by kReach on its far side
+// (the first and last cells reach out to the ends of the quantized range), so a ray whose quantized box
+// starts in the cell and ends within that reach meets no leaf outside the cell's list.
+struct MeshRayGrid {
+    // A vertical ray's quantized box is at most four units wide; a wider one goes through Bullet's walk.
+    static constexpr int kReach = 8;
+
+    const btQuantizedBvh* tree = nullptr;
+    int cellsX = 0, cellsZ = 0;
+    int baseX = 0, baseZ = 0;
+    int width = 1;
+    // Cell (i, k)'s leaves are leaves[start[i + k * cellsX]] up to leaves[start[i + k * cellsX + 1]].
+    std::vector<uint32_t> start;
+    std::vector<btQuantizedBvhNode> leaves;
+    // By triangle: its leaf's box unquantized, as the walk unquantizes it for each ray.
+    std::vector<std::array<btVector3, 2>> bounds;
+
+    bool IsBuilt() const { return tree != nullptr; }
+
+    // Left unbuilt (every ray then goes through Bullet) unless the tree is quantized and every node's
+    // box lies within its parent's: only then does a leaf that passes the walk's tests have ancestors
+    // that pass them too, which is what lets the grid skip them.
+    void Build(btBvhTriangleMeshShape& shape);
+};
+
+// Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
+// same effect on `result`, answered from the mesh's grid. False, with `result` untouched, when the ray
+// is not one the grid can answer; the caller then asks Bullet.
+bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result);
+
+} // namespace engine::collision

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/physics/CollisionShape.h"
+#include "engine/physics/ExactRayTests.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/resources/Resources.h"
+#include "game/core/terrain/TerrainManager.h"
+#include "tests/support/WorldFixture.h"
+
+using namespace engine::collision;
+
+namespace {
+
+// A mesh collider put together the way the collision world puts one together: shared geometry, a
+// scaled shape over its tree, and the pose as a Bullet transform.
+struct PlacedMesh {
+    std::shared_ptr<const MeshGeometry> mesh;
+    std::unique_ptr<btScaledBvhTriangleMeshShape> shape;
+    btCollisionObject object;
+
+    PlacedMesh(std::shared_ptr<const MeshGeometry> geometry, glm::vec3 position, glm::quat rotation,
+               glm::vec3 scale)
+        : mesh(std::move(geometry)) {
+        shape = std::make_unique<btScaledBvhTriangleMeshShape>(mesh->tree.get(), ToBt(scale));
+        object.setCollisionShape(shape.get());
+        object.setWorldTransform(
+            btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), ToBt(position)));
+    }
+
+    // The world bounds Bullet gives the shape at this pose.
+    void Bounds(btVector3& lo, btVector3& hi) const { shape->getAabb(object.getWorldTransform(), lo, hi); }
+};
+
+std::shared_ptr<const MeshGeometry> Geometry(const std::vector<glm::vec3>& vertices,
+                                             const std::vector<uint32_t>& indices) {
+    return MeshGeometry::Make(std::vector<glm::vec3>(vertices), std::vector<int>(indices.begin(), indices.end()));
+}
+
+struct Ray {
+    btVector3 from, to;
+    // The query's closest fraction before this mesh: below 1 when something nearer was hit already.
+    btScalar startFraction = 1;
+    bool isAnyHitEnough = false;
+};
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Answer {
+    bool isGrid = false;
+    bool isSame = true;
+};
+
+// Both paths on one ray. Any difference is a failure, to the last bit.
+Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
+    BulletResult bullet, grid;
+    for (BulletResult* r : {&bullet, &grid}) {
+        SetFilter(*r, ~0u);
+        r->isAnyHitEnough = ray.isAnyHitEnough;
+        r->m_closestHitFraction = ray.startFraction;
+    }
+    btTransform from, to;
+    from.setIdentity();
+    from.setOrigin(ray.from);
+    to.setIdentity();
+    to.setOrigin(ray.to);
+    btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(&m.object), m.shape.get(),
+                                    m.object.getWorldTransform(), bullet);
+    Answer answer;
+    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, *m.mesh, grid);
+    if (!answer.isGrid) {
+        // Untouched, for Bullet to answer.
+        answer.isSame = !grid.hasHit() && grid.m_closestHitFraction == ray.startFraction;
+        EXPECT_TRUE(answer.isSame) << what << ": the grid declined the ray but changed the result";
+        return answer;
+    }
+    answer.isSame = bullet.m_collisionObject == grid.m_collisionObject && SameBits(bullet.fraction, grid.fraction) &&
+                    std::memcmp(&bullet.m_closestHitFraction, &grid.m_closestHitFraction, sizeof(btScalar)) == 0 &&
+                    SameBits(bullet.normal.x, grid.normal.x) && SameBits(bullet.normal.y, grid.normal.y) &&
+                    SameBits(bullet.normal.z, grid.normal.z);
+    EXPECT_TRUE(answer.isSame) << what << ": from (" << ray.from.x() << ", " << ray.from.y() << ", "
+                               << ray.from.z() << ") to y " << ray.to.y() << ": Bullet " << bullet.hasHit() << " "
+                               << bullet.fraction << " n (" << bullet.normal.x << ", " << bullet.normal.y << ", "
+                               << bullet.normal.z << "), grid " << grid.hasHit() << " " << grid.fraction << " n ("
+                               << grid.normal.x << ", " << grid.normal.y << ", " << grid.normal.z << ")";
+    return answer;
+}
+
+struct Pose {
+    const char* name;
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+};
+
+glm::quat Turn(float degrees, glm::vec3 axis) {
+    return glm::angleAxis(glm::radians(degrees), axis);
+}
+
+// Vertical rays at every place that matters in x and z: over the corners of the triangles, the middles of
+// their edges, the grid's cell borders (and a float step either side), and at random, each cast down
+// and up over the whole height, from within the relief, and short of it, with a fraction already taken
+// by something nearer, and as a query any hit ends.
+std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
+    const btTransform& pose = m.object.getWorldTransform();
+    const btVector3 scale = m.shape->getLocalScaling();
+    btVector3 lo, hi;
+    m.Bounds(lo, hi);
+    std::vector<btVector3> columns; // local, unscaled x and z (y unused)
+    // A few hundred corners and edges of a large mesh are as telling as all of them.
+    const size_t stride = m.mesh->indices.size() / 3 / 120 + 1;
+    for (size_t i = 0; i < m.mesh->vertices.size(); i += stride)
+        columns.emplace_back(m.mesh->vertices[i].x, 0, m.mesh->vertices[i].z);
+    const std::vector<int>& tris = m.mesh->indices;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3 * stride)
+        for (int e = 0; e < 3; ++e) {
+            const glm::vec3 a = m.mesh->vertices[tris[t + e]], b = m.mesh->vertices[tris[t + (e + 1) % 3]];
+            columns.emplace_back(0.5f * (a.x + b.x), 0, 0.5f * (a.z + b.z));
+        }
+    const MeshRayGrid& grid = m.mesh->rays;
+    for (int k = 0; k <= std::max(grid.cellsX, grid.cellsZ); ++k) {
+        const unsigned short q = static_cast<unsigned short>(std::min(65535, grid.baseX + k * grid.width));
+        const unsigned short border[3] = {q, q, static_cast<unsigned short>(std::min(65535, grid.baseZ + k * grid.width))};
+        const btVector3 p = grid.tree->unQuantize(border);
+        for (float step : {-1.f, 0.f, 1.f}) {
+            const float x = std::nextafter(p.x(), p.x() + step), z = std::nextafter(p.z(), p.z() + step);
+            columns.emplace_back(x, 0, columns[k % columns.size()].z());
+            columns.emplace_back(columns[(k * 7) % columns.size()].x(), 0, z);
+        }
+    }
+    // Over the mesh and a little beyond its edges.
+    const btVector3 local0 = pose.invXform(lo) / scale, local1 = pose.invXform(hi) / scale;
+    std::uniform_real_distribution<float> along(0.f, 1.f);
+    for (int i = 0; i < 200; ++i) {
+        const float u = along(rng) * 1.1f - 0.05f, w = along(rng) * 1.1f - 0.05f;
+        columns.emplace_back(local0.x() + (local1.x() - local0.x()) * u, 0, local0.z() + (local1.z() - local0.z()) * w);
+    }
+
+    std::vector<Ray> rays;
+    const btScalar top = hi.y() + 1, bottom = lo.y() - 1, middle = 0.5f * (lo.y() + hi.y());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        // The column in the world: the game's rays start from world floats, so round there.
+        btVector3 world = pose * (columns[i] * scale);
+        const btScalar x = world.x(), z = world.z();
+        rays.push_back({{x, top, z}, {x, bottom, z}});
+        rays.push_back({{x, bottom, z}, {x, top, z}});
+        rays.push_back({{x, middle, z}, {x, bottom, z}});
+        rays.push_back({{x, middle, z}, {x, top, z}});
+        rays.push_back({{x, top, z}, {x, middle + 0.25f * (hi.y() - lo.y()), z}});
+        rays.push_back({{x, top, z}, {x, bottom, z}, 0.5f});
+        rays.push_back({{x, top, z}, {x, bottom, z}, 1, true});
+        rays.push_back({{x, bottom, z}, {x, top, z}, 1, true});
+    }
+    return rays;
+}
+
+void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
+    ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
+    const Pose poses[] = {
+        {"unturned", {400.f, 0.f, -200.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.6f, 1.f}},
+        {"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}},
+        {"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}},
+    };
+    std::mt19937 rng(20261227);
+    for (const Pose& p : poses) {
+        SCOPED_TRACE(name + ", " + p.name);
+        const PlacedMesh m(geometry, p.position, p.rotation, p.scale);
+        int answered = 0, total = 0;
+        for (const Ray& ray : VerticalRays(m, rng)) {
+            const Answer answer = CompareOn(m, ray, name);
+            // One difference tells enough.
+            if (!answer.isSame) return;
+            ++total;
+            if (answer.isGrid) ++answered;
+        }
+        // Turned about y or not, the mesh's y axis stays upright, so every one of these rays is vertical in
+        // the mesh's own frame too.
+        EXPECT_EQ(answered, total);
+    }
+}
+
+TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
+    // Quads on a bumpy 4 x 4 grid of vertices, each corner shared by up to six triangles; a fan of
+    // triangles round one raised vertex; a triangle repeated with its corners in another order and one
+    // overlapping it in the same plane, so that rays meet equal distances and the first triangle in
+    // the tree's order must win; and an upright triangle that vertical rays run along.
+    std::vector<glm::vec3> v;
+    std::vector<uint32_t> idx;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            v.emplace_back(static_cast<float>(i), 0.25f * static_cast<float>((i * 3 + j * 5) % 4), static_cast<float>(j));
+    for (uint32_t j = 0; j < 3; ++j)
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t k = i + 4 * j;
+            idx.insert(idx.end(), {k, k + 4, k + 1, k + 1, k + 4, k + 5});
+        }
+    const auto centre = static_cast<uint32_t>(v.size());
+    v.emplace_back(5.f, 1.5f, 1.5f);
+    for (int s = 0; s < 6; ++s) {
+        const float a = static_cast<float>(s) * 1.0471976f;
+        v.emplace_back(5.f + std::cos(a), 0.5f, 1.5f + std::sin(a));
+    }
+    for (uint32_t s = 0; s < 6; ++s)
+        idx.insert(idx.end(), {centre, centre + 1 + s, centre + 1 + (s + 1) % 6});
+    const auto flat = static_cast<uint32_t>(v.size());
+    v.insert(v.end(), {{0.f, 2.f, 4.f}, {3.f, 2.f, 4.f}, {0.f, 2.1f, 6.f}, {1.f, 2.025f, 4.f}, {3.f, 2.05f, 5.f}});
+    idx.insert(idx.end(), {flat, flat + 1, flat + 2, flat + 1, flat + 2, flat, flat + 3, flat + 4, flat + 2});
+    const auto wall = static_cast<uint32_t>(v.size());
+    v.insert(v.end(), {{1.5f, -1.f, 0.5f}, {1.5f, 2.f, 0.5f}, {1.5f, -1.f, 2.5f}});
+    idx.insert(idx.end(), {wall, wall + 1, wall + 2});
+    ExpectGridAnswersAsBullet(Geometry(v, idx), "small mesh");
+}
+
+class ShippedReliefTest : public test::WorldFixture {};
+
+TEST_F(ShippedReliefTest, GridAnswersVerticalRaysOnEveryShippedReliefAsBulletDoes) {
+    // The ground as a level makes it: the terrain's manager makes the reliefs, and a tile's collider is
+    // the first child's mesh of a ground template, at the manager's height scale.
+    engine::Object* terrain = engine::Resources::Instantiate("Terrain");
+    ASSERT_NE(terrain, nullptr);
+    const auto* manager = terrain->GetComponent<game::TerrainManager>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_FALSE(manager->terrainObject.empty());
+    for (const engine::TemplateRef& ground : manager->terrainObject) {
+        engine::Object* made = engine::Resources::Instantiate(ground);
+        ASSERT_NE(made, nullptr);
+        engine::Node* relief = made->GetNode().GetChild(0);
+        ASSERT_NE(relief, nullptr);
+        const auto* renderer = relief->GetObject().GetComponent<engine::MeshRenderer>();
+        ASSERT_TRUE(renderer && renderer->GetMesh());
+        const engine::Mesh& mesh = *renderer->GetMesh();
+        ASSERT_GT(mesh.Indices().size(), 1000u);
+        ExpectGridAnswersAsBullet(Geometry(mesh.Vertices(), mesh.Indices()), mesh.Name());
+    }
+}
+
+// Rays the grid cannot answer are left to Bullet untouched: slanted ones, and vertical ones through a
+// mesh tilted out of the upright.
+TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
+    const std::vector<glm::vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 1, 4}};
+    const std::vector<uint32_t> idx = {0, 2, 1, 1, 2, 3};
+    const PlacedMesh upright(Geometry(v, idx), {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f), glm::vec3(1.f));
+    const PlacedMesh tilted(Geometry(v, idx), {1.f, 0.f, 1.f}, Turn(10.f, {1.f, 0.f, 0.f}), glm::vec3(1.f));
+    struct Case {
+        const PlacedMesh* mesh;
+        Ray ray;
+    } cases[] = {
+        {&upright, {{2, 5, 2}, {2.5f, -5, 2}}},
+        {&upright, {{2, 5, 2}, {2, -5, 2.001f}}},
+        {&upright, {{-3, 0.5f, 2}, {8, 0.5f, 2}}},
+        {&tilted, {{2, 5, 2}, {2, -5, 2}}},
+    };
+    for (const Case& c : cases) {
+        BulletResult r;
+        SetFilter(r, ~0u);
+        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, *c.mesh->mesh, r));
+        EXPECT_FALSE(r.hasHit());
+    }
+}
+
+} // namespace
