@@ -56,7 +56,7 @@ std::vector<ClipPlayer*>& Snapshot() {
 // clips move may be bare (a hip the leg turns about); every other node carries exactly one mesh, so
 // no bare point (a muzzle, a centre), collider or behaviour hides in the moved subtree.
 bool OnlyDraws(const Node& node, const std::vector<const Node*>& moved, const ComponentClass& mesh) {
-    const std::vector<Component*>& components = node.GetObject().Components();
+    const auto& components = node.GetObject().Components();
     for (const Component* c : components)
         if (std::type_index(typeid(*c)) != mesh.type) return false;
     if (components.size() != 1 && std::find(moved.begin(), moved.end(), &node) == moved.end()) return false;
