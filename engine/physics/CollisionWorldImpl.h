@@ -269,16 +269,21 @@ struct CollisionWorld::Impl {
     }
 
     static void ComputeBounds(Collider& c) {
-        glm::dvec3 extent(0.0);
+        // Half sizes in the world's axes; by components, as most poses are a sphere's or a capsule's.
+        double ex, ey, ez;
         switch (c.kind) {
         case ShapeKind::Sphere:
-            extent = glm::dvec3(c.solidRadius);
+            ex = ey = ez = c.solidRadius;
             break;
-        case ShapeKind::Capsule:
+        case ShapeKind::Capsule: {
             // Round about its axis: the radius every way, plus the turned axis times the straight part.
-            extent = glm::dvec3(c.solidRadius) +
-                     glm::abs(TurnedAxis(c.rotation, c.axis)) * static_cast<double>(c.solidHalfStraight);
+            const glm::dvec3 axis = TurnedAxis(c.rotation, c.axis);
+            const double radius = c.solidRadius, straight = c.solidHalfStraight;
+            ex = radius + std::abs(axis.x) * straight;
+            ey = radius + std::abs(axis.y) * straight;
+            ez = radius + std::abs(axis.z) * straight;
             break;
+        }
         case ShapeKind::Box:
         case ShapeKind::HeightField: {
             const glm::dvec3 half =
@@ -287,11 +292,16 @@ struct CollisionWorld::Impl {
                     : glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
                                  0.5 * c.spacing.y * (c.countZ - 1)) *
                           glm::abs(glm::dvec3(c.shapeScale));
+            glm::dvec3 extent(0.0);
             for (int axis = 0; axis < 3; ++axis)
                 extent += glm::abs(TurnedAxis(c.rotation, axis)) * half[axis];
+            ex = extent.x;
+            ey = extent.y;
+            ez = extent.z;
             break;
         }
-        case ShapeKind::Mesh: {
+        case ShapeKind::Mesh:
+        default: {
             btVector3 lo, hi;
             c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
             c.boundsMin = ToDouble(lo) - double{kBoundsPad};
@@ -299,10 +309,17 @@ struct CollisionWorld::Impl {
             return;
         }
         }
-        extent += double{kBoundsPad};
-        const glm::dvec3 centre(c.shapeOrigin);
-        c.boundsMin = centre - extent;
-        c.boundsMax = centre + extent;
+        constexpr double pad = kBoundsPad;
+        ex += pad;
+        ey += pad;
+        ez += pad;
+        const double cx = c.shapeOrigin.x, cy = c.shapeOrigin.y, cz = c.shapeOrigin.z;
+        c.boundsMin.x = cx - ex;
+        c.boundsMin.y = cy - ey;
+        c.boundsMin.z = cz - ez;
+        c.boundsMax.x = cx + ex;
+        c.boundsMax.y = cy + ey;
+        c.boundsMax.z = cz + ez;
     }
 
     static void BulletBounds(const Collider& c, btVector3& lo, btVector3& hi) {
