@@ -13,7 +13,19 @@ void* BlockRecycler::Take(std::size_t size) {
         list.pop_back();
         return block;
     }
-    return ::operator new(c * kGranule);
+    // None spare: a run of blocks, all but one put by for the next ones of the class.
+    const std::size_t blockBytes = c * kGranule;
+    const std::size_t count = blockBytes >= kRunBytes ? 1 : kRunBytes / blockBytes;
+    auto* run = static_cast<char*>(::operator new(count * blockBytes));
+    runs.push_back(run);
+    made[c] += count;
+    list.reserve(made[c]);
+    for (std::size_t i = count; i-- > 1;) list.push_back(run + i * blockBytes);
+    return run;
+}
+
+BlockRecycler::~BlockRecycler() {
+    for (void* run : runs) ::operator delete(run);
 }
 
 void BlockRecycler::Give(void* block, std::size_t size) noexcept {
@@ -42,6 +54,11 @@ BlockRecycler& ObjectBlocks() {
 }
 
 BlockRecycler& ComponentBlocks() {
+    static BlockRecycler& blocks = *new BlockRecycler;
+    return blocks;
+}
+
+BlockRecycler& ListBlocks() {
     static BlockRecycler& blocks = *new BlockRecycler;
     return blocks;
 }

@@ -7,13 +7,16 @@ namespace engine {
 
 // Memory for things made and unmade all through play (coroutine frames, objects, components), kept by
 // size class: a block given back is handed out again for the next thing of its class, so that a level
-// in its steady state does not touch the heap. Blocks above the largest class come from the heap each
-// time. Under AddressSanitizer every block comes from the heap and goes back to it, so that a use after
+// in its steady state does not touch the heap. A class that has none spare takes a run of blocks from
+// the heap at once, so that a new unit made of dozens of objects costs a few heap calls, not dozens.
+// Blocks above the largest class come from the heap each time. Under AddressSanitizer every block comes from the heap and goes back to it, so that a use after
 // free is still caught. For the world's own thread.
 class BlockRecycler {
 public:
     static constexpr std::size_t kGranule = 64;
     static constexpr std::size_t kClasses = 32; // up to 2 KiB
+    // The bytes of one run of blocks (at least one block).
+    static constexpr std::size_t kRunBytes = 16384;
     // Under the address sanitizer every block comes from the heap and goes back to it, so that a use
     // after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,14 +25,23 @@ public:
     static constexpr bool kIsRecycling = true;
 #endif
 
+    BlockRecycler() = default;
+    BlockRecycler(const BlockRecycler&) = delete;
+    BlockRecycler& operator=(const BlockRecycler&) = delete;
+    // The runs go back to the heap with the recycler (the engine's own recyclers are never destroyed).
+    ~BlockRecycler();
+
     void* Take(std::size_t size);
     void Give(void* block, std::size_t size) noexcept;
     // Blocks waiting to be handed out again (for tests).
     std::size_t SpareCount() const;
 
 private:
-    static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+    static std::size_t ClassOf(std::size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
     std::vector<void*> spare[kClasses];
+    // Blocks of each class made so far: every one of them may come back, so its spare list has room.
+    std::size_t made[kClasses] = {};
+    std::vector<void*> runs;
 };
 
 // The recyclers of the engine's own kinds. Never destroyed: a thing freed while the program exits still
@@ -37,5 +49,26 @@ private:
 BlockRecycler& FrameBlocks();
 BlockRecycler& ObjectBlocks();
 BlockRecycler& ComponentBlocks();
+// The short lists every object and component is made with (its components, its children, a renderer's
+// materials): a new unit is dozens of them.
+BlockRecycler& ListBlocks();
+
+// A standard allocator over ListBlocks, for the containers of things made and unmade all through play.
+template <class T>
+struct ListAllocator {
+    using value_type = T;
+    ListAllocator() = default;
+    template <class U>
+    ListAllocator(const ListAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ListBlocks().Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { ListBlocks().Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ListAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <class T>
+using ListVector = std::vector<T, ListAllocator<T>>;
 
 } // namespace engine

@@ -14,7 +14,9 @@ void Object::operator delete(void* p, std::size_t size) noexcept { ObjectBlocks(
 
 Object::Object(std::string n) : name(std::move(n)), node(*this) {}
 
-Object::~Object() = default;
+Object::~Object() {
+    for (Component* c : componentList) delete c;
+}
 
 void Object::SetLayer(int l) {
     if (layer == l) return;
@@ -65,8 +67,7 @@ bool Object::Attach(std::unique_ptr<Component> component, uint8_t hooks) {
     c->node = &node;
     c->hooks = hooks;
     c->handle = HandleTable::Acquire(c);
-    owned.push_back(std::move(component));
-    componentList.push_back(c);
+    componentList.push_back(component.release());
     World::ComponentAttached(this, c);
     return true;
 }

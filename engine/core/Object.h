@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
@@ -60,12 +61,9 @@ public:
     // For components built by name from data; `hooks` comes from the registering type.
     Component* AddComponent(std::unique_ptr<Component> component, uint8_t hooks);
     // Room for this many components in all, for a builder that knows how many are coming.
-    void ReserveComponents(size_t count) {
-        owned.reserve(count);
-        componentList.reserve(count);
-    }
+    void ReserveComponents(size_t count) { componentList.reserve(count); }
 
-    const std::vector<Component*>& Components() const { return componentList; }
+    const ListVector<Component*>& Components() const { return componentList; }
 
     // The first component of the class on this object, in declaration order.
     template <class T>
@@ -114,8 +112,10 @@ private:
     uint64_t serial = 0;
     RoutineEntry* routines = nullptr;
     Node node;
-    std::vector<std::unique_ptr<Component>> owned;
-    std::vector<Component*> componentList;
+    // Owned: the object deletes them with itself, in this order (a component destroyed alone leaves
+    // the list and is handed to the world to delete). One list, so that a new object costs one
+    // allocation for its components rather than two.
+    ListVector<Component*> componentList;
 };
 
 template <class T>

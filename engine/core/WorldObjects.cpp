@@ -186,12 +186,7 @@ void World::Destroy(Component* c) {
     HandleTable::Release(c->handle);
     if (c->watchesTransform && o->transformWatchers > 0) --o->transformWatchers;
     o->DetachComponent(c);
-    for (auto& owned : o->owned)
-        if (owned.get() == c) {
-            s.freeComponents.push_back(std::move(owned));
-            break;
-        }
-    o->owned.erase(std::remove(o->owned.begin(), o->owned.end(), nullptr), o->owned.end());
+    s.freeComponents.emplace_back(c);
     s.componentsDestroyed = true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
+#include <iterator>
+
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
 #include "engine/render/Material.h"
@@ -40,7 +42,7 @@ void MeshRenderer::SetMesh(std::shared_ptr<Mesh> m) {
 }
 
 void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> list) {
-    materials = std::move(list);
+    materials.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
     hasOwnMaterials = false;
 }
 
@@ -56,7 +58,7 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     hasOwnMaterials = false;
 }
 
-const std::vector<std::shared_ptr<Material>>& MeshRenderer::Materials() {
+const ListVector<std::shared_ptr<Material>>& MeshRenderer::Materials() {
     if (!hasOwnMaterials) {
         for (auto& m : materials)
             if (m) m = m->Clone();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/render/Bounds.h"
 
@@ -29,7 +30,7 @@ public:
     std::string meshName;
 
     // The materials as assigned: shared with every other user of them.
-    const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return materials; }
+    const ListVector<std::shared_ptr<Material>>& SharedMaterials() const { return materials; }
     void SetSharedMaterials(std::vector<std::shared_ptr<Material>> list);
     // The first shared material, or null.
     std::shared_ptr<Material> SharedMaterial() const;
@@ -37,7 +38,7 @@ public:
 
     // This renderer's own materials: on the first request every shared material is replaced by a
     // copy, so later writes reach this renderer only. Assigning shared materials again ends that.
-    const std::vector<std::shared_ptr<Material>>& Materials();
+    const ListVector<std::shared_ptr<Material>>& Materials();
     // The first own material (made as above), or null when there is no material.
     std::shared_ptr<Material> GetMaterial();
     bool HasOwnMaterials() const { return hasOwnMaterials; }
@@ -50,7 +51,8 @@ public:
 
 private:
     friend class Renderer;
-    std::vector<std::shared_ptr<Material>> materials;
+    // From the list recycler: every unit made in play has renderers.
+    ListVector<std::shared_ptr<Material>> materials;
     mutable std::shared_ptr<Mesh> mesh;
     mutable bool hasLookedUpMesh = false;
     bool hasOwnMaterials = false;

@@ -24,7 +24,11 @@ struct FieldReader::Context {
 
     // The first error, "<object>: <component>.<field>: <message>"; empty while all is well.
     std::string error;
-    std::vector<PendingReference> references;
+    // Where the references found go: the caller's list (a component entry read for a build or a
+    // check), else the context's own.
+    PendingReferenceList* referencesOut = nullptr;
+    PendingReferenceList ownReferences;
+    PendingReferenceList& References() { return referencesOut ? *referencesOut : ownReferences; }
 
     // Reader state: the JSON objects being read (the component's fields, then any record inside), each
     // with the keys asked for so far; the value being read and the path to it.
@@ -43,6 +47,8 @@ struct FieldReader::Context {
     // Back to a fresh context's state, every list keeping its memory for the next read.
     void Clear();
     std::string Where() const;
+    // The same text, written into `out` (keeping its memory).
+    void WriteWhere(std::string& out) const;
     void Fail(std::string_view message);
     // Keys of the scope's object that the reader never asked for ("type" excepted on the component).
     std::vector<std::string> UnreadFields(size_t scope = 0) const;
@@ -56,9 +62,10 @@ struct ComponentClass;
 
 // Reads one component entry of a data file into `component`, the one way fields are read whether a
 // template is being checked (`isValidating`) or an instance built: the fields, then any the reader
-// never asked for. Returns the error line ("" when all is well); the references found are appended.
+// never asked for. Returns the error line ("" when all is well); the references found are appended
+// (none when it fails).
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const nlohmann::json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, std::vector<PendingReference>& references);
+                                bool isValidating, PendingReferenceList& references);
 
 } // namespace engine

@@ -57,17 +57,25 @@ void FieldReader::Context::Clear() {
     componentLabel.clear();
     isValidating = false;
     error.clear();
-    references.clear();
+    referencesOut = nullptr;
+    ownReferences.Clear();
     while (!scopes.empty()) PopScope();
     values.clear();
     path.clear();
 }
 
 std::string FieldReader::Context::Where() const {
-    // Made for every reference an instance reads: sized once, so that it is one allocation.
+    std::string where;
+    WriteWhere(where);
+    return where;
+}
+
+void FieldReader::Context::WriteWhere(std::string& where) const {
+    // Written for every reference an instance reads, into a kept entry: sized once, and only when the
+    // entry's own memory is too short.
     size_t length = objectLabel.size() + 2 + componentLabel.size();
     for (const std::string& part : path) length += part.size() + 1;
-    std::string where;
+    where.clear();
     where.reserve(length);
     // Without labels (a data file read as a whole, not a component) the path stands alone.
     if (!objectLabel.empty()) where.append(objectLabel).append(": ");
@@ -76,7 +84,6 @@ std::string FieldReader::Context::Where() const {
         if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
         where += path[i];
     }
-    return where;
 }
 
 void FieldReader::Context::Fail(std::string_view message) {
@@ -136,9 +143,11 @@ private:
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, std::vector<PendingReference>& references) {
+                                bool isValidating, PendingReferenceList& references) {
     ContextLease lease;
     FieldReader::Context& context = *lease;
+    const size_t first = references.size();
+    context.referencesOut = &references;
     context.fields = &fields;
     context.objectLabel = objectLabel;
     context.componentLabel = componentLabel;
@@ -149,11 +158,14 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
     } catch (const std::exception& e) {
         context.Fail(std::string("bad value (") + e.what() + ")");
     }
-    if (!context.error.empty()) return context.error;
-    if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty())
+    if (!context.error.empty()) {
+        references.Truncate(first);
+        return context.error;
+    }
+    if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty()) {
+        references.Truncate(first);
         return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
-    for (PendingReference& r : context.references)
-        references.push_back(std::move(r));
+    }
     return {};
 }
 
@@ -284,7 +296,7 @@ bool NormaliseObjectPath(std::string_view in, std::string& out) {
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    out = std::string(in);
+    out.assign(in);
     return true;
 }
 } // namespace
@@ -473,9 +485,10 @@ void FieldReader::ReadReference(ReferenceKind kind, std::type_index type,
         if (kind != ReferenceKind::Component)
             return context->Fail("a reference to an object takes no \"#Class\"");
     }
-    PendingReference ref;
+    // Added first and filled in place: a failed read is dropped with its component entry.
+    PendingReference& ref = context->References().Add();
     ref.kind = kind;
-    ref.where = context->Where();
+    context->WriteWhere(ref.where);
     if (!NormaliseObjectPath(objectPart, ref.objectPath))
         return context->Fail(Quoted(text) + " is not a path inside the template");
     if (!classPart.empty()) {
@@ -490,7 +503,6 @@ void FieldReader::ReadReference(ReferenceKind kind, std::type_index type,
     }
     ref.accepts = std::move(accepts);
     ref.assign = std::move(assign);
-    context->references.push_back(std::move(ref));
 }
 
 void FieldReader::Read(Ref<Object>& value) {
@@ -582,21 +594,38 @@ void FieldReader::Read(HandlerBinding& value) {
         return context->Fail("unknown UI handler " + Quoted(binding.method) + ": class " +
                              Quoted(method.substr(0, dot)) + " registers no method " +
                              Quoted(method.substr(dot + 1)));
-    PendingReference ref;
+    PendingReference& ref = context->References().Add();
     ref.kind = ReferenceKind::Handler;
-    ref.where = context->Where();
+    context->WriteWhere(ref.where);
     if (binding.target.find('#') != std::string::npos || !NormaliseObjectPath(binding.target, ref.objectPath))
         return context->Fail(Quoted(binding.target) + " is not a path inside the template");
     binding.target = ref.objectPath;
     ref.exactClass = cls;
     ref.wantedClass = cls->name;
-    context->references.push_back(std::move(ref));
     value = std::move(binding);
 }
 
 // ---------------------------------------------------------------- pending references
 
-Component* PendingReference::Pick(const std::vector<Component*>& components) const {
+PendingReference& PendingReferenceList::Add() {
+    if (used == items.size()) {
+        items.emplace_back();
+    } else {
+        // Back to a default-made entry's values; the strings keep their memory.
+        PendingReference& r = items[used];
+        r.kind = FieldReader::ReferenceKind::Object;
+        r.where.clear();
+        r.objectPath.clear();
+        r.scope = nullptr;
+        r.exactClass = nullptr;
+        r.wantedClass.clear();
+        r.accepts = nullptr;
+        r.assign = nullptr;
+    }
+    return items[used++];
+}
+
+Component* PendingReference::Pick(std::span<Component* const> components) const {
     for (Component* c : components) {
         if (!c || c->IsDestroyed()) continue;
         if (accepts && !accepts(c)) continue;

@@ -7,9 +7,31 @@
 
 namespace engine {
 
+namespace {
+std::vector<std::unique_ptr<PendingReferenceList>>& ReferenceShelf() {
+    static std::vector<std::unique_ptr<PendingReferenceList>> shelf;
+    return shelf;
+}
+} // namespace
+
+InstanceBuilder::ReferenceLease::ReferenceLease() {
+    std::vector<std::unique_ptr<PendingReferenceList>>& shelf = ReferenceShelf();
+    if (shelf.empty()) {
+        list = std::make_unique<PendingReferenceList>();
+    } else {
+        list = std::move(shelf.back());
+        shelf.pop_back();
+    }
+}
+
+InstanceBuilder::ReferenceLease::~ReferenceLease() {
+    list->Clear();
+    ReferenceShelf().push_back(std::move(list));
+}
+
 Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
     built->clear();
-    references->clear();
+    references->Clear();
     error.clear();
     Object* object = BuildObject(root, std::move(rootName), parent, isActive, &root);
     SortAddresses(*built);
@@ -37,7 +59,7 @@ Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Nod
             break;
         }
     }
-    references->clear();
+    references->Clear();
     built->clear();
     if (!error.empty()) {
         // Still inside the batch, so no hook has run on any of it and none will.

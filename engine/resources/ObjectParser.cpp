@@ -210,7 +210,7 @@ bool ObjectParser::ParseNested(const json& j, const std::string& parentLabel, Ob
 bool ObjectParser::CheckComponents(const ObjectData& root) {
     // Throwaway components, one per entry, so that references can be checked against real classes.
     std::unordered_map<const ObjectData*, std::vector<std::unique_ptr<Component>>> made;
-    std::vector<PendingReference> references;
+    PendingReferenceList references;
 
     // Each object with the root of the (nested) template its fields were written in.
     std::vector<std::pair<const ObjectData*, const ObjectData*>> stack{{&root, &root}};

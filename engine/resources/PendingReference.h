@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,34 @@ struct PendingReference {
     std::function<void(Object*, Component*)> assign;
 
     // The first matching component of the list, or null.
-    Component* Pick(const std::vector<Component*>& components) const;
+    Component* Pick(std::span<Component* const> components) const;
     // Why nothing matched on the object at objectPath.
     std::string NoMatchMessage() const;
+};
+
+// The references read for one build or check. Entries dropped by Clear or Truncate are kept, strings
+// and all, and handed out again by Add: an instance built in play finds the memory the last one used.
+class PendingReferenceList {
+public:
+    // A fresh entry at the end, as a default-made one reads.
+    PendingReference& Add();
+    // Drops every entry from `count` on (a read that failed leaves nothing behind).
+    void Truncate(size_t count) {
+        if (count < used) used = count;
+    }
+    void Clear() { used = 0; }
+    size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    PendingReference& operator[](size_t i) { return items[i]; }
+    const PendingReference& operator[](size_t i) const { return items[i]; }
+    PendingReference* begin() { return items.data(); }
+    PendingReference* end() { return items.data() + used; }
+    const PendingReference* begin() const { return items.data(); }
+    const PendingReference* end() const { return items.data() + used; }
+
+private:
+    std::vector<PendingReference> items;
+    size_t used = 0;
 };
 
 } // namespace engine

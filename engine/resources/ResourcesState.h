@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/SceneData.h"
 
@@ -28,7 +29,10 @@ struct Resources::State {
     std::vector<SceneSettingsHook> sceneSettingsHooks;
     // Instance roots (by handle) to the template they came from. Entries of destroyed objects are
     // swept out as the table grows.
-    std::unordered_map<uint64_t, std::shared_ptr<const Template>> instances;
+    // An entry per instance made, in play too: its nodes come from the list recycler.
+    std::unordered_map<uint64_t, std::shared_ptr<const Template>, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       ListAllocator<std::pair<const uint64_t, std::shared_ptr<const Template>>>>
+        instances;
     size_t sweepAt = 256;
     uint64_t generation = 1;
 

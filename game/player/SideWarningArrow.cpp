@@ -6,6 +6,8 @@
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/Image.h"
+#include "game/core/manager/Manager.h"
+#include "game/core/pools/PoolManager.h"
 #include "game/core/units/Entity.h"
 #include "game/player/TIManager.h"
 
@@ -40,7 +42,14 @@ int SideWarningArrow::AngleFromUser() const {
 }
 
 void SideWarningArrow::Destroy() {
-    engine::World::Destroy(go.Get());
+    // Back to the pool it came from, to be taken for the next unit: destroyed, every arrow shown would
+    // leave the pool one short and make the next one anew. Without its unit, the arrow counts for
+    // nothing while it waits, as a gone one would.
+    engine::Object* object = go.Get();
+    entity.Reset();
+    Set(false);
+    PoolManager* pools = Manager::pool.Get();
+    if (!object || !pools || !pools->Get(Pool::SideWarningArrow).Unspawn(object)) engine::World::Destroy(object);
 }
 
 } // namespace game

@@ -88,17 +88,25 @@ void CanvasSideWarning::Remove(Entity* unit) {
     for (engine::Ref<SideWarningArrow>& slot : list) {
         SideWarningArrow* arrow = slot.Get();
         if (!arrow || !arrow->entity || arrow->entity.Get() != unit) continue;
-        arrow->Destroy();
-        slot.Reset();
+        Release(slot);
         return;
     }
 }
 
 void CanvasSideWarning::RemoveAll() {
-    for (engine::Ref<SideWarningArrow>& slot : list) {
-        if (SideWarningArrow* arrow = slot.Get()) arrow->Destroy();
-        slot.Reset();
-    }
+    for (engine::Ref<SideWarningArrow>& slot : list) Release(slot);
+}
+
+void CanvasSideWarning::Release(engine::Ref<SideWarningArrow>& slot) {
+    SideWarningArrow* arrow = slot.Get();
+    slot.Reset();
+    if (!arrow) return;
+    // The arrow goes back to its pool and stays whole: the choices made of it must read empty, as
+    // they would of an arrow that is gone.
+    if (near.Get() == arrow) near.Reset();
+    if (far.Get() == arrow) far.Reset();
+    if (nearList.Get() == arrow) nearList.Reset();
+    arrow->Destroy();
 }
 
 bool CanvasSideWarning::Counts(int slot) const {

@@ -72,6 +72,8 @@ public:
     int shownCount = -1;
 
 private:
+    // Empties the slot and hands its arrow back.
+    void Release(engine::Ref<SideWarningArrow>& slot);
     engine::Routine Periodic();
     engine::Routine OperatorWarning(int loadCountAtStart);
     void TurnNearAndFar();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/BlockRecycler.h"
@@ -18,26 +19,51 @@ TEST(BlockRecyclerTest, ABlockGivenBackIsHandedOutForItsSizeClassOnlyAndBigOnesG
     BlockRecycler blocks;
     void* small = blocks.Take(40);
     void* medium = blocks.Take(200);
-    void* big = blocks.Take(BlockRecycler::kGranule * BlockRecycler::kClasses + 1);
+    const std::size_t bigSize = BlockRecycler::kGranule * BlockRecycler::kClasses + 1;
+    void* big = blocks.Take(bigSize);
+    const std::size_t spareBefore = blocks.SpareCount();
     blocks.Give(small, 40);
     blocks.Give(medium, 200);
-    blocks.Give(big, BlockRecycler::kGranule * BlockRecycler::kClasses + 1);
-    EXPECT_EQ(blocks.SpareCount(), BlockRecycler::kIsRecycling ? 2u : 0u);
+    blocks.Give(big, bigSize);
+    EXPECT_EQ(blocks.SpareCount(), BlockRecycler::kIsRecycling ? spareBefore + 2 : 0u);
     if (!BlockRecycler::kIsRecycling) return;
 
     const long before = allocations::Count();
-    // Same class (33 to 64 bytes), another class, then one class that has none spare.
+    // Same class (33 to 64 bytes), another class: the block given back last comes first.
     EXPECT_EQ(blocks.Take(64), small);
     EXPECT_EQ(blocks.Take(193), medium);
     EXPECT_EQ(allocations::Count() - before, 0);
-    void* fresh = blocks.Take(40);
-    EXPECT_EQ(allocations::Count() - before, 1);
-    EXPECT_EQ(blocks.SpareCount(), 0u);
-    blocks.Give(fresh, 40);
-    blocks.Give(small, 64);
-    blocks.Give(medium, 193);
-    // The recycler keeps what it holds for the program's life; this one's are freed here.
-    for (std::size_t size : {40, 64, 193}) ::operator delete(blocks.Take(size));
+}
+
+TEST(BlockRecyclerTest, AClassWithNoneSpareTakesOneRunOfDistinctBlocksFromTheHeap) {
+    if (!BlockRecycler::kIsRecycling) GTEST_SKIP() << "the sanitizer build hands every block to the heap";
+    // A unit of the game is dozens of objects: each of them must not be a heap call of its own.
+    struct Case {
+        std::size_t size;
+    };
+    for (const Case& c : {Case{40}, Case{500}, Case{1900}}) {
+        SCOPED_TRACE(c.size);
+        BlockRecycler blocks;
+        const std::size_t perRun = BlockRecycler::kRunBytes / ((c.size + 63) / 64 * 64);
+        std::vector<char*> taken;
+        taken.reserve(perRun);
+        const long before = allocations::Count();
+        for (std::size_t i = 0; i < perRun; ++i) taken.push_back(static_cast<char*>(blocks.Take(c.size)));
+        // The run itself, and room in the recycler's own lists.
+        EXPECT_LE(allocations::Count() - before, 3);
+        // Every block its own: writing one whole never touches another.
+        for (std::size_t i = 0; i < taken.size(); ++i) std::fill(taken[i], taken[i] + c.size, static_cast<char>(i));
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            EXPECT_TRUE(std::all_of(taken[i], taken[i] + c.size, [i](char b) { return b == static_cast<char>(i); }));
+        // Given back and taken again, no heap call; one past the run takes the next run.
+        for (char* p : taken) blocks.Give(p, c.size);
+        const long again = allocations::Count();
+        for (std::size_t i = 0; i < perRun; ++i) blocks.Take(c.size);
+        EXPECT_EQ(allocations::Count() - again, 0);
+        blocks.Take(c.size);
+        EXPECT_GE(allocations::Count() - again, 1);
+        EXPECT_LE(allocations::Count() - again, 3);
+    }
 }
 
 class RecycledObjectTest : public test::WorldFixture {};

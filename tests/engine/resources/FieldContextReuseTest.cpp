@@ -37,7 +37,7 @@ engine::ComponentClass RouteClass() {
 
 std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann::json& fields) {
     static const std::string object = "Convoy", component = "components[0] (Route)";
-    std::vector<engine::PendingReference> references;
+    engine::PendingReferenceList references;
     return engine::ReadComponentFields(cls, route, fields, object, component, false, references);
 }
 

@@ -48,6 +48,12 @@ protected:
         return n;
     }
     static int ArrowObjects() { return CountNamed("SideWarningArrow(Clone)"); }
+    static int ShownArrows() {
+        int n = 0;
+        for (engine::Object* o : World::AllObjects())
+            if (o->Name() == "SideWarningArrow(Clone)" && o->ActiveInHierarchy()) ++n;
+        return n;
+    }
 };
 
 TEST_F(SidePanelTest, ANoticeWithTheTextOnScreenIsDroppedTheSameTextLaterIsShownAgain) {
@@ -153,7 +159,7 @@ TEST_F(SidePanelTest, TheSideWarningTracksEachUnitOnceAndWarnsOncePerAppearance)
     game::CanvasSideWarning* panel = Warning();
     panel->Add(unit);
     panel->Add(unit);
-    EXPECT_EQ(ArrowObjects(), 1);
+    EXPECT_EQ(ShownArrows(), 1);
     EXPECT_EQ(panel->Count(), 1);
     panel->Remove(Spawn(Bug("Stranger")));
     EXPECT_EQ(panel->Count(), 1);
@@ -167,9 +173,24 @@ TEST_F(SidePanelTest, TheSideWarningTracksEachUnitOnceAndWarnsOncePerAppearance)
     EXPECT_EQ(WarningCalls(), 1) << "the operator warns as the panel appears";
 
     panel->Remove(unit);
-    EXPECT_EQ(ArrowObjects(), 0);
+    EXPECT_EQ(ShownArrows(), 0);
+    EXPECT_EQ(panel->Count(), 0);
+    // What was chosen of the arrow reads empty at once, as of an arrow that is gone.
+    EXPECT_FALSE(panel->near);
+    EXPECT_FALSE(panel->far);
+    EXPECT_FALSE(game::CanvasSideWarning::HasNearTarget());
     RunFor(0.5, [&] { return IsDown(panel); });
     EXPECT_TRUE(IsDown(panel));
+
+    // The arrows went back to their pool: the next unit's arrow is one of them, not one more.
+    game::Entity* next = Spawn(Bug("Scout", Manager::tank->t->Position() + glm::vec3(-100.f, 0.f, 0.f)));
+    const int made = ArrowObjects();
+    panel->Add(next);
+    EXPECT_EQ(ArrowObjects(), made);
+    EXPECT_EQ(ShownArrows(), 1);
+    EXPECT_EQ(panel->Count(), 1);
+    panel->Remove(next);
+    EXPECT_EQ(ShownArrows(), 0);
 }
 
 TEST_F(SidePanelTest, AWarningDueWhenTheLevelEndsIsNotGivenInTheNextScene) {
