@@ -133,11 +133,15 @@ void RunTally::Look() {
     const Entity* user = m->user.Get();
     for (size_t i = 0; i < slots.size(); ++i) {
         Entity* e = slots[i].Get();
-        if (!e || !e->isAlive || !game::Manager::IsTargetEnemy(e, user)) continue;
+        if (!e || !e->isAlive) continue;
         uint32_t index = 0;
         if (const uint32_t hint = slotHint[i]; hint != 0 && watches[hint - 1].unit.Get() == e) {
+            // Watched and alive at the last look: nothing new, enemy or not.
+            if (watches[hint - 1].isAlive) continue;
+            if (!game::Manager::IsTargetEnemy(e, user)) continue;
             index = hint - 1;
         } else {
+            if (!game::Manager::IsTargetEnemy(e, user)) continue;
             const Watch* found = Find(*e);
             index = found ? static_cast<uint32_t>(found - watches.data()) : Add(*e);
             slotHint[i] = index + 1;

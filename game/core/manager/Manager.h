@@ -16,6 +16,7 @@
 #include "engine/physics/RayHit.h"
 #include "engine/platform/Advertising.h"
 #include "game/core/pools/BugPool.h"
+#include "game/core/units/Entity.h"
 #include "game/core/units/EntityClass.h"
 #include "game/core/manager/LayerMask.h"
 #include "game/core/pools/Pool.h"
@@ -214,7 +215,10 @@ public:
 
     // ---- Faction tests and masks ----
     // `target` exists, is not neutral and is of another faction than `client` (false without a client).
-    static bool IsTargetEnemy(const Entity* target, const Entity* client);
+    static bool IsTargetEnemy(const Entity* target, const Entity* client) {
+        if (!target || target->IsDestroyed() || !client || client->IsDestroyed()) return false;
+        return !target->isNeutral && target->faction != client->faction;
+    }
     static bool IsBug(const Entity* client);
     // The layers of a unit's enemies.
     static LayerMask GetEnemyLayer(const Entity* client);

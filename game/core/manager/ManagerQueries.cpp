@@ -27,11 +27,6 @@ glm::vec3 RootOf(const Entity* e) {
 
 // ---- Faction tests and masks ----
 
-bool Manager::IsTargetEnemy(const Entity* target, const Entity* client) {
-    if (!target || target->IsDestroyed() || !client || client->IsDestroyed()) return false;
-    return !target->isNeutral && target->faction != client->faction;
-}
-
 bool Manager::IsBug(const Entity* client) {
     return client && client->faction == Faction::Bug;
 }
