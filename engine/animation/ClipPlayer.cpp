@@ -265,7 +265,7 @@ void ClipPlayer::Advance(float dt) {
             }
         }
         const bool hasFadedOut = c.fadeRate < 0.f && c.weight <= kEndTolerance;
-        FireEvents(c, c.previousTime, to);
+        if (!c.events.empty() || !listeners.empty()) FireEvents(c, c.previousTime, to);
         if (IsDestroyed()) return;
         c.isFresh = false;
         if ((hasEnded || hasFadedOut) && c.isPlaying) StopClip(c);
@@ -313,16 +313,18 @@ void ClipPlayer::FireEvents(AnimationClip& clip, float from, float to) {
 }
 
 void ClipPlayer::ApplyPose() {
-    for (Joint& j : joints) {
-        j.offset = glm::vec3(0.f);
-        j.turn = glm::quat(1.f, 0.f, 0.f, 0.f);
-    }
+    const uint64_t pose = ++poseCount;
     for (const AnimationClip& c : clips) {
         if (!c.isPlaying || c.weight <= 0.f) continue;
         const float u = c.SampleTime() / c.length;
         for (const AnimationClip::Track& track : c.tracks) {
             if (track.joint < 0) continue;
             Joint& j = joints[static_cast<size_t>(track.joint)];
+            if (j.movedInPose != pose) {
+                j.movedInPose = pose;
+                j.offset = glm::vec3(0.f);
+                j.turn = glm::quat(1.f, 0.f, 0.f, 0.f);
+            }
             const float amount = track.Factor(u) * track.amount * c.weight;
             if (track.MovesPosition())
                 j.offset += track.axis * amount;
@@ -333,6 +335,12 @@ void ClipPlayer::ApplyPose() {
     // Nodes the playing clips leave alone go back to rest, so one clip's pose never lingers under the
     // next.
     for (Joint& j : joints) {
+        const bool isAtRest = j.movedInPose != pose;
+        if (isAtRest) {
+            if (j.isAppliedAtRest) continue;
+            j.offset = glm::vec3(0.f);
+            j.turn = glm::quat(1.f, 0.f, 0.f, 0.f);
+        }
         const glm::vec3 position = j.restPosition + j.offset;
         const glm::quat rotation = j.restRotation * j.turn;
         // What holds still (a clip's rest, a held pose, the position of a leg that only swings) is not
@@ -344,6 +352,7 @@ void ClipPlayer::ApplyPose() {
         j.appliedPosition = position;
         j.appliedRotation = rotation;
         j.isApplied = true;
+        j.isAppliedAtRest = isAtRest;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,11 @@ private:
         glm::vec3 appliedPosition{0.f};
         glm::quat appliedRotation{1.f, 0.f, 0.f, 0.f};
         bool isApplied = false;
+        // What was last written is the rest pose, taken when no playing clip moved the node: while
+        // none does, there is nothing to work out or write.
+        bool isAppliedAtRest = false;
+        // The pose that last had a playing clip move this node.
+        uint64_t movedInPose = 0;
     };
     struct Listener {
         std::string clip;
@@ -106,6 +112,8 @@ private:
 
     std::vector<Joint> joints;
     std::vector<Listener> listeners;
+    // Counts the poses taken, so that a joint can tell whether the current one has moved it yet.
+    uint64_t poseCount = 0;
     // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
     // headless runs) the pose is not worked out. Set on creation.
     bool isPoseOnlyDrawn = false;

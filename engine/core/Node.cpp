@@ -29,12 +29,18 @@ glm::vec3 SafeInverse(glm::vec3 s) {
 } // namespace
 
 void Node::MarkDirty() {
+    // Only the moved node takes a new version: those below show it through Version(), which reads up
+    // the chain.
     version = ++changeCount;
     // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
-    if (isSubtreeMarked) return;
-    dirty = true;
+    if (!isSubtreeMarked) MarkSubtree();
+}
+
+void Node::MarkSubtree() {
+    stale = kStaleAll;
     if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
-    for (Node* c : children) c->MarkDirty();
+    for (Node* c : children)
+        if (!c->isSubtreeMarked) c->MarkSubtree();
     isSubtreeMarked = true;
 }
 
@@ -44,33 +50,39 @@ uint64_t Node::Version() const {
     return newest;
 }
 
-void Node::Recompute() const {
+void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it; the
-        // rest of the matrix is built when asked for.
+        // Only the translation column of parent * Trs(local), summed as the full product sums it.
         const glm::mat4& m = parent->WorldMatrix();
         const glm::vec3 p = localPosition;
         worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
-        isMatrixDirty = true;
+    } else {
+        worldPosition = localPosition;
+    }
+    stale &= static_cast<uint8_t>(~kStalePosition);
+}
+
+void Node::RecomputeRotation() const {
+    isSubtreeMarked = false;
+    if (parent) {
+        if (parent->stale & kStaleRotation) parent->RecomputeRotation();
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
     } else {
         worldRotation = localRotation;
         worldScale = localScale;
-        worldPosition = localPosition;
-        isMatrixDirty = true;
     }
-    dirty = false;
+    stale &= static_cast<uint8_t>(~kStaleRotation);
 }
 
 const glm::mat4& Node::WorldMatrix() const {
-    UpdateWorld();
-    if (isMatrixDirty) {
-        // Still clean, so the parent has not moved since the pose above was taken from it.
+    if (stale & kStaleMatrix) {
+        isSubtreeMarked = false;
+        // A root's world pose is its local one.
         world = parent ? parent->WorldMatrix() * Trs(localPosition, localRotation, localScale)
-                       : Trs(worldPosition, worldRotation, worldScale);
-        isMatrixDirty = false;
+                       : Trs(localPosition, localRotation, localScale);
+        stale &= static_cast<uint8_t>(~kStaleMatrix);
     }
     return world;
 }

@@ -25,12 +25,12 @@ public:
 
     // World pose.
     glm::vec3 Position() const {
-        UpdateWorld();
+        if (stale & kStalePosition) RecomputePosition();
         return worldPosition;
     }
     void SetPosition(glm::vec3 p);
     glm::quat Rotation() const {
-        UpdateWorld();
+        if (stale & kStaleRotation) RecomputeRotation();
         return worldRotation;
     }
     void SetRotation(const glm::quat& q);
@@ -38,7 +38,7 @@ public:
     void SetEulerAngles(glm::vec3 degrees);
     // Product of the scales up the chain; ignores any shear from rotated, unevenly scaled parents.
     glm::vec3 LossyScale() const {
-        UpdateWorld();
+        if (stale & kStaleRotation) RecomputeRotation();
         return worldScale;
     }
     void SetPositionAndRotation(glm::vec3 p, const glm::quat& q);
@@ -100,11 +100,17 @@ private:
     friend class World;
     friend class Object;
     void MarkDirty();
+    void MarkSubtree();
     // Most reads find the cached pose current; only a stale one pays for the call.
     void UpdateWorld() const {
-        if (dirty) Recompute();
+        if (stale & kStalePosition) RecomputePosition();
+        if (stale & kStaleRotation) RecomputeRotation();
     }
-    void Recompute() const;
+    // Each part of the world pose is worked out on its own when first asked for, from the same inputs
+    // by the same sums as ever: a position read alone (a unit's centre) leaves the rotation to wait,
+    // and a direction read alone (a camera's forward) needs no matrix above it.
+    void RecomputePosition() const;
+    void RecomputeRotation() const;
     const glm::mat4& WorldMatrix() const;
     void DetachFromParent();
 
@@ -114,18 +120,21 @@ private:
     glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale{1.f};
 
-    mutable bool dirty = true;
-    // This node and everything under it are dirty, and every object among them with watchers is queued
-    // for them, so marking the subtree again has nothing left to do. A node is cleaned only after its
-    // parent, and so only after this is cleared; a flush that leaves a node dirty cleans it.
+    // Which parts of the world pose are out of date: the position, the rotation with the scale, and
+    // the matrix. A node's matrix is built only when asked for: most moves are read back as position
+    // and rotation alone (colliders, the next frame's logic).
+    static constexpr uint8_t kStalePosition = 1, kStaleRotation = 2, kStaleMatrix = 4;
+    static constexpr uint8_t kStaleAll = kStalePosition | kStaleRotation | kStaleMatrix;
+    mutable uint8_t stale = kStaleAll;
+    // This node and everything under it are wholly stale, and every object among them with watchers is
+    // queued for them, so marking the subtree again has nothing left to do. Any part of a node is
+    // worked out only after the parts of its parent it is made from, and each such step clears this;
+    // a flush that leaves a node stale brings it up to date.
     mutable bool isSubtreeMarked = false;
-    // A node's matrix is built only when asked for: most moves are read back as position and rotation
-    // alone (colliders, the next frame's logic).
-    mutable bool isMatrixDirty = false;
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
-    // The change count when this node was last marked itself; a parent's change shows in the parent's.
+    // The change count when this node was last moved itself; a parent's move shows in the parent's.
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
     ListVector<Node*> children;

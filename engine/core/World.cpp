@@ -9,7 +9,7 @@
 
 namespace engine {
 
-World::State& World::Instance() {
+World::State& World::MakeInstance() {
     static State state;
     return state;
 }

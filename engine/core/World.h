@@ -124,7 +124,14 @@ public:
 
 private:
     struct State;
-    static State& Instance();
+    // Asked for on every pose change and query; the function-local static behind it is reached once.
+    static State& Instance() {
+        if (!instance) [[unlikely]]
+            instance = &MakeInstance();
+        return *instance;
+    }
+    static State& MakeInstance();
+    static inline State* instance = nullptr;
     static void FlushQueuedTransformChanges();
     // Queries flush before every call; most find nothing queued.
     static inline bool isTransformChangeQueued = false;

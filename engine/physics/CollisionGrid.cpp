@@ -34,26 +34,6 @@ void CollisionWorld::Impl::Unlink(Collider*& head, Collider& c) {
     c.gridPrev = c.gridNext = nullptr;
 }
 
-void CollisionWorld::Impl::Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const {
-    const glm::dvec3 centre = 0.5 * (c.boundsMin + c.boundsMax);
-    const double width =
-        std::max(c.boundsMax.x - c.boundsMin.x, c.boundsMax.z - c.boundsMin.z) - 2.0 * kBoundsPad;
-    for (level = 0; level < kGridLevels; ++level) {
-        const GridLevel& lv = levels[level];
-        if (width > lv.cellSize) continue;
-        const double u = centre.x * lv.inverseCell, v = centre.z * lv.inverseCell;
-        if (!(std::abs(u) < kMaxCellIndex && std::abs(v) < kMaxCellIndex)) break;
-        x = static_cast<int32_t>(FloorToInt(u));
-        z = static_cast<int32_t>(FloorToInt(v));
-        const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
-        reach = std::max(std::max(x0 - c.boundsMin.x, c.boundsMax.x - (x0 + lv.cellSize)),
-                         std::max(z0 - c.boundsMin.z, c.boundsMax.z - (z0 + lv.cellSize)));
-        reach = std::max(reach, 0.0);
-        return;
-    }
-    level = kOversizeLevel;
-}
-
 void CollisionWorld::Impl::GridInsert(Collider& c) {
     int level;
     int32_t x = 0, z = 0;
@@ -90,26 +70,9 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
     c.gridLevel = kNotInGrid;
 }
 
-void CollisionWorld::Impl::GridMove(Collider& c) {
-    if (c.gridLevel == kNotInGrid) return;
-    int level;
-    int32_t x = 0, z = 0;
-    double reach = 0.0;
-    Place(c, level, x, z, reach);
-    if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) {
-        levels[level].Grow(c, reach);
-        return;
-    }
+void CollisionWorld::Impl::GridRelink(Collider& c) {
     GridRemove(c);
     GridInsert(c);
-}
-
-void CollisionWorld::Impl::VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
-    for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
-        if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
-        query.Test(*c);
-        if (query.isDone) return;
-    }
 }
 
 void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
@@ -120,21 +83,6 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
     double t0 = 0.0, t1 = query.best;
     if (query.isVertical) {
         if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
-        // Most rays are vertical ground rays: the cells around one point, in the order of the general
-        // case below.
-        if (2.0 * m <= 3.0 * lv.cellSize) {
-            const double inverse = lv.inverseCell;
-            const auto cx0 = static_cast<int32_t>(FloorToInt((o.x - m) * inverse));
-            const auto cx1 = static_cast<int32_t>(FloorToInt((o.x + m) * inverse));
-            const auto cz0 = static_cast<int32_t>(FloorToInt((o.z - m) * inverse));
-            const auto cz1 = static_cast<int32_t>(FloorToInt((o.z + m) * inverse));
-            for (int32_t z = cz0; z <= cz1; ++z)
-                for (int32_t x = cx0; x <= cx1; ++x) {
-                    VisitCell(level, x, z, query);
-                    if (query.isDone) return;
-                }
-            return;
-        }
     } else if (!ClipToBox(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) {
         return;
     }
@@ -202,7 +150,40 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
     }
 }
 
+void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
+    const double ox = query.origin.x, oz = query.origin.z;
+    for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
+        const GridLevel& lv = levels[level];
+        if ((lv.layers.layers & query.mask) == 0) continue;
+        const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+        if (ox < lv.lo.x - m || ox > lv.hi.x + m || oz < lv.lo.z - m || oz > lv.hi.z + m) continue;
+        if (!(2.0 * m <= 3.0 * lv.cellSize)) {
+            WalkLevel(level, query);
+            if (query.isDone) return;
+            continue;
+        }
+        const double inverse = lv.inverseCell;
+        const auto cx0 = static_cast<int32_t>(FloorToInt((ox - m) * inverse));
+        const auto cx1 = static_cast<int32_t>(FloorToInt((ox + m) * inverse));
+        const auto cz0 = static_cast<int32_t>(FloorToInt((oz - m) * inverse));
+        const auto cz1 = static_cast<int32_t>(FloorToInt((oz + m) * inverse));
+        for (int32_t z = cz0; z <= cz1; ++z)
+            for (int32_t x = cx0; x <= cx1; ++x) {
+                VisitCell<true>(level, x, z, query);
+                if (query.isDone) return;
+            }
+    }
+    if ((oversizeLayers.layers & query.mask) == 0) return;
+    for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
+        query.TestStraight(*c);
+}
+
 void CollisionWorld::Impl::CastExact(ExactQuery& query) const {
+    if (query.isVertical) {
+        CastStraight(query);
+        return;
+    }
     for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
         const int level = std::countr_zero(rest);
         if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);

@@ -65,6 +65,16 @@ inline glm::dvec3 ToDouble(const btVector3& v) {
     return {v.x(), v.y(), v.z()};
 }
 
+// A vector turned by a rotation, step for step as glm turns it (the same float operations in the same
+// order, so the same bits), but always inline: poses are set by the hundred a frame.
+[[gnu::always_inline]] inline glm::vec3 Turned(const glm::quat& q, glm::vec3 v) {
+    const float qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    const float vx = v.x, vy = v.y, vz = v.z;
+    const float uvx = qy * vz - vy * qz, uvy = qz * vx - vz * qx, uvz = qx * vy - vx * qy;
+    const float uuvx = qy * uvz - uvy * qz, uuvy = qz * uvx - uvz * qx, uuvz = qx * uvy - uvx * qy;
+    return {vx + (uvx * qw + uuvx) * 2.f, vy + (uvy * qw + uuvy) * 2.f, vz + (uvz * qw + uuvz) * 2.f};
+}
+
 // Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
 inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
     const double x = q.x, y = q.y, z = q.z, w = q.w;
@@ -140,9 +150,15 @@ struct Collider {
     int axis = 1;
     glm::vec3 position{0.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    // The last usable pose as it was given (the rotation before it is made unit, the scale with its
+    // sign), to tell a pose that did not change.
+    glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
+    glm::vec3 poseScale{1.f};
     // The scale the shape was last built with, and where that puts the shape's own frame in the world.
     glm::vec3 shapeScale{1.f};
     glm::vec3 shapeOrigin{0.f};
+    // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
+    glm::vec3 shapeOffset{0.f};
 
     uint32_t id = 0;
     int layer = 0;

@@ -1,5 +1,7 @@
 #include "engine/physics/CollisionWorldImpl.h"
 
+#include <cstring>
+
 namespace engine {
 
 CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
@@ -124,6 +126,12 @@ void CollisionWorld::Destroy(uint32_t id) {
 void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
     Collider* c = impl->Find(id);
     if (!c) return;
+    // A node that is flushed without having moved (its parent was touched, or it was set to where it
+    // stood) leaves everything as it is; only the very same bits count as the same pose.
+    if (c->isPoseUsable && std::memcmp(&position, &c->position, sizeof position) == 0 &&
+        std::memcmp(&rotation, &c->poseRotation, sizeof rotation) == 0 &&
+        std::memcmp(&scale, &c->poseScale, sizeof scale) == 0)
+        return;
     const float rotationLength = glm::length(rotation);
     const bool isUsable = IsFinite(position) && IsFinite(scale) && std::isfinite(rotationLength) &&
                           rotationLength > 1e-6f && std::abs(scale.x) >= kMinScale &&
@@ -132,6 +140,8 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
     if (isUsable) {
         // No query may ever see a non-finite pose, so an unusable one keeps the last good one.
         c->position = position;
+        c->poseRotation = rotation;
+        c->poseScale = scale;
         c->rotation = rotation * (1.f / rotationLength);
         c->isUnrotated = c->rotation == glm::quat(1.f, 0.f, 0.f, 0.f);
         const glm::vec3 shapeScale = Impl::ShapeScaleOf(*c, scale);
@@ -183,45 +193,70 @@ void* CollisionWorld::GetUser(uint32_t id) const {
     return c ? c->user : nullptr;
 }
 
+namespace {
+
+// The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so
+// that nothing goes through memory in pieces of another width on the way (each query pays for that).
+[[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
+                                            double nx, double ny, double nz, double dx, double dy, double dz) {
+    if (c.kind == ShapeKind::Mesh) [[unlikely]] {
+        // Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse.
+        const glm::dquat rotation(c.rotation);
+        const glm::dvec3 n =
+            rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+        nx = n.x;
+        ny = n.y;
+        nz = n.z;
+    }
+    const double normalLength = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (normalLength > 0.0) {
+        nx /= normalLength;
+        ny /= normalLength;
+        nz /= normalLength;
+    } else {
+        nx = -dx;
+        ny = -dy;
+        nz = -dz;
+    }
+    if (nx * dx + ny * dy + nz * dz > 0.0) {
+        nx = -nx;
+        ny = -ny;
+        nz = -nz;
+    }
+    RayHit hit;
+    hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+    hit.normal = glm::vec3(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
+    hit.distance = static_cast<float>(distance);
+    hit.collider = c.id;
+    hit.user = c.user;
+    return hit;
+}
+
+} // namespace
+
 RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                                InsideStart insideStart) const {
-    RayHit hit;
-    const Collider* c = nullptr;
-    glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
-    double distance = 0.0;
     if (isBulletNarrowphaseOnly) {
+        const Collider* c = nullptr;
+        glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
+        double distance = 0.0;
         if (!impl->RaycastBullet(origin, direction, maxLength, mask, false, c, point, distance, normal,
                                  rayDirection))
-            return hit;
-    } else {
-        Segment seg;
-        if (!NormaliseRay(origin, direction, maxLength, seg)) return hit;
-        ExactQuery query(seg.origin, seg.direction, seg.length, mask);
-        query.isInsideHit = insideStart == InsideStart::Hit;
-        impl->CastExact(query);
-        if (!query.hit.collider) return hit;
-        c = query.hit.collider;
-        distance = query.hit.t;
-        normal = query.hit.normal;
-        rayDirection = seg.direction;
-        point = seg.origin + seg.direction * distance;
+            return {};
+        return Answer(*c, point.x, point.y, point.z, distance, normal.x, normal.y, normal.z, rayDirection.x,
+                      rayDirection.y, rayDirection.z);
     }
-
-    if (c->kind == ShapeKind::Mesh) {
-        // Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse.
-        const glm::dquat rotation(c->rotation);
-        normal = rotation * ((glm::conjugate(rotation) * normal) / glm::dvec3(c->shapeScale));
-    }
-    const double normalLength = glm::length(normal);
-    normal = normalLength > 0.0 ? normal / normalLength : -rayDirection;
-    if (glm::dot(normal, rayDirection) > 0.0) normal = -normal;
-
-    hit.point = glm::vec3(point);
-    hit.normal = glm::vec3(normal);
-    hit.distance = static_cast<float>(distance);
-    hit.collider = c->id;
-    hit.user = c->user;
-    return hit;
+    Segment seg;
+    if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
+    ExactQuery query(seg.origin, seg.direction, seg.length, mask);
+    query.isInsideHit = insideStart == InsideStart::Hit;
+    impl->CastExact(query);
+    const Collider* c = query.hit.collider;
+    if (!c) return {};
+    const double t = query.hit.t;
+    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
+    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
+                  query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
 }
 
 bool CollisionWorld::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,

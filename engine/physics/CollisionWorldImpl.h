@@ -74,17 +74,29 @@ struct Segment {
 // Normalises the ray in double; false when it cannot hit anything at all.
 [[gnu::always_inline]] inline bool NormaliseRay(glm::vec3 origin, glm::vec3 direction, float maxLength,
                                                 Segment& seg) {
-    if (!(maxLength > 0.f) || !IsFinite(origin) || !IsFinite(direction)) return false;
-    const glm::dvec3 d(direction);
-    const double dLength2 = glm::dot(d, d);
-    seg.origin = glm::dvec3(origin);
+    // One component at a time: the vectors come in registers, and a wider read of their spilled halves
+    // would wait on the stores.
+    const float ox = origin.x, oy = origin.y, oz = origin.z;
+    const float fx = direction.x, fy = direction.y, fz = direction.z;
+    if (!(maxLength > 0.f) || !std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(oz) ||
+        !std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(fz))
+        return false;
+    const double dx = fx, dy = fy, dz = fz;
+    const double dLength2 = dx * dx + dy * dy + dz * dz;
+    seg.origin.x = ox;
+    seg.origin.y = oy;
+    seg.origin.z = oz;
     // Most directions come in at unit length already.
     if (dLength2 == 1.0) {
-        seg.direction = d;
+        seg.direction.x = dx;
+        seg.direction.y = dy;
+        seg.direction.z = dz;
     } else {
         const double dLength = std::sqrt(dLength2);
         if (!(dLength >= kMinDirection)) return false;
-        seg.direction = d / dLength;
+        seg.direction.x = dx / dLength;
+        seg.direction.y = dy / dLength;
+        seg.direction.z = dz / dLength;
     }
     seg.length = static_cast<double>(maxLength);
     return true;
@@ -195,6 +207,7 @@ struct CollisionWorld::Impl {
         c.object.setUserPointer(&c);
         // Bullet gets the pose right here, so it is not queued for later.
         c.isBulletStale = true;
+        SetShapeOffset(c);
         PlaceShape(c);
         SetBulletTransform(c);
         c.isBulletStale = false;
@@ -228,7 +241,7 @@ struct CollisionWorld::Impl {
     // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
     // since Bullet tests them on the exact path too.
     void PlaceShape(Collider& c) {
-        c.shapeOrigin = c.position + c.rotation * (c.shapeScale * (c.center + c.fieldOffset));
+        c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
         if (IsConvex(c.kind)) {
             MarkBulletStale(c);
         } else {
@@ -346,17 +359,61 @@ struct CollisionWorld::Impl {
     // The level and cell for the collider's bounds, and how far its bounds reach out of that cell. A
     // level takes shapes up to one cell wide (the padding aside), so that they reach at most about half a
     // cell into the next.
-    void Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const;
+    void Place(const Collider& c, int& level, int32_t& x, int32_t& z, double& reach) const {
+        const double minX = c.boundsMin.x, minZ = c.boundsMin.z, maxX = c.boundsMax.x, maxZ = c.boundsMax.z;
+        const double centreX = 0.5 * (minX + maxX), centreZ = 0.5 * (minZ + maxZ);
+        const double width = std::max(maxX - minX, maxZ - minZ) - 2.0 * kBoundsPad;
+        for (level = 0; level < kGridLevels; ++level) {
+            const GridLevel& lv = levels[level];
+            if (width > lv.cellSize) continue;
+            const double u = centreX * lv.inverseCell, v = centreZ * lv.inverseCell;
+            if (!(std::abs(u) < kMaxCellIndex && std::abs(v) < kMaxCellIndex)) break;
+            x = static_cast<int32_t>(FloorToInt(u));
+            z = static_cast<int32_t>(FloorToInt(v));
+            const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
+            reach = std::max(std::max(x0 - minX, maxX - (x0 + lv.cellSize)),
+                             std::max(z0 - minZ, maxZ - (z0 + lv.cellSize)));
+            reach = std::max(reach, 0.0);
+            return;
+        }
+        level = kOversizeLevel;
+    }
     void GridInsert(Collider& c);
     void GridRemove(Collider& c);
     // After a move: most moves stay in their cell, which only touches the level's reach and bounds.
-    void GridMove(Collider& c);
-    void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const;
+    void GridMove(Collider& c) {
+        if (c.gridLevel == kNotInGrid) return;
+        int level;
+        int32_t x = 0, z = 0;
+        double reach = 0.0;
+        Place(c, level, x, z, reach);
+        if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) [[likely]] {
+            levels[level].Grow(c, reach);
+            return;
+        }
+        GridRelink(c);
+    }
+    // Into the new cell, at the head of its list.
+    void GridRelink(Collider& c);
+    // The members of one cell; a query known to be vertical skips the slanted tests.
+    template <bool isStraight = false>
+    [[gnu::always_inline]] void VisitCell(int level, int32_t x, int32_t z, ExactQuery& query) const {
+        for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
+            if (c->gridLevel != level || c->cellX != x || c->cellZ != z) continue;
+            if constexpr (isStraight)
+                query.TestStraight(*c);
+            else
+                query.Test(*c);
+            if (query.isDone) return;
+        }
+    }
     // Walks the cells of one level that can hold a collider the ray meets, in rows across the ray's main
     // direction in x and z, in ray order, until the rows lie beyond the closest hit so far. A collider in
     // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
     // within its grown band, and within the row, the cells whose grown extent that part crosses.
     void WalkLevel(int level, ExactQuery& query) const;
+    // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
+    void CastStraight(ExactQuery& query) const;
     void CastExact(ExactQuery& query) const;
 
     // ---- Bullet's broadphase
@@ -415,8 +472,11 @@ struct CollisionWorld::Impl {
         c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
     }
 
+    static void SetShapeOffset(Collider& c) { c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset); }
+
     void ApplyScale(Collider& c, glm::vec3 scale) {
         c.shapeScale = scale;
+        SetShapeOffset(c);
         switch (c.kind) {
         case ShapeKind::Box:
         case ShapeKind::Sphere:

@@ -222,35 +222,49 @@ struct ExactQuery {
     }
 
     void Record(const Collider& c, double t, const glm::dvec3& worldNormal) {
+        Record(c, t, worldNormal.x, worldNormal.y, worldNormal.z);
+    }
+
+    // By components, so that the normal is never stored and read back in pieces of another width.
+    [[gnu::always_inline]] void Record(const Collider& c, double t, double nx, double ny, double nz) {
         if (hit.collider && t >= hit.t) return;
         hit.collider = &c;
         hit.t = t;
-        hit.normal = worldNormal;
+        hit.normal.x = nx;
+        hit.normal.y = ny;
+        hit.normal.z = nz;
         best = t;
         if (isAnyHitEnough) isDone = true;
     }
 
     // The cheap part, kept inline in the walks: most candidates fail on their bounds.
     [[gnu::always_inline]] void Test(const Collider& c) {
-        if ((c.group & mask) == 0) return;
-        double t0 = 0.0, t1 = best;
         if (isVertical) {
-            if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
-                origin.z > c.boundsMax.z)
-                return;
-            const double y0 = origin.y, y1 = origin.y + direction.y * best;
-            if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
-            // Ground rays on unturned terrain, the commonest query of all, skip the dispatch.
-            if (c.kind == ShapeKind::HeightField && c.isUnrotated) {
-                CastFieldStraight(c, origin - glm::dvec3(c.position), direction);
-                return;
-            }
-            if (c.kind == ShapeKind::Mesh &&
-                !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
-                return;
-        } else if (!ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) {
+            TestStraight(c);
             return;
         }
+        if ((c.group & mask) == 0) return;
+        double t0 = 0.0, t1 = best;
+        if (!ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) return;
+        Cast(c, t0, t1);
+    }
+
+    // The same for a query known to be vertical.
+    [[gnu::always_inline]] void TestStraight(const Collider& c) {
+        if ((c.group & mask) == 0) return;
+        if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
+            origin.z > c.boundsMax.z)
+            return;
+        const double y0 = origin.y, y1 = origin.y + direction.y * best;
+        if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
+        // Ground rays on unturned terrain, the commonest query of all, skip the dispatch.
+        if (c.kind == ShapeKind::HeightField && c.isUnrotated) {
+            CastFieldStraight(c, origin - glm::dvec3(c.position), direction);
+            return;
+        }
+        double t0 = 0.0, t1 = best;
+        if (c.kind == ShapeKind::Mesh && !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
+            return;
         Cast(c, t0, t1);
     }
 
@@ -302,8 +316,9 @@ struct ExactQuery {
     [[gnu::always_inline]] void CastFieldStraight(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
         const double sy = static_cast<double>(c.shapeScale.y);
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
-        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-        auto height = [&](int x, int z) { return sy * static_cast<double>(c.heights[x + z * c.countX]); };
+        const int countX = c.countX, lastX = countX - 1, lastZ = c.countZ - 1;
+        const float* heights = c.heights.data();
+        auto height = [&](int x, int z) { return sy * static_cast<double>(heights[x + z * countX]); };
         const double u = a.x * inverseX, v = a.z * inverseZ;
         constexpr double kEdge = 1e-7;
         if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
@@ -326,8 +341,11 @@ struct ExactQuery {
         const double t = (y - a.y) * b.y;
         if (!(t >= 0.0 && t <= best)) return;
         // Left at any length and either way round: the query's answer is made unit and facing the ray.
-        const glm::dvec3 n(-slopeX, 1.0, -slopeZ);
-        Record(c, t, c.isUnrotated ? n : glm::dquat(c.rotation) * n);
+        if (c.isUnrotated) {
+            Record(c, t, -slopeX, 1.0, -slopeZ);
+        } else {
+            Record(c, t, glm::dquat(c.rotation) * glm::dvec3(-slopeX, 1.0, -slopeZ));
+        }
     }
 
     // Height fields are read directly: a vertical ray needs one cell, a slanted one walks the cells under

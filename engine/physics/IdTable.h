@@ -8,16 +8,18 @@
 namespace engine::collision {
 
 // Finds colliders by id without the division a standard hash map spends on every lookup: open addressing
-// on the id itself, which is handed out in sequence and so spreads evenly. At most half full.
+// on the id itself, which is handed out in sequence and so spreads evenly. At most half full. Each slot
+// keeps the id beside the collider, so that a lookup reads no collider but the one it returns: the
+// caller's first use of it then waits on memory alongside its own work, not before it.
 class IdTable {
 public:
-    IdTable() : slots(64, nullptr), mask(63) {}
+    IdTable() : slots(64), mask(63) {}
 
     Collider* Find(uint32_t id) const {
         if (id == 0) return nullptr;
         for (uint32_t i = id & mask;; i = (i + 1) & mask) {
-            Collider* c = slots[i];
-            if (!c || c->id == id) return c;
+            const Slot& s = slots[i];
+            if (!s.collider || s.id == id) return s.collider;
         }
     }
 
@@ -29,39 +31,44 @@ public:
 
     void Erase(uint32_t id) {
         uint32_t i = id & mask;
-        while (slots[i] && slots[i]->id != id)
+        while (slots[i].collider && slots[i].id != id)
             i = (i + 1) & mask;
-        if (!slots[i]) return;
-        slots[i] = nullptr;
+        if (!slots[i].collider) return;
+        slots[i] = Slot{};
         --count;
         // Shift later members of the probe run back, so that no lookup stops at the gap.
-        for (uint32_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
-            const uint32_t home = slots[j]->id & mask;
+        for (uint32_t j = (i + 1) & mask; slots[j].collider; j = (j + 1) & mask) {
+            const uint32_t home = slots[j].id & mask;
             const bool isReachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
             if (isReachable) continue;
             slots[i] = slots[j];
-            slots[j] = nullptr;
+            slots[j] = Slot{};
             i = j;
         }
     }
 
 private:
+    struct Slot {
+        uint32_t id = 0;
+        Collider* collider = nullptr;
+    };
+
     void Place(Collider* c) {
         uint32_t i = c->id & mask;
-        while (slots[i])
+        while (slots[i].collider)
             i = (i + 1) & mask;
-        slots[i] = c;
+        slots[i] = Slot{c->id, c};
     }
 
     void Resize(size_t size) {
-        std::vector<Collider*> old(size, nullptr);
+        std::vector<Slot> old(size);
         old.swap(slots);
         mask = static_cast<uint32_t>(size - 1);
-        for (Collider* c : old)
-            if (c) Place(c);
+        for (const Slot& s : old)
+            if (s.collider) Place(s.collider);
     }
 
-    std::vector<Collider*> slots;
+    std::vector<Slot> slots;
     uint32_t mask;
     size_t count = 0;
 };

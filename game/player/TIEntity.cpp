@@ -35,8 +35,10 @@ void TIEntity::Set(bool flag) {
         TIManager::Remove(this);
         return;
     }
-    if (engine::Node* quad = plane.Get())
+    if (engine::Node* quad = plane.Get()) {
         quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
+        isZoomSettled = false;
+    }
     UpdatePosition();
     TIManager::Add(this);
 }
@@ -45,6 +47,7 @@ void TIEntity::Recycle() {
     if (engine::Node* quad = plane.Get()) {
         quad->SetLocalScale(initialPlaneScale);
         quad->SetLocalRotation(initialPlaneRotation);
+        isZoomSettled = false;
     }
     SetPriority(false);
     holder.Reset();
@@ -73,12 +76,18 @@ void TIEntity::OnLateUpdate() {
     const bool isDrawn = IsDrawn();
     if (isDrawn) UpdatePosition();
     if (engine::Node* quad = plane.Get()) {
-        glm::vec3 scale = quad->LocalScale();
-        scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
-        if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
-            scale = initialPlaneScale;
         // Once shrunk back it holds still: not written again, as a write marks the quad's pose anew.
-        if (scale != quad->LocalScale()) quad->SetLocalScale(scale);
+        // The step is worked out from the scale and the frame time alone, so a scale it left as it
+        // was stays so for as long as the frame time does.
+        if (!(isZoomSettled && dt == zoomSettledDt)) {
+            glm::vec3 scale = quad->LocalScale();
+            scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
+            if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))
+                scale = initialPlaneScale;
+            isZoomSettled = scale == quad->LocalScale();
+            zoomSettledDt = dt;
+            if (!isZoomSettled) quad->SetLocalScale(scale);
+        }
         if (isDrawn && type == TIOnscreenType::Avoid) quad->Rotate(glm::vec3(0.f, 0.f, 1.f), kAvoidSpin * dt);
     }
     if (isDrawn && isNearTarget)

@@ -56,6 +56,11 @@ public:
     // ---- State ----
     engine::Ref<engine::Node> tPriority;
     bool isNearTarget = false;
+
+private:
+    // The quad's scale came out unchanged at the last late frame, whose frame time this was.
+    bool isZoomSettled = false;
+    float zoomSettledDt = 0.f;
 };
 
 } // namespace game

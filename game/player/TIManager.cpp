@@ -1,5 +1,7 @@
 #include "game/player/TIManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
@@ -42,6 +44,7 @@ void TIManager::ResetStatics() {
     matOnscreenAvoid.reset();
     for (engine::Ref<TIEntity>& slot : list)
         slot.Reset();
+    listReach = 0;
     nearList.Reset();
     made.clear();
 }
@@ -59,6 +62,7 @@ void TIManager::Init(engine::Camera* camera) {
 void TIManager::OnCreate() {
     for (engine::Ref<TIEntity>& slot : list)
         slot.Reset();
+    listReach = 0;
     nearList.Reset();
     made.clear();
     entityObject = engine::Resources::LoadTemplate("TI Entity");
@@ -118,16 +122,17 @@ void TIManager::SetIndicator(engine::Ref<TIEntity>& indicator, engine::Node* hol
 void TIManager::Add(TIEntity* marker) {
     if (!marker) return;
     Remove(marker);
-    for (engine::Ref<TIEntity>& slot : list)
-        if (!slot) {
-            slot = marker;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i]) {
+            list[i] = marker;
+            listReach = std::max(listReach, i + 1);
             return;
         }
 }
 
 void TIManager::Remove(TIEntity* marker) {
-    for (engine::Ref<TIEntity>& slot : list)
-        if (slot && slot.Get() == marker) {
+    for (size_t i = 0; i < listReach; ++i)
+        if (engine::Ref<TIEntity>& slot = list[i]; slot && slot.Get() == marker) {
             slot.Reset();
             break;
         }
@@ -151,13 +156,14 @@ bool TIManager::HasNearTarget() {
 void TIManager::SetNearTarget() {
     nearList.Reset();
     auto qualifies = [](const TIEntity* m) { return m && m->entity && m->type == TIOnscreenType::Normal; };
+    const int reach = static_cast<int>(listReach);
     int chosen = -1;
-    for (int i = 0; i < kSlots && chosen < 0; ++i)
+    for (int i = 0; i < reach && chosen < 0; ++i)
         if (qualifies(list[static_cast<size_t>(i)].Get())) chosen = i;
     if (chosen < 0) {
         nearList = list[0];
     } else {
-        for (int i = chosen + 1; i < kSlots; ++i) {
+        for (int i = chosen + 1; i < reach; ++i) {
             const TIEntity* m = list[static_cast<size_t>(i)].Get();
             if (!qualifies(m)) continue;
             if (m->entity->distanceToTarget < list[static_cast<size_t>(chosen)]->entity->distanceToTarget)
@@ -165,8 +171,8 @@ void TIManager::SetNearTarget() {
         }
         nearList = list[static_cast<size_t>(chosen)];
     }
-    for (const engine::Ref<TIEntity>& slot : list)
-        if (TIEntity* m = slot.Get()) m->SetPriority(false);
+    for (size_t i = 0; i < listReach; ++i)
+        if (TIEntity* m = list[i].Get()) m->SetPriority(false);
     if (TIEntity* near = nearList.Get(); near && near->type == TIOnscreenType::Normal)
         near->SetPriority(true);
 }

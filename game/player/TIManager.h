@@ -66,6 +66,8 @@ public:
     static inline std::shared_ptr<engine::Material> matOnscreenNormal;
     static inline std::shared_ptr<engine::Material> matOnscreenAvoid;
     static inline std::array<engine::Ref<TIEntity>, kSlots> list;
+    // One past the highest slot listed since the table was cleared: the slots above it are empty.
+    static inline size_t listReach = 0;
     static inline engine::Ref<TIEntity> nearList;
     // Every marker made in this scene. One that is hidden and whose holder is gone (a missile that went
     // off) belongs to nobody any more, and the next marker asked for takes it instead of a new one.

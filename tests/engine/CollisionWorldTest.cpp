@@ -333,6 +333,44 @@ TEST_F(CollisionWorldTest, MovedColliderIsSeenByTheVeryNextRay) {
     EXPECT_NEAR(hit.point.y, -499.f, 1e-3f);
 }
 
+// A pose is set again and again while nothing moves; each part of it must still count when it alone
+// changes, and the very same pose must bring back a collider that an unusable one hid.
+TEST_F(CollisionWorldTest, EachPartOfAPoseCountsWhenItAloneChanges) {
+    struct Case {
+        const char* name;
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+        bool isBetweenUnusable;
+        // Down rays at x = 3 and at z = 3, for a bar 8 long along x at the origin.
+        bool isHitAtX3, isHitAtZ3;
+    };
+    const Case cases[] = {
+        {"unchanged", {}, kIdentity, kOne, false, true, false},
+        {"turned only", {}, TurnY(90.f), kOne, false, false, true},
+        {"scaled only", {}, kIdentity, {0.5f, 1.f, 1.f}, false, false, false},
+        {"moved only", {0.f, 0.f, 3.f}, kIdentity, kOne, false, false, true},
+        {"unchanged after an unusable pose", {}, kIdentity, kOne, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int kind = 0; kind < 2; ++kind) {
+            const uint32_t id =
+                kind == 0 ? world.CreateBox({}, {4.f, 1.f, 1.f}) : world.CreateCapsule({}, 1.f, 8.f, 0);
+            world.SetPose(id, {}, kIdentity, kOne);
+            ASSERT_EQ(Down(3.f, 0.f).collider, id);
+            if (c.isBetweenUnusable) {
+                world.SetPose(id, {kNaN, 0.f, 0.f}, kIdentity, kOne);
+                ExpectMiss(Down(3.f, 0.f));
+            }
+            world.SetPose(id, c.position, c.rotation, c.scale);
+            EXPECT_EQ(Down(3.f, 0.f).collider, c.isHitAtX3 ? id : 0u);
+            EXPECT_EQ(Down(0.f, 3.f).collider, c.isHitAtZ3 ? id : 0u);
+            world.Destroy(id);
+        }
+    }
+}
+
 TEST_F(CollisionWorldTest, ShapesFollowPoseScaleAndCenter) {
     enum Kind { Box, Sphere, Capsule };
     struct Case {

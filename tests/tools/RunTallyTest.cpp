@@ -2,6 +2,7 @@
 
 #include "game/core/units/DamageSource.h"
 #include "game/core/units/EntityClass.h"
+#include "engine/core/World.h"
 #include "tests/game/core/GameCoreFixture.h"
 #include "tools/bot/RunTally.h"
 
@@ -94,6 +95,32 @@ TEST_F(RunTallyTest, EachKillIsOwedToWhatEndedTheUnitAndEveryKindIsCountedAsItCa
     EXPECT_FALSE(spared->isAlive);
     tally.Look();
     EXPECT_EQ(tally.Kills(), 6);
+}
+
+TEST_F(RunTallyTest, AUnitInASlotAnotherHeldAtTheLastLookIsANewArrival) {
+    game::Manager* manager = MakeManager();
+    Entity* tank = Spawn(Tank());
+    manager->user = tank;
+    Entity* first = Enemy(EntityClass::Pawn);
+    bot::RunTally tally;
+    tally.Look();
+
+    // It dies, and another kind takes its slot before the tally looks again.
+    Shoot(tank, first, DamageSource::Gun);
+    Entity* second = Enemy(EntityClass::Scout);
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/1, Scout 1/0");
+
+    // Taken out of the game without dying: no kill, and the next in that slot is counted anew.
+    engine::World::Destroy(&second->GetObject());
+    Entity* third = Enemy(EntityClass::Slug);
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/1, Scout 1/0, Slug 1/0");
+
+    Shoot(tank, third, DamageSource::Missiles);
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/1, Scout 1/0, Slug 1/1");
+    EXPECT_EQ(tally.KillsByLine(), "kills by: gun 1, missiles 1, strike 0, other 0");
 }
 
 TEST_F(RunTallyTest, BeforeAnyEnemyCameNothingIsSeen) {

@@ -49,7 +49,7 @@ const ScreenState::Threat* NearestThreat(const ScreenState& screen) {
     const ScreenState::Threat* reachable = nullptr;
     for (const ScreenState::Threat& t : screen.threats) {
         if (!nearest || t.distance < nearest->distance) nearest = &t;
-        if (t.elevation < kReachableElevation && (!reachable || t.distance < reachable->distance)) reachable = &t;
+        if ((!reachable || t.distance < reachable->distance) && t.Elevation() < kReachableElevation) reachable = &t;
     }
     return reachable ? reachable : nearest;
 }

@@ -1,5 +1,6 @@
 #include "tools/bot/RunTally.h"
 
+#include <span>
 #include <utility>
 
 #include "game/core/manager/Manager.h"
@@ -44,14 +45,48 @@ size_t Slot(DamageSource source) {
 } // namespace
 
 RunTally::Watch* RunTally::Find(const Entity& unit) {
-    auto it = watched.find(&unit);
-    if (it == watched.end()) return nullptr;
+    auto it = watchOf.find(&unit);
+    if (it == watchOf.end()) return nullptr;
+    Watch& w = watches[it->second];
     // A unit made where a destroyed one lay is another unit.
-    if (it->second.unit.Get() != &unit) {
-        watched.erase(it);
+    if (w.unit.Get() != &unit) {
+        // Taken out of the game without dying: not a kill. A watch still on the list of the living
+        // is freed when that list is next gone through.
+        w.unit.Reset();
+        if (!w.isAlive) {
+            w = Watch{};
+            spare.push_back(it->second);
+        }
+        watchOf.erase(it);
         return nullptr;
     }
-    return &it->second;
+    return &w;
+}
+
+uint32_t RunTally::Add(Entity& unit) {
+    uint32_t index = 0;
+    if (spare.empty() && watches.size() >= 64 && (watches.size() & (watches.size() - 1)) == 0) Sweep();
+    if (!spare.empty()) {
+        index = spare.back();
+        spare.pop_back();
+    } else {
+        index = static_cast<uint32_t>(watches.size());
+        watches.emplace_back();
+    }
+    watches[index] = Watch{engine::Ref<Entity>(&unit), &unit};
+    watchOf[&unit] = index;
+    return index;
+}
+
+void RunTally::Sweep() {
+    for (size_t i = 0; i < watches.size(); ++i) {
+        Watch& w = watches[i];
+        if (w.isAlive || !w.key || w.unit) continue;
+        const auto index = static_cast<uint32_t>(i);
+        if (auto it = watchOf.find(w.key); it != watchOf.end() && it->second == index) watchOf.erase(it);
+        w = Watch{};
+        spare.push_back(index);
+    }
 }
 
 void RunTally::Hook(Entity& unit) {
@@ -82,42 +117,62 @@ void RunTally::Unhook() {
         }
     }
     hooked.clear();
-    watched.clear();
+    watches.clear();
+    spare.clear();
+    watchOf.clear();
+    living.clear();
+    slotHint.clear();
     isDone = true;
 }
 
 void RunTally::Look() {
     const game::Manager* m = game::Manager::m.Get();
     if (!m || isDone) return;
-    for (const engine::Ref<Entity>& slot : m->UsedEntitySlots()) {
-        Entity* e = slot.Get();
-        if (!e || !e->isAlive || !game::Manager::IsTargetEnemy(e, m->user.Get())) continue;
-        Watch* w = Find(*e);
-        if (!w) w = &watched.emplace(e, Watch{engine::Ref<Entity>(e)}).first->second;
-        if (w->isAlive) continue;
+    const std::span<const engine::Ref<Entity>> slots = m->UsedEntitySlots();
+    if (slotHint.size() < slots.size()) slotHint.resize(slots.size(), 0);
+    const Entity* user = m->user.Get();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        Entity* e = slots[i].Get();
+        if (!e || !e->isAlive || !game::Manager::IsTargetEnemy(e, user)) continue;
+        uint32_t index = 0;
+        if (const uint32_t hint = slotHint[i]; hint != 0 && watches[hint - 1].unit.Get() == e) {
+            index = hint - 1;
+        } else {
+            const Watch* found = Find(*e);
+            index = found ? static_cast<uint32_t>(found - watches.data()) : Add(*e);
+            slotHint[i] = index + 1;
+        }
+        Watch& w = watches[index];
+        if (w.isAlive) continue;
         // Come, or come again from its pool.
-        *w = Watch{engine::Ref<Entity>(e), true};
+        w = Watch{engine::Ref<Entity>(e), e, true};
+        living.push_back(index);
         const auto kind = static_cast<size_t>(e->entityClass);
         if (kind >= kinds.size()) kinds.resize(kind + 1);
         if (kinds[kind].name.empty()) kinds[kind].name = std::string(game::EntityClassName(e->entityClass));
         ++kinds[kind].spawned;
         Hook(*e);
     }
-    for (auto it = watched.begin(); it != watched.end();) {
-        Watch& w = it->second;
+    size_t kept = 0;
+    for (const uint32_t index : living) {
+        Watch& w = watches[index];
         const Entity* e = w.unit.Get();
         // Taken out of the game without dying (a scene load): not a kill.
         if (!e) {
-            it = watched.erase(it);
+            if (auto it = watchOf.find(w.key); it != watchOf.end() && it->second == index) watchOf.erase(it);
+            w = Watch{};
+            spare.push_back(index);
             continue;
         }
-        if (w.isAlive && !e->isAlive) {
+        if (!e->isAlive) {
             w.isAlive = false;
             ++kinds[static_cast<size_t>(e->entityClass)].killed;
             ++killsBy[Slot(w.death)];
+            continue;
         }
-        ++it;
+        living[kept++] = index;
     }
+    living.resize(kept);
 }
 
 void RunTally::OnHit(const Entity& unit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,14 +58,29 @@ public:
 private:
     struct Watch {
         engine::Ref<game::Entity> unit;
+        // The address it is known by, kept for when the unit itself is gone.
+        const game::Entity* key = nullptr;
         bool isAlive = false;
         game::DamageSource lastHit = game::DamageSource::Other;
         game::DamageSource death = game::DamageSource::Other;
     };
     Watch* Find(const game::Entity& unit);
+    uint32_t Add(game::Entity& unit);
+    // Frees the watches of units gone since they died.
+    void Sweep();
     void Hook(game::Entity& unit);
 
-    std::unordered_map<const game::Entity*, Watch> watched;
+    // Watches by index; a free one holds no unit. Indices stay put, so the per-slot hints below and
+    // the list of the living can name them.
+    std::vector<Watch> watches;
+    std::vector<uint32_t> spare;
+    std::unordered_map<const game::Entity*, uint32_t> watchOf;
+    // The watches of the units alive at the last look: only they can die before the next.
+    std::vector<uint32_t> living;
+    // Per slot of the manager's registry, the watch of the unit seen there last, plus one (0: none).
+    // Most frames every slot holds the unit it held before, and a hint that still names it saves the
+    // address lookup.
+    std::vector<uint32_t> slotHint;
     std::vector<engine::Ref<game::Entity>> hooked;
     std::vector<Kind> kinds;
     Causes killsBy{};

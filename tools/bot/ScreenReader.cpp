@@ -27,10 +27,11 @@ namespace bot {
 
 namespace {
 
+// Each screen keeps the show state of its own object from its creation on.
 template <class Screen> bool IsShown(const engine::Ref<Screen>& screen) {
     const Screen* s = screen.Get();
     if (!s) return false;
-    const game::CanvasEntity* e = s->GetObject().template GetComponent<game::CanvasEntity>();
+    const game::CanvasEntity* e = s->entity.Get();
     return e && e->flag;
 }
 
@@ -118,7 +119,7 @@ void ScreenReader::Read(ScreenState& s) {
         const glm::vec3 at = e->CenterPosition();
         t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
-        t.elevation = glm::degrees(std::atan2(at.y - eye.y, std::max(t.distance, 1e-3f)));
+        t.rise = at.y - eye.y;
         s.threats.push_back(t);
     }
 }

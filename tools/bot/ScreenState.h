@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,11 @@ struct ScreenState {
         // and its distance.
         float bearing = 0.f;
         float distance = 0.f;
+        // How far it stands above the view (below it when negative).
+        float rise = 0.f;
         // Degrees above the horizon seen from the view: a flyer high overhead is out of the gun's reach.
-        float elevation = 0.f;
+        // Worked out when asked: the bot asks it only of the threats nearest so far.
+        float Elevation() const { return glm::degrees(std::atan2(rise, std::max(distance, 1e-3f))); }
         // In view: where it stands on the screen, 0 to 1 from the bottom left.
         bool isOnScreen = false;
         glm::vec2 viewport{0.5f};

@@ -272,7 +272,7 @@ public:
     // negative x turns as its opposite would.
     static glm::vec3 GetVectorRotated(glm::vec3 vector, float angle);
     // Flattened onto the ground plane.
-    static glm::vec3 Vector2D(glm::vec3 vector);
+    static glm::vec3 Vector2D(glm::vec3 vector) { return {vector.x, 0.f, vector.z}; }
     // `angle` kept within plus or minus `limit`.
     static float TurretThrottled(float angle, float limit);
 

@@ -1,7 +1,10 @@
 #include "game/core/manager/Manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
@@ -19,6 +22,22 @@ constexpr float kGroundRayHeight = 100000.f;
 glm::vec3 NormalizedOrZero(glm::vec3 v) {
     const float len = glm::length(v);
     return len < Manager::kVectorEpsilon ? glm::vec3(0.f) : v / len;
+}
+
+// The turns about the vertical that the units ask for are a few whole angles, asked again frame after
+// frame: each is worked out once and kept by the bits of its angle.
+const glm::quat& YawTurn(float degrees) {
+    struct Entry {
+        uint32_t bits = 0;
+        bool isSet = false;
+        glm::quat turn{1.f, 0.f, 0.f, 0.f};
+    };
+    static std::array<Entry, 64> kept;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    Entry& e = kept[(bits * 2654435761u) >> 26];
+    if (!e.isSet || e.bits != bits) e = {bits, true, engine::math::AngleAxis(degrees, glm::vec3(0.f, 1.f, 0.f))};
+    return e.turn;
 }
 
 } // namespace
@@ -44,7 +63,7 @@ glm::vec3 Manager::GetVectorRotatedAround(glm::vec3 vector, float angle, glm::ve
 }
 
 glm::vec3 Manager::GetVectorRotatedAlongY(glm::vec3 vector, float angle) {
-    return engine::math::AngleAxis(angle, glm::vec3(0.f, 1.f, 0.f)) * vector;
+    return YawTurn(angle) * vector;
 }
 
 glm::vec3 Manager::GetVectorRotated(glm::vec3 vector, float angle) {
@@ -59,10 +78,6 @@ glm::vec3 Manager::GetVectorRotated(glm::vec3 vector, float angle) {
         phi = vector.z > 0.f ? 1.5707964f : -1.5707964f;
     const float theta = angle * kDegToRad + phi;
     return {r * std::cos(theta), vector.y, r * std::sin(theta)};
-}
-
-glm::vec3 Manager::Vector2D(glm::vec3 vector) {
-    return {vector.x, 0.f, vector.z};
 }
 
 float Manager::TurretThrottled(float angle, float limit) {

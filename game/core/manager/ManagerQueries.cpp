@@ -90,9 +90,10 @@ Entity* Manager::GetNearTarget(const Entity* client) const {
 
 namespace {
 
+// Over the used slots only: those above them have never held a unit.
 template <class Eligible>
-Entity* NearestInCone(const std::vector<engine::Ref<Entity>>& slots, const Entity* client,
-                      glm::vec3 direction, int angle, bool flat, Eligible eligible) {
+Entity* NearestInCone(std::span<const engine::Ref<Entity>> slots, const Entity* client, glm::vec3 direction,
+                      int angle, bool flat, Eligible eligible) {
     if (!client) return nullptr;
     const glm::vec3 from = RootOf(client);
     Entity* best = nullptr;
@@ -100,14 +101,14 @@ Entity* NearestInCone(const std::vector<engine::Ref<Entity>>& slots, const Entit
     for (int i = 0; i < static_cast<int>(slots.size()); ++i) {
         if (!eligible(i)) continue;
         Entity* e = slots[static_cast<size_t>(i)].Get();
+        // The cone is asked only of a unit that would be the nearest so far.
+        const float d = DistanceSq(from, RootOf(e));
+        if (best && !(bestDist > d)) continue;
         glm::vec3 toCenter = e->CenterPosition() - from;
         if (flat) toCenter.y = 0.f;
         if (!(Manager::UnsignedAngle(direction, toCenter) < static_cast<float>(angle))) continue;
-        const float d = DistanceSq(from, RootOf(e));
-        if (!best || bestDist > d) {
-            best = e;
-            bestDist = d;
-        }
+        best = e;
+        bestDist = d;
     }
     return best;
 }
@@ -115,12 +116,12 @@ Entity* NearestInCone(const std::vector<engine::Ref<Entity>>& slots, const Entit
 } // namespace
 
 Entity* Manager::GetNearTargetFront(const Entity* client, glm::vec3 direction, int angle) const {
-    return NearestInCone(entity, client, direction, angle, false,
+    return NearestInCone(UsedEntitySlots(), client, direction, angle, false,
                          [&](int i) { return IsTargetEligible(i, client); });
 }
 
 Entity* Manager::GetNearTargetFrontAll(const Entity* client, glm::vec3 direction, int angle) const {
-    return NearestInCone(entity, client, direction, angle, true,
+    return NearestInCone(UsedEntitySlots(), client, direction, angle, true,
                          [&](int i) { return IsTargetEligibleAll(i, client); });
 }
 

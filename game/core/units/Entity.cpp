@@ -175,11 +175,6 @@ bool Entity::IsTargetAlive() const {
     return e && e->isGrounded && e->isAlive;
 }
 
-glm::vec3 Entity::CenterPosition() const {
-    if (const engine::Node* c = center.Get()) return c->Position();
-    return t ? t->Position() : GetNode().Position();
-}
-
 // ---- Presentation ----
 
 void Entity::SetCollider(bool flag) {

@@ -150,7 +150,10 @@ public:
     void OnWeakspotDamagedEnter(Weakspot* weakspot);
 
     // The aim and hit point: `center`, or the root while the template names none.
-    glm::vec3 CenterPosition() const;
+    glm::vec3 CenterPosition() const {
+        if (const engine::Node* c = center.Get()) return c->Position();
+        return t ? t->Position() : GetNode().Position();
+    }
 
     // ---- Fields, in declared order ----
     // Full hit points; 0 in the template means "the integer part of curHp".

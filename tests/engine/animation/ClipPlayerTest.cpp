@@ -85,6 +85,28 @@ TEST_F(ClipPlayerTest, PlayStopsAndRewindsEveryOtherClip) {
     EXPECT_TRUE(p->IsPlaying());
 }
 
+TEST_F(ClipPlayerTest, ANodeThePlayingClipLeavesAloneGoesBackToRestEachTime) {
+    ClipPlayer* p = Make();
+    const glm::vec3 headRest = Child("Head").LocalPosition();
+    for (int round = 0; round < 2; ++round) {
+        p->Play("Walk");
+        Frames(15);
+        EXPECT_NEAR(LegAngle(), 30.f, 0.05f) << "round " << round;
+        // The bite moves the head only: the leg is put back the next frame and stays there.
+        p->Play("Bite");
+        Frames(1);
+        EXPECT_NEAR(LegAngle(), 0.f, 1e-4f) << "round " << round;
+        Frames(10);
+        EXPECT_NEAR(LegAngle(), 0.f, 1e-4f) << "round " << round;
+        EXPECT_GT(glm::length(Child("Head").LocalPosition() - headRest), 0.1f) << "round " << round;
+    }
+    // A name asked for again after another one finds its own clip.
+    EXPECT_TRUE(p->IsPlaying("Bite"));
+    EXPECT_FALSE(p->IsPlaying("Walk"));
+    EXPECT_FALSE(p->Play("Run"));
+    EXPECT_TRUE(p->IsPlaying("Bite"));
+}
+
 TEST_F(ClipPlayerTest, PlayOnceClipStopsAtItsEndRewindsAndKeepsItsLastPose) {
     ClipPlayer* p = Make();
     p->Play("Fall");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -98,6 +99,78 @@ TEST_F(NodeTest, EveryMoveUpAChainReachesItsEnd) {
     root->GetNode().SetPosition({50, 0, 0});
     ExpectVec(late->GetNode().Position(), {51, 6, 0});
 }
+
+// The world pose is worked out part by part as it is asked for. Whatever was read in between moves
+// (only positions, only directions, only matrices, or nothing), a chain ends with the very bits of a
+// twin chain that had every part read after every move.
+template <class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+
+struct ReadCase {
+    const char* name;
+    // Reads one part of a node, or nothing.
+    void (*read)(const engine::Node& n, int step);
+};
+
+class NodeReadOrderTest : public NodeTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(NodeReadOrderTest, GivesTheBitsOfReadingEverything) {
+    struct Chain {
+        Object* root = World::CreateObject("Root");
+        Object* mid = World::CreateObject("Mid", &root->GetNode());
+        Object* leaf = World::CreateObject("Leaf", &mid->GetNode());
+    } partly, fully;
+    using Move = void (*)(Chain&);
+    const Move moves[] = {
+        [](Chain& c) { c.root->GetNode().SetPosition({3, 1, -2}); },
+        [](Chain& c) { c.mid->GetNode().SetLocalRotation(math::Euler(10, 40, 5)); },
+        [](Chain& c) { c.root->GetNode().SetRotation(math::Euler(0, 75, 0)); },
+        [](Chain& c) { c.leaf->GetNode().SetLocalPosition({0.5f, 2, 1}); },
+        [](Chain& c) { c.root->GetNode().SetLocalScale({2, 1, 0.5f}); },
+        [](Chain& c) { c.mid->GetNode().SetLocalPosition({1, 0.25f, 0}); },
+        [](Chain& c) { c.leaf->GetNode().SetRotation(math::Euler(-20, 10, 0)); },
+        [](Chain& c) { c.root->GetNode().SetPositionAndRotation({-4, 2, 7}, math::Euler(5, -30, 2)); },
+        [](Chain& c) { c.mid->GetNode().SetPosition({1, 1, 1}); },
+        [](Chain& c) { c.leaf->GetNode().LookAt({10, 0, 10}); },
+        [](Chain& c) { c.root->GetNode().Rotate(glm::vec3(0, 1, 0), 33.f); },
+    };
+    const ReadCase& c = GetParam();
+    int step = 0;
+    for (Move move : moves) {
+        move(partly);
+        move(fully);
+        for (Object* o : {fully.root, fully.mid, fully.leaf}) {
+            (void)o->GetNode().Position();
+            (void)o->GetNode().Rotation();
+            (void)o->GetNode().LocalToWorld();
+        }
+        c.read(partly.mid->GetNode(), step);
+        c.read(partly.leaf->GetNode(), step);
+        ++step;
+    }
+    const engine::Node& a = partly.leaf->GetNode();
+    const engine::Node& b = fully.leaf->GetNode();
+    EXPECT_TRUE(SameBits(a.Position(), b.Position())) << c.name;
+    EXPECT_TRUE(SameBits(a.Rotation(), b.Rotation())) << c.name;
+    EXPECT_TRUE(SameBits(a.LossyScale(), b.LossyScale())) << c.name;
+    EXPECT_TRUE(SameBits(a.LocalToWorld(), b.LocalToWorld())) << c.name;
+    EXPECT_TRUE(SameBits(a.InverseTransformPoint({1, 2, 3}), b.InverseTransformPoint({1, 2, 3}))) << c.name;
+    ExpectVec(a.TransformPoint({0, 0, 0}), b.Position(), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, NodeReadOrderTest,
+    ::testing::Values(ReadCase{"Nothing", [](const engine::Node&, int) {}},
+                      ReadCase{"Positions", [](const engine::Node& n, int) { (void)n.Position(); }},
+                      ReadCase{"Directions", [](const engine::Node& n, int) { (void)n.Forward(); }},
+                      ReadCase{"Scales", [](const engine::Node& n, int) { (void)n.LossyScale(); }},
+                      ReadCase{"Matrices", [](const engine::Node& n, int) { (void)n.LocalToWorld(); }},
+                      ReadCase{"InTurn",
+                               [](const engine::Node& n, int step) {
+                                   if (step % 3 == 0) (void)n.Position();
+                                   if (step % 3 == 1) (void)n.Rotation();
+                                   if (step % 3 == 2) (void)n.LocalToWorld();
+                               }}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
     Object* o = World::CreateObject("Orbiter");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <string>
 #include <type_traits>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/platform/Screen.h"
@@ -100,6 +103,23 @@ TEST_F(GeometryTest, TheTwoFlatRotationsTurnOppositeWays) {
         ExpectNear(Manager::GetVectorRotated(kForward, static_cast<float>(a)),
                    {-std::sin(rad), 0.f, std::cos(rad)}, std::to_string(a));
     }
+}
+
+// Turns about the vertical are kept once worked out: many angles asked in turn, over and over, each
+// still turns as its own rotation does, to the bit.
+TEST_F(GeometryTest, EveryAngleAlongYTurnsAsItsOwnRotationHoweverOftenAndInWhateverOrder) {
+    const glm::vec3 v(3.f, -2.f, 50.f);
+    std::vector<float> angles;
+    for (int a = -400; a <= 400; a += 7)
+        angles.push_back(static_cast<float>(a));
+    for (float a : {0.5f, -0.f, 0.f, 89.999f, 1e-7f, 45.25f})
+        angles.push_back(a);
+    for (int pass = 0; pass < 2; ++pass)
+        for (float a : angles) {
+            const glm::vec3 want = engine::math::AngleAxis(a, glm::vec3(0.f, 1.f, 0.f)) * v;
+            const glm::vec3 got = Manager::GetVectorRotatedAlongY(v, a);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << a << " degrees, pass " << pass;
+        }
 }
 
 TEST_F(GeometryTest, FlatteningClampingAndScreenFactor) {

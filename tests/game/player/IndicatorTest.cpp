@@ -181,4 +181,29 @@ TEST_F(IndicatorTest, AHiddenMarkerWhoseHolderIsGoneIsTakenAgainAsNewAndAHeldOne
     EXPECT_GE(Slot(marker), 0);
 }
 
+// The quad zooms in each time it is shown and shrinks back to rest; a marker that came to rest and is
+// shown again zooms in and shrinks back again.
+TEST_F(IndicatorTest, AMarkerAtRestZoomsAgainWhenShownAgain) {
+    Level();
+    engine::Object* shot = World::CreateObject("Shot");
+    engine::Ref<TIEntity> ref;
+    TIManager::SetIndicator(ref, &shot->GetNode(), TIOnscreenType::Normal, nullptr);
+    ASSERT_TRUE(ref);
+    TIEntity* marker = ref.Get();
+    Frames(400);
+    const glm::vec3 rest = marker->plane->LocalScale();
+    Frames(2);
+    EXPECT_EQ(marker->plane->LocalScale(), rest) << "at rest it holds still";
+
+    marker->Set(false);
+    marker->Set(true);
+    const glm::vec3 zoomed = marker->plane->LocalScale();
+    EXPECT_GT(zoomed.x, rest.x);
+    Frames(1);
+    EXPECT_LT(marker->plane->LocalScale().x, zoomed.x) << "shown again, it shrinks back again";
+    Frames(400);
+    EXPECT_LT(glm::length(marker->plane->LocalScale() - marker->initialPlaneScale),
+              1e-4f * glm::length(marker->initialPlaneScale));
+}
+
 } // namespace
