@@ -7,6 +7,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/BlockRecycler.h"
+
 namespace engine {
 
 class Object;
@@ -66,7 +68,7 @@ public:
     void SetParent(Node* newParent, bool keepWorldPose = true);
     size_t ChildCount() const { return children.size(); }
     Node* GetChild(size_t i) const { return i < children.size() ? children[i] : nullptr; }
-    const std::vector<Node*>& Children() const { return children; }
+    const ListVector<Node*>& Children() const { return children; }
     // Room for this many children in all, for a builder that knows how many are coming.
     void ReserveChildren(size_t count) { children.reserve(count); }
     Node* Root();
@@ -138,7 +140,7 @@ private:
     // The change count when this node was last moved itself; a parent's move shows in the parent's.
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
-    std::vector<Node*> children;
+    ListVector<Node*> children;
     // Last: the pose above is what most frames read, and fits in fewer cache lines without it.
     mutable glm::mat4 world{1.f};
 };

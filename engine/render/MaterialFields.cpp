@@ -7,11 +7,15 @@
 namespace engine {
 
 void ReadFields(std::shared_ptr<Material>& material, FieldReader& f) {
-    std::string name;
+    // Every renderer of every instance made in play reads its material: the name and the texture are
+    // read into strings kept from one read to the next (a read never nests in another).
+    thread_local std::string name;
+    thread_local std::string texture;
+    name.clear();
+    texture.clear();
     ShaderKind kind = ShaderKind::Lit;
     glm::vec4 color(1.f), tint(1.f);
     float slice = 0.f;
-    std::string texture;
     f("name", name);
     f("shader", kind,
       {{"unlit", ShaderKind::Unlit},

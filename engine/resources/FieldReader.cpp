@@ -326,7 +326,8 @@ void FieldReader::Read(double& value) {
 void FieldReader::Read(std::string& value) {
     const json& v = *context->values.back();
     if (!v.is_string()) return context->Fail("expected a string");
-    value = v.get<std::string>();
+    // Copied into the string's own memory, so that a kept string read again allocates nothing.
+    value = v.get_ref<const std::string&>();
 }
 
 bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {

@@ -21,6 +21,7 @@ void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delay
 
 struct Route : engine::Component {
     float speed = 0.f;
+    std::string convoy;
     std::vector<float> marks;
     std::vector<Leg> legs;
 };
@@ -30,7 +31,7 @@ engine::ComponentClass RouteClass() {
     cls.name = "Route";
     cls.readFields = [](engine::Component& c, engine::FieldReader& f) {
         auto& route = static_cast<Route&>(c);
-        f("speed", route.speed)("marks", route.marks)("legs", route.legs);
+        f("speed", route.speed)("convoy", route.convoy)("marks", route.marks)("legs", route.legs);
     };
     return cls;
 }
@@ -45,7 +46,7 @@ std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann
 // to the next, and nothing of one read shows in the next.
 TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesNothingOver) {
     const engine::ComponentClass cls = RouteClass();
-    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "marks": [1, 2, 3],
+    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoy": "a name too long to fit in the string itself", "marks": [1, 2, 3],
         "legs": [{"count": 2, "delay": 0.5}, {"count": 7}]})");
     const nlohmann::json stray = nlohmann::json::parse(R"({"type": "Route", "legs": [{"count": 1, "pause": 2}]})");
 
@@ -57,6 +58,7 @@ TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesN
         Route& route = warm;
         ASSERT_EQ(Read(cls, route, good), "");
         EXPECT_EQ(route.speed, 4.5f);
+        EXPECT_EQ(route.convoy, "a name too long to fit in the string itself");
         ASSERT_EQ(route.legs.size(), 2u);
         EXPECT_EQ(route.legs[1].count, 7);
     }
