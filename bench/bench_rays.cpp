@@ -151,17 +151,11 @@ struct Scene {
     }
 };
 
-struct AllocationScope {
-    AllocationScope() { btAlignedAllocSetCustom(bench::CountedMalloc, bench::CountedFree); }
-    ~AllocationScope() { btAlignedAllocSetCustom(nullptr, nullptr); }
-};
-
 template <typename Step> void RunFrames(benchmark::State& state, Step step, bool hasHitCounters = false) {
     Scene scene;
     for (int i = 0; i < 120; ++i)
         scene.Frame();
     scene.groundHits = scene.missileHits = scene.gunHits = 0;
-    AllocationScope counting;
     const long before = bench::AllocationCount();
     double frames = 0.0;
     for (auto _ : state) {
@@ -271,7 +265,6 @@ void BM_MeshGroundRays(benchmark::State& state) {
     for (int i = 0; i < kDirectionFrames; ++i)
         ground.GroundRays();
     ground.hits = 0;
-    AllocationScope counting;
     const long before = bench::AllocationCount();
     double frames = 0.0;
     for (auto _ : state) {

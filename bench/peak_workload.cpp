@@ -311,7 +311,6 @@ int main() {
     gEvents = Events{};
     gIsMeasuring = true;
     std::vector<double> times(kMeasuredFrames);
-    btAlignedAllocSetCustom(bench::CountedMalloc, bench::CountedFree);
     const long allocationsBefore = bench::AllocationCount();
     for (int frame = 0; frame < kMeasuredFrames; ++frame) {
         const auto start = std::chrono::steady_clock::now();
@@ -320,7 +319,6 @@ int main() {
         times[frame] = std::chrono::duration<double, std::milli>(end - start).count();
     }
     const long allocations = bench::AllocationCount() - allocationsBefore;
-    btAlignedAllocSetCustom(nullptr, nullptr);
     gIsMeasuring = false;
 
     double sum = 0.0;

@@ -9,12 +9,11 @@ namespace engine {
 // size class: a block given back is handed out again for the next thing of its class, so that a level
 // in its steady state does not touch the heap. A class that has none spare takes a run of blocks from
 // the heap at once, so that a new unit made of dozens of objects costs a few heap calls, not dozens.
-// Blocks above the largest class come from the heap each time. Under AddressSanitizer every block comes from the heap and goes back to it, so that a use after
-// free is still caught. For the world's own thread.
+// Blocks above the largest class come from the heap each time. For the world's own thread.
 class BlockRecycler {
 public:
     static constexpr std::size_t kGranule = 64;
-    static constexpr std::size_t kClasses = 32; // up to 2 KiB
+    static constexpr std::size_t kClasses = 32; // classes 1 to 31: blocks of up to 1984 bytes
     // The bytes of one run of blocks (at least one block).
     static constexpr std::size_t kRunBytes = 16384;
     // Under the address sanitizer every block comes from the heap and goes back to it, so that a use

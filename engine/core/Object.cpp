@@ -34,16 +34,8 @@ void Object::SetActive(bool active) {
 void Object::SetActiveRecursive(bool active) {
     if (destroyed) return;
     ScratchVector<Object*> subtreeScratch;
-    ScratchVector<Node*> stackScratch;
     std::vector<Object*>& subtree = *subtreeScratch;
-    std::vector<Node*>& stack = *stackScratch;
-    stack.push_back(&node);
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
-        subtree.push_back(&n->GetObject());
-        for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it) stack.push_back(*it);
-    }
+    World::CollectSubtree(this, subtree);
     for (Object* o : subtree) o->activeSelf = active;
     World::ActivationChanged(this);
 }

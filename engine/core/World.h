@@ -118,6 +118,8 @@ public:
         if (isTransformChangeQueued) FlushQueuedTransformChanges();
     }
     static void ActivationChanged(Object* root);
+    // The root and everything under it, parents before children, in the children's order.
+    static void CollectSubtree(Object* root, std::vector<Object*>& out);
     static void ComponentAttached(Object* object, Component* component);
     static void KillRoutines(Object* owner);
     static bool InBatch();

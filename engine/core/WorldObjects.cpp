@@ -91,8 +91,7 @@ void World::ComponentAttached(Object* o, Component* c) {
     if (!c->destroyed && o->hooksActive && o->ActiveInHierarchy()) c->OnActivate();
 }
 
-namespace {
-void CollectPreOrder(Object* root, std::vector<Object*>& out) {
+void World::CollectSubtree(Object* root, std::vector<Object*>& out) {
     ScratchVector<Node*> scratch;
     std::vector<Node*>& stack = *scratch;
     stack.push_back(&root->GetNode());
@@ -104,14 +103,13 @@ void CollectPreOrder(Object* root, std::vector<Object*>& out) {
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
     }
 }
-} // namespace
 
 void World::ActivationChanged(Object* root) {
     State& s = Instance();
     if (root->destroyed) return;
     ScratchVector<Object*> scratch;
     std::vector<Object*>& subtree = *scratch;
-    CollectPreOrder(root, subtree);
+    CollectSubtree(root, subtree);
     // First settle every state, so hooks see a consistent hierarchy; routines end at once.
     for (Object* o : subtree) {
         Node* p = o->node.parent;
@@ -145,7 +143,7 @@ void World::Destroy(Object* object) {
     if (!object || object->destroyed) return;
     ScratchVector<Object*> scratch;
     std::vector<Object*>& subtree = *scratch;
-    CollectPreOrder(object, subtree);
+    CollectSubtree(object, subtree);
     for (Object* o : subtree) {
         if (o->destroyed) continue;
         KillRoutines(o);

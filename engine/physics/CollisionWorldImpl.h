@@ -555,15 +555,13 @@ struct CollisionWorld::Impl {
     // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
     // The same bytes build the same tree, so a shared one answers every query as its own would.
     std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
-        const std::string_view vertexBytes(reinterpret_cast<const char*>(verts.data()),
-                                           verts.size() * sizeof(glm::vec3));
-        const std::string_view triangleBytes(reinterpret_cast<const char*>(tris.data()), tris.size() * sizeof(int));
-        const size_t key = std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
-        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
-        std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
         auto bytesOf = [](const auto& v) {
             return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
         };
+        const std::string_view vertexBytes = bytesOf(verts), triangleBytes = bytesOf(tris);
+        const size_t key = std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
+        std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
         for (const std::weak_ptr<const MeshGeometry>& held : same)
             if (std::shared_ptr<const MeshGeometry> m = held.lock();
                 m && bytesOf(m->vertices) == vertexBytes && bytesOf(m->indices) == triangleBytes)

@@ -140,8 +140,13 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
             for (int i = x0; i <= x1; ++i)
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * x.cells);
     };
+    std::vector<std::array<btVector3, 2>> leafBounds(static_cast<size_t>(triangleCount));
     for (int i = 0; i < count; ++i)
-        if (nodes[i].isLeafNode()) forEachCell(nodes[i], [&](size_t cell) { ++cellStart[cell + 1]; });
+        if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode()) {
+            forEachCell(node, [&](size_t cell) { ++cellStart[cell + 1]; });
+            leafBounds[static_cast<size_t>(node.getTriangleIndex())] = {bvh->unQuantize(node.m_quantizedAabbMin),
+                                                                        bvh->unQuantize(node.m_quantizedAabbMax)};
+        }
     for (size_t c = 1; c < cellStart.size(); ++c)
         cellStart[c] += cellStart[c - 1];
     std::vector<btQuantizedBvhNode> cellLeaves(cellStart.back());
@@ -149,11 +154,6 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     // In node order, the order of Bullet's walk, so that ties between triangles go the same way.
     for (int i = 0; i < count; ++i)
         if (nodes[i].isLeafNode()) forEachCell(nodes[i], [&](size_t cell) { cellLeaves[fill[cell]++] = nodes[i]; });
-    std::vector<std::array<btVector3, 2>> leafBounds(static_cast<size_t>(triangleCount));
-    for (int i = 0; i < count; ++i)
-        if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode())
-            leafBounds[static_cast<size_t>(node.getTriangleIndex())] = {bvh->unQuantize(node.m_quantizedAabbMin),
-                                                                        bvh->unQuantize(node.m_quantizedAabbMax)};
 
     tree = bvh;
     cellsX = x.cells;

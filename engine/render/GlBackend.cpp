@@ -200,34 +200,30 @@ void GlBackend::DrawScreenQuads(std::span<const ScreenQuad* const> quads, int sc
     if (!p.id) return;
     auto& v = g.quadVertices;
     v.clear();
-    for (size_t at = 0; at < quads.size();) {
-        const ScreenDraw::DrawGroup group = ScreenDraw::GroupFrom(quads, at);
-        for (; at < group.end; ++at) {
-            const ScreenQuad* q = quads[at];
-            const float flat = q->texture ? 0.f : 1.f;
-            const glm::vec4 r = q->rect;
-            const glm::vec2 pivot(r.x + r.z * q->pivot.x, r.y + r.w * q->pivot.y);
-            const float a = glm::radians(q->rotationDegrees);
-            // Counter-clockwise on screen is clockwise in these y-down pixel coordinates.
-            const float c = std::cos(a), s = std::sin(a);
-            auto corner = [&](float x, float y) {
-                glm::vec2 d = glm::vec2(x, y) - pivot;
-                return pivot + glm::vec2(d.x * c + d.y * s, -d.x * s + d.y * c);
-            };
-            const glm::vec2 p00 = corner(r.x, r.y), p10 = corner(r.x + r.z, r.y);
-            const glm::vec2 p11 = corner(r.x + r.z, r.y + r.w), p01 = corner(r.x, r.y + r.w);
-            const glm::vec4 uv = q->uv;
-            const glm::vec4 col = q->color;
-            auto push = [&](glm::vec2 pos, float u, float t) {
-                v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a, flat});
-            };
-            push(p00, uv.x, uv.y);
-            push(p10, uv.z, uv.y);
-            push(p11, uv.z, uv.w);
-            push(p00, uv.x, uv.y);
-            push(p11, uv.z, uv.w);
-            push(p01, uv.x, uv.w);
-        }
+    for (const ScreenQuad* q : quads) {
+        const float flat = q->texture ? 0.f : 1.f;
+        const glm::vec4 r = q->rect;
+        const glm::vec2 pivot(r.x + r.z * q->pivot.x, r.y + r.w * q->pivot.y);
+        const float a = glm::radians(q->rotationDegrees);
+        // Counter-clockwise on screen is clockwise in these y-down pixel coordinates.
+        const float c = std::cos(a), s = std::sin(a);
+        auto corner = [&](float x, float y) {
+            glm::vec2 d = glm::vec2(x, y) - pivot;
+            return pivot + glm::vec2(d.x * c + d.y * s, -d.x * s + d.y * c);
+        };
+        const glm::vec2 p00 = corner(r.x, r.y), p10 = corner(r.x + r.z, r.y);
+        const glm::vec2 p11 = corner(r.x + r.z, r.y + r.w), p01 = corner(r.x, r.y + r.w);
+        const glm::vec4 uv = q->uv;
+        const glm::vec4 col = q->color;
+        auto push = [&](glm::vec2 pos, float u, float t) {
+            v.insert(v.end(), {pos.x, pos.y, u, t, col.r, col.g, col.b, col.a, flat});
+        };
+        push(p00, uv.x, uv.y);
+        push(p10, uv.z, uv.y);
+        push(p11, uv.z, uv.w);
+        push(p00, uv.x, uv.y);
+        push(p11, uv.z, uv.w);
+        push(p01, uv.x, uv.w);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screenWidth, screenHeight);

@@ -77,6 +77,7 @@ void GlBackend::Impl::DrawMeshes(const ViewPass& view, const Lighting& lighting,
             while (end < n && SharesMeshDraw(view.batches[i], view.batches[end]))
                 ++end;
         const DrawBatch& b = view.batches[i];
+        if (end - i == 1 && (!b.mesh || b.count == 0)) continue;
         Blend want = b.kind == ShaderKind::Additive ? Blend::Additive
                      : b.isTransparent              ? Blend::Alpha
                                                     : Blend::None;
@@ -98,7 +99,7 @@ void GlBackend::Impl::DrawMeshes(const ViewPass& view, const Lighting& lighting,
             DrawSharedMeshes(view.batches.subspan(i, end - i));
             continue;
         }
-        if (!b.mesh || b.count == 0 || !PrepareMesh(*b.mesh)) continue;
+        if (!PrepareMesh(*b.mesh)) continue;
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         SetInstancePointers(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->gpu.indexCount),

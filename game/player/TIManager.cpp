@@ -34,6 +34,15 @@ const bool kStaticsRegistered = (engine::Statics::OnReset([] { TIManager::ResetS
 
 } // namespace
 
+// The reach goes with the slots: left behind, the walks that stop at it would miss live markers.
+void TIManager::ClearTable() {
+    for (engine::Ref<TIEntity>& slot : list)
+        slot.Reset();
+    listReach = 0;
+    nearList.Reset();
+    made.clear();
+}
+
 void TIManager::ResetStatics() {
     camPerspective.Reset();
     camPerspectiveT.Reset();
@@ -42,11 +51,7 @@ void TIManager::ResetStatics() {
     entityObject.reset();
     matOnscreenNormal.reset();
     matOnscreenAvoid.reset();
-    for (engine::Ref<TIEntity>& slot : list)
-        slot.Reset();
-    listReach = 0;
-    nearList.Reset();
-    made.clear();
+    ClearTable();
 }
 
 void TIManager::Init(engine::Camera* camera) {
@@ -60,11 +65,7 @@ void TIManager::Init(engine::Camera* camera) {
 }
 
 void TIManager::OnCreate() {
-    for (engine::Ref<TIEntity>& slot : list)
-        slot.Reset();
-    listReach = 0;
-    nearList.Reset();
-    made.clear();
+    ClearTable();
     entityObject = engine::Resources::LoadTemplate("TI Entity");
     matOnscreenNormal = onscreenNormal;
     matOnscreenAvoid = onscreenAvoid;

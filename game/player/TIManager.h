@@ -74,6 +74,7 @@ public:
     static inline std::vector<engine::Ref<TIEntity>> made;
 
     static void ResetStatics();
+    static void ClearTable();
 
 private:
     engine::Routine NearTargetRoutine();

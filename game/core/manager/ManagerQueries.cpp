@@ -71,7 +71,7 @@ Entity* Manager::GetNearTarget(const Entity* client) const {
     const glm::vec3 from = RootOf(client);
     Entity* best = nullptr;
     float bestDist = 0.f;
-    for (int i = 0; i < static_cast<int>(entityReach); ++i) {
+    for (int i = 0; i < static_cast<int>(UsedEntitySlots().size()); ++i) {
         if (!IsTargetEligible(i, client)) continue;
         Entity* e = entity[static_cast<size_t>(i)].Get();
         const float d = DistanceSq(from, RootOf(e));
