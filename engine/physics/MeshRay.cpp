@@ -82,19 +82,16 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     // The walk runs over the root's subtree, which is the whole tree.
     const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
     if (count < 1 || count > nodes.size()) return;
-    int triangleCount = 0;
-    if (const btStridingMeshInterface* data = shape.getMeshInterface(); data && data->getNumSubParts() == 1) {
-        const unsigned char* vertices;
-        int vertexCount, stride, indexStride;
-        PHY_ScalarType type, indexType;
-        const unsigned char* indices;
-        data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
-                                                triangleCount, indexType, 0);
-        data->unLockReadOnlyVertexBase(0);
-        if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
-    } else {
-        return;
-    }
+    const btStridingMeshInterface* data = shape.getMeshInterface();
+    if (!data || data->getNumSubParts() != 1) return;
+    const unsigned char* vertices;
+    int vertexCount, stride, indexStride, triangleCount = 0;
+    PHY_ScalarType type, indexType;
+    const unsigned char* indices;
+    data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
+                                            triangleCount, indexType, 0);
+    data->unLockReadOnlyVertexBase(0);
+    if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
 
     // Each node within its parent's box, and the span of the leaves in x and z.
     std::vector<std::pair<int, int>> open; // an open internal node and the end of its subtree
@@ -140,12 +137,24 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
             for (int i = x0; i <= x1; ++i)
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * x.cells);
     };
-    std::vector<std::array<btVector3, 2>> leafBounds(static_cast<size_t>(triangleCount));
+    std::vector<Triangle> records(static_cast<size_t>(triangleCount));
+    const btVector3& meshScaling = data->getScaling();
     for (int i = 0; i < count; ++i)
         if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode()) {
             forEachCell(node, [&](size_t cell) { ++cellStart[cell + 1]; });
-            leafBounds[static_cast<size_t>(node.getTriangleIndex())] = {bvh->unQuantize(node.m_quantizedAabbMin),
-                                                                        bvh->unQuantize(node.m_quantizedAabbMax)};
+            const int triangleIndex = node.getTriangleIndex();
+            Triangle& record = records[static_cast<size_t>(triangleIndex)];
+            record.bounds[0] = bvh->unQuantize(node.m_quantizedAabbMin);
+            record.bounds[1] = bvh->unQuantize(node.m_quantizedAabbMax);
+            // The corners as the node callback reads them, from the same bytes: its index triple, each
+            // vertex's three floats times the scaling.
+            const auto* corners = reinterpret_cast<const int*>(indices + static_cast<size_t>(triangleIndex) * indexStride);
+            for (int j = 2; j >= 0; --j) {
+                if (corners[j] < 0 || corners[j] >= vertexCount) return;
+                const auto* v = reinterpret_cast<const float*>(vertices + static_cast<size_t>(corners[j]) * stride);
+                record.corners[j] =
+                    btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(), v[2] * meshScaling.getZ());
+            }
         }
     for (size_t c = 1; c < cellStart.size(); ++c)
         cellStart[c] += cellStart[c - 1];
@@ -163,7 +172,7 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     width = cellWidth;
     start = std::move(cellStart);
     leaves = std::move(cellLeaves);
-    bounds = std::move(leafBounds);
+    triangles = std::move(records);
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
@@ -206,7 +215,6 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
 
     ResultBridge bridge(source, target, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
-    const btVector3& meshScaling = mesh.data->getScaling();
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
@@ -214,20 +222,12 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                                                    leaf.m_quantizedAabbMax))
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
-        const std::array<btVector3, 2>& box = grid.bounds[static_cast<size_t>(triangleIndex)];
-        btVector3 bounds[2] = {box[0], box[1]};
-        bounds[0] -= castMax;
-        bounds[1] -= castMin;
+        const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
+        // for every float x, -0 included.
         btScalar param = 1.0;
-        if (!btRayAabb2(source, direction, sign, bounds, param, 0.0f, lambdaMax)) continue;
-
-        // The triangle as Bullet's node callback reads it: corners 2, 1, 0, each times the mesh's scaling.
-        const int* corners = &mesh.indices[3 * static_cast<size_t>(triangleIndex)];
-        btVector3 triangle[3];
-        for (int j = 2; j >= 0; --j) {
-            const glm::vec3& v = mesh.vertices[static_cast<size_t>(corners[j])];
-            triangle[j] = btVector3(v.x * meshScaling.getX(), v.y * meshScaling.getY(), v.z * meshScaling.getZ());
-        }
+        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
+        btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
         bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
     }
     return true;

@@ -7,7 +7,6 @@
 
 #include <btBulletCollisionCommon.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +29,15 @@ struct MeshRayGrid {
     // Cell (i, k)'s leaves are leaves[start[i + k * cellsX]] up to leaves[start[i + k * cellsX + 1]].
     std::vector<uint32_t> start;
     std::vector<btQuantizedBvhNode> leaves;
-    // By triangle: its leaf's box unquantized, as the walk unquantizes it for each ray.
-    std::vector<std::array<btVector3, 2>> bounds;
+    // By triangle, what a ray reads of it once its leaf passes the quantized test: the leaf's box
+    // unquantized, as the walk unquantizes it for each ray, and the corners as Bullet's node callback
+    // hands them on (times the mesh interface's scaling, taken when the grid is built: the geometry
+    // does not change after that).
+    struct Triangle {
+        btVector3 bounds[2];
+        btVector3 corners[3];
+    };
+    std::vector<Triangle> triangles;
 
     bool IsBuilt() const { return tree != nullptr; }
 
