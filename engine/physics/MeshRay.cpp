@@ -176,7 +176,8 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result) {
+                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result) {
     const MeshRayGrid& grid = mesh.rays;
     const btCollisionShape* shape = object.getCollisionShape();
     if (!grid.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
@@ -184,8 +185,6 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     if (scaled->getChildShape() != mesh.tree.get()) return false;
 
     // The ray in the mesh's unscaled frame, as Bullet's ray test puts it there.
-    const btTransform& transform = object.getWorldTransform();
-    const btTransform worldToObject = transform.inverse();
     const btVector3 scale = scaled->getLocalScaling();
     const btVector3 source = (worldToObject * from) / scale;
     const btVector3 target = (worldToObject * to) / scale;
@@ -198,7 +197,10 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const btScalar lambdaMax = direction.dot(target - source);
     for (int a = 0; a < 3; ++a)
         direction[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
-    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
+    // fell back to (1, 0, 0) for a ray too short to normalise; their inverses, BT_LARGE_FLOAT or 1, are
+    // never negative. Known here, the box test picks its x and z bounds without looking.
+    const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
     btVector3 rayMin = source, rayMax = source;
     rayMin.setMin(target);

@@ -48,9 +48,12 @@ struct MeshRayGrid {
 };
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
-// same effect on `result`, answered from the mesh's grid. False, with `result` untouched, when the ray
-// is not one the grid can answer; the caller then asks Bullet.
+// same effect on `result`, answered from the mesh's grid. `worldToObject` is
+// `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
+// ray make it again. False, with `result` untouched, when the ray is not one the grid can answer; the
+// caller then asks Bullet.
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result);
+                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result);
 
 } // namespace engine::collision
