@@ -440,8 +440,7 @@ struct ExactQuery {
         if ((to - from).length2() <= btScalar(1e-24)) return;
         BulletResult result;
         SetFilter(result, mask);
-        // Rays over a few of the mesh's grid cells, ground rays first of all, skip Bullet's walk of its tree
-        // for the same answer.
+        // Ground rays, straight down the mesh, skip Bullet's walk of its tree for the same answer.
         if (!c.mesh || !CastMeshRay(from, to, c.object, c.meshWorldToObject, *c.mesh, result)) {
             btTransform fromTransform, toTransform;
             fromTransform.setIdentity();

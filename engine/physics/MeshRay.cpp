@@ -16,9 +16,6 @@ namespace {
 
 constexpr int kQuantizedTop = 65535;
 constexpr double kCellsPerLeaf = 4.0;
-// A ray whose box spans more cells, or meets more leaves there, goes through Bullet's walk.
-constexpr int kMostCells = 16;
-constexpr int kMostLeaves = 128;
 
 bool Contains(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     for (int a = 0; a < 3; ++a)
@@ -147,7 +144,6 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
             forEachCell(node, [&](size_t cell) { ++cellStart[cell + 1]; });
             const int triangleIndex = node.getTriangleIndex();
             Triangle& record = records[static_cast<size_t>(triangleIndex)];
-            record.node = i;
             record.bounds[0] = bvh->unQuantize(node.m_quantizedAabbMin);
             record.bounds[1] = bvh->unQuantize(node.m_quantizedAabbMax);
             // The corners as the node callback reads them, from the same bytes: its index triple, each
@@ -192,6 +188,7 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const btVector3 scale = scaled->getLocalScaling();
     const btVector3 source = (worldToObject * from) / scale;
     const btVector3 target = (worldToObject * to) / scale;
+    if (source.x() != target.x() || source.z() != target.z()) return false;
 
     // The walk's own set-up of the ray: its direction turned into inverses, and its quantized box.
     const btQuantizedBvh& tree = *grid.tree;
@@ -200,7 +197,10 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const btScalar lambdaMax = direction.dot(target - source);
     for (int a = 0; a < 3; ++a)
         direction[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
-    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
+    // fell back to (1, 0, 0) for a ray too short to normalise; their inverses, BT_LARGE_FLOAT or 1, are
+    // never negative. Known here, the box test picks its x and z bounds without looking.
+    const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
     btVector3 rayMin = source, rayMax = source;
     rayMin.setMin(target);
@@ -211,64 +211,27 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     tree.quantizeWithClamp(queryMin, rayMin, 0);
     tree.quantizeWithClamp(queryMax, rayMax, 1);
 
-    // The cells under the ray's quantized box. A leaf the box overlaps does so at some point of some
-    // cell's own range, and that cell's list holds it; a box that ends within its first cell's reach
-    // needs that cell alone.
     const Axis x{grid.baseX, grid.width, grid.cellsX}, z{grid.baseZ, grid.width, grid.cellsZ};
-    const int i0 = x.CellOf(queryMin[0]), k0 = z.CellOf(queryMin[2]);
-    const int i1 = queryMax[0] <= x.Upper(i0) ? i0 : x.CellOf(queryMax[0]);
-    const int k1 = queryMax[2] <= z.Upper(k0) ? k0 : z.CellOf(queryMax[2]);
-    if ((i1 - i0 + 1) * (k1 - k0 + 1) > kMostCells) return false;
+    const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
+    if (queryMax[0] > x.Upper(i) || queryMax[2] > z.Upper(k)) return false;
 
-    // Both of the walk's tests on a leaf of a cell. They read nothing a hit changes, so they may run
-    // before, and apart from, the triangle tests. The walk takes castMax and castMin off the bounds
-    // first; they are +0 here, and x - (+0) is x for every float x, -0 included.
-    auto passes = [&](const btQuantizedBvhNode& leaf) {
-        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
-                                                   leaf.m_quantizedAabbMax))
-            return false;
-        btScalar param = 1.0;
-        return btRayAabb2(source, direction, sign, grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())].bounds,
-                          param, 0.0f, lambdaMax);
-    };
     ResultBridge bridge(source, target, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
-    auto process = [&](const btQuantizedBvhNode& leaf) {
+    const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
+    for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
+        const btQuantizedBvhNode& leaf = grid.leaves[n];
+        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
+                                                   leaf.m_quantizedAabbMax))
+            continue;
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
+        // for every float x, -0 included.
+        btScalar param = 1.0;
+        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
         btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
         bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
-    };
-    auto cellOf = [&](int i, int k) { return static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX; };
-
-    if (i0 == i1 && k0 == k1) {
-        const size_t cell = cellOf(i0, k0);
-        for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n)
-            if (passes(grid.leaves[n])) process(grid.leaves[n]);
-        return true;
     }
-    // Over several cells a leaf may be in more than one list: the ones that pass, gathered, go back into
-    // the tree's order, once each (a second test of a triangle would change nothing, as only a strictly
-    // closer hit does, but costs as much). Nothing is tested on a triangle until the ray is known to be
-    // taken, so a declined ray leaves the result untouched.
-    const btQuantizedBvhNode* gathered[kMostLeaves];
-    int count = 0;
-    for (int k = k0; k <= k1; ++k)
-        for (int i = i0; i <= i1; ++i) {
-            const size_t cell = cellOf(i, k);
-            for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
-                if (!passes(grid.leaves[n])) continue;
-                if (count == kMostLeaves) return false;
-                gathered[count++] = &grid.leaves[n];
-            }
-        }
-    auto nodeOf = [&](const btQuantizedBvhNode* leaf) {
-        return grid.triangles[static_cast<size_t>(leaf->getTriangleIndex())].node;
-    };
-    std::sort(gathered, gathered + count,
-              [&](const btQuantizedBvhNode* a, const btQuantizedBvhNode* b) { return nodeOf(a) < nodeOf(b); });
-    for (int n = 0; n < count; ++n)
-        if (n == 0 || nodeOf(gathered[n]) != nodeOf(gathered[n - 1])) process(*gathered[n]);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Rays through a triangle mesh answered without walking Bullet's tree: a grid over the tree's leaves in
-// the mesh's x and z hands each ray the leaves whose boxes the cells under its own box hold, and those go
-// through the same two box tests and the same triangle test, in the same order, as in Bullet's walk.
-// Ground rays, along the mesh's own y axis, need one cell. Internal to the collision world.
+// Rays along a triangle mesh's own y axis, the ground rays of mesh terrain, answered without walking
+// Bullet's tree: a grid over the tree's leaves in the mesh's x and z hands each such ray the few leaves
+// whose boxes its column can touch, and those go through the same two box tests and the same triangle
+// test, in the same order, as in Bullet's walk. Internal to the collision world.
 
 #include <btBulletCollisionCommon.h>
 
@@ -36,9 +36,6 @@ struct MeshRayGrid {
     struct Triangle {
         btVector3 bounds[2];
         btVector3 corners[3];
-        // Its leaf's place in the tree's node array: the walk's order, which a ray over several cells
-        // puts its leaves back into.
-        int node = 0;
     };
     std::vector<Triangle> triangles;
 
@@ -51,7 +48,7 @@ struct MeshRayGrid {
 };
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
-// same effect on `result`, answered from the mesh's grid when the ray's box covers a few cells. `worldToObject` is
+// same effect on `result`, answered from the mesh's grid. `worldToObject` is
 // `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
 // ray make it again. False, with `result` untouched, when the ray is not one the grid can answer; the
 // caller then asks Bullet.

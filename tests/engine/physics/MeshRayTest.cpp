@@ -169,102 +169,46 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
     return rays;
 }
 
-// Rays at any slant, as the gun, the camera and missiles cast them: from over, within and beside the
-// mesh, every way round, from a small part of a cell to across the whole mesh, some from a corner of a
-// triangle, each also with a fraction already taken and as a query any hit ends.
-std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
-    btVector3 lo, hi;
-    m.Bounds(lo, hi);
-    const btVector3 size = hi - lo;
-    const btScalar reach = std::max(size.x(), size.z());
-    std::uniform_real_distribution<float> along(0.f, 1.f), turn(-1.f, 1.f);
-    const float lengths[] = {0.002f, 0.01f, 0.03f, 0.1f, 0.4f, 1.5f};
-    const btTransform& pose = m.object.getWorldTransform();
-    const btVector3 scale = m.shape->getLocalScaling();
-    std::vector<Ray> rays;
-    for (int n = 0; n < 240; ++n) {
-        btVector3 from(lo.x() + size.x() * (along(rng) * 1.2f - 0.1f), lo.y() + size.y() * (along(rng) * 1.4f - 0.2f),
-                       lo.z() + size.z() * (along(rng) * 1.2f - 0.1f));
-        if (n % 6 == 0) {
-            const glm::vec3 v = m.mesh->vertices[static_cast<size_t>(n) % m.mesh->vertices.size()];
-            from = pose * (btVector3(v.x, v.y, v.z) * scale);
-        }
-        btVector3 d(turn(rng), turn(rng), turn(rng));
-        if (n % 5 == 0) d.setY(0);
-        if (d.length2() < 1e-6f) d = btVector3(1, -1, 0);
-        const btVector3 to = from + d.normalized() * (reach * lengths[n % 6]);
-        rays.push_back({from, to});
-        rays.push_back({to, from});
-        rays.push_back({from, to, 0.5f});
-        rays.push_back({from, to, 1, true});
-    }
-    return rays;
-}
-
 void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
     ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
-    struct Placing {
-        Pose pose;
-        bool isUpright;
-    };
-    const Placing placings[] = {
-        {{"unturned", {400.f, 0.f, -200.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.6f, 1.f}}, true},
-        {{"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}}, true},
-        {{"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}}, true},
-        {{"tilted", {-5.f, 1.f, 2.f}, Turn(10.f, {1.f, 0.f, 0.25f}), {1.f, 1.6f, 1.f}}, false},
+    const Pose poses[] = {
+        {"unturned", {400.f, 0.f, -200.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.6f, 1.f}},
+        {"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}},
+        {"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}},
     };
     std::mt19937 rng(20261227);
-    for (const Placing& placing : placings) {
-        const Pose& p = placing.pose;
+    for (const Pose& p : poses) {
         SCOPED_TRACE(name + ", " + p.name);
         const PlacedMesh m(geometry, p.position, p.rotation, p.scale);
-        struct Count {
-            int answered = 0, total = 0;
-        } vertical, slanted;
-        auto compareAll = [&](const std::vector<Ray>& rays, Count& count) {
-            for (const Ray& ray : rays) {
-                const Answer answer = CompareOn(m, ray, name);
-                // One difference tells enough.
-                if (!answer.isSame) return false;
-                ++count.total;
-                if (answer.isGrid) ++count.answered;
-            }
-            return true;
-        };
-        if (!compareAll(VerticalRays(m, rng), vertical) || !compareAll(SlantedRays(m, rng), slanted)) return;
-        // Turned about y or not, an upright mesh's y axis stays upright, so every vertical ray is one
-        // point in the mesh's own x and z too, and one cell answers it.
-        if (placing.isUpright) {
-            EXPECT_EQ(vertical.answered, vertical.total);
+        int answered = 0, total = 0;
+        for (const Ray& ray : VerticalRays(m, rng)) {
+            const Answer answer = CompareOn(m, ray, name);
+            // One difference tells enough.
+            if (!answer.isSame) return;
+            ++total;
+            if (answer.isGrid) ++answered;
         }
-        // The short ones at least; the longest cross more cells than the grid takes on.
-        EXPECT_GT(slanted.answered, slanted.total / 3);
-        EXPECT_LT(slanted.answered, slanted.total);
+        // Turned about y or not, the mesh's y axis stays upright, so every one of these rays is vertical in
+        // the mesh's own frame too.
+        EXPECT_EQ(answered, total);
     }
 }
 
-// Quads on a bumpy n x n grid of vertices a unit apart, two triangles each, every inner corner shared
-// by six triangles.
-void AddBumpyQuads(int n, std::vector<glm::vec3>& v, std::vector<uint32_t>& idx) {
-    const auto first = static_cast<uint32_t>(v.size()), side = static_cast<uint32_t>(n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            v.emplace_back(static_cast<float>(i), 0.25f * static_cast<float>((i * 3 + j * 5) % 4), static_cast<float>(j));
-    for (uint32_t j = 0; j + 1 < side; ++j)
-        for (uint32_t i = 0; i + 1 < side; ++i) {
-            const uint32_t k = first + i + side * j;
-            idx.insert(idx.end(), {k, k + side, k + 1, k + 1, k + side, k + side + 1});
-        }
-}
-
-TEST(MeshRayTest, GridAnswersRaysOnASmallMeshAsBulletDoes) {
+TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
     // Quads on a bumpy 4 x 4 grid of vertices, each corner shared by up to six triangles; a fan of
     // triangles round one raised vertex; a triangle repeated with its corners in another order and one
     // overlapping it in the same plane, so that rays meet equal distances and the first triangle in
     // the tree's order must win; and an upright triangle that vertical rays run along.
     std::vector<glm::vec3> v;
     std::vector<uint32_t> idx;
-    AddBumpyQuads(4, v, idx);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            v.emplace_back(static_cast<float>(i), 0.25f * static_cast<float>((i * 3 + j * 5) % 4), static_cast<float>(j));
+    for (uint32_t j = 0; j < 3; ++j)
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t k = i + 4 * j;
+            idx.insert(idx.end(), {k, k + 4, k + 1, k + 1, k + 4, k + 5});
+        }
     const auto centre = static_cast<uint32_t>(v.size());
     v.emplace_back(5.f, 1.5f, 1.5f);
     for (int s = 0; s < 6; ++s) {
@@ -284,7 +228,7 @@ TEST(MeshRayTest, GridAnswersRaysOnASmallMeshAsBulletDoes) {
 
 class ShippedReliefTest : public test::WorldFixture {};
 
-TEST_F(ShippedReliefTest, GridAnswersRaysOnEveryShippedReliefAsBulletDoes) {
+TEST_F(ShippedReliefTest, GridAnswersVerticalRaysOnEveryShippedReliefAsBulletDoes) {
     // The ground as a level makes it: the terrain's manager makes the reliefs, and a tile's collider is
     // the first child's mesh of a ground template, at the manager's height scale.
     engine::Object* terrain = engine::Resources::Instantiate("Terrain");
@@ -305,35 +249,29 @@ TEST_F(ShippedReliefTest, GridAnswersRaysOnEveryShippedReliefAsBulletDoes) {
     }
 }
 
-// Rays the grid does not take on are left to Bullet untouched: one across the whole mesh, over more
-// cells than a ray may gather from, and any ray at a mesh shape not made over this geometry's tree.
-TEST(MeshRayTest, RaysTheGridDoesNotTakeAreLeftToBullet) {
-    std::vector<glm::vec3> v;
-    std::vector<uint32_t> idx;
-    AddBumpyQuads(12, v, idx);
-    const std::shared_ptr<const MeshGeometry> geometry = Geometry(v, idx), other = Geometry(v, idx);
-    const PlacedMesh mesh(geometry, {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f), glm::vec3(1.f));
-    const Ray across{{0.5f, 2.f, 0.5f}, {12.f, -1.f, 12.f}};
-    const Ray down{{5.5f, 2.f, 5.25f}, {5.5f, -1.f, 5.25f}};
+// Rays the grid cannot answer are left to Bullet untouched: slanted ones, and vertical ones through a
+// mesh tilted out of the upright.
+TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
+    const std::vector<glm::vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 1, 4}};
+    const std::vector<uint32_t> idx = {0, 2, 1, 1, 2, 3};
+    const PlacedMesh upright(Geometry(v, idx), {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f), glm::vec3(1.f));
+    const PlacedMesh tilted(Geometry(v, idx), {1.f, 0.f, 1.f}, Turn(10.f, {1.f, 0.f, 0.f}), glm::vec3(1.f));
     struct Case {
-        const char* name;
-        const MeshGeometry& geometry;
+        const PlacedMesh* mesh;
         Ray ray;
     } cases[] = {
-        {"across the mesh", *geometry, across},
-        {"another geometry's tree", *other, down},
+        {&upright, {{2, 5, 2}, {2.5f, -5, 2}}},
+        {&upright, {{2, 5, 2}, {2, -5, 2.001f}}},
+        {&upright, {{-3, 0.5f, 2}, {8, 0.5f, 2}}},
+        {&tilted, {{2, 5, 2}, {2, -5, 2}}},
     };
     for (const Case& c : cases) {
         BulletResult r;
         SetFilter(r, ~0u);
-        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, mesh.object, mesh.object.getWorldTransform().inverse(),
-                                 c.geometry, r))
-            << c.name;
-        EXPECT_FALSE(r.hasHit()) << c.name;
-        EXPECT_EQ(r.m_closestHitFraction, 1.f) << c.name;
+        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, c.mesh->object.getWorldTransform().inverse(),
+                                 *c.mesh->mesh, r));
+        EXPECT_FALSE(r.hasHit());
     }
-    // The same rays, on the mesh's own tree: the grid takes the short one, and both sides agree on it.
-    EXPECT_TRUE(CompareOn(mesh, down, "down").isGrid);
 }
 
 } // namespace
