@@ -148,12 +148,14 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
             record.bounds[1] = bvh->unQuantize(node.m_quantizedAabbMax);
             // The corners as the node callback reads them, from the same bytes: its index triple, each
             // vertex's three floats times the scaling.
-            const auto* corners = reinterpret_cast<const int*>(indices + static_cast<size_t>(triangleIndex) * indexStride);
+            const unsigned char* triple = indices + static_cast<size_t>(triangleIndex) * indexStride;
+            const auto* corners = reinterpret_cast<const int*>(triple);
             for (int j = 2; j >= 0; --j) {
                 if (corners[j] < 0 || corners[j] >= vertexCount) return;
-                const auto* v = reinterpret_cast<const float*>(vertices + static_cast<size_t>(corners[j]) * stride);
-                record.corners[j] =
-                    btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(), v[2] * meshScaling.getZ());
+                const unsigned char* vertex = vertices + static_cast<size_t>(corners[j]) * stride;
+                const auto* v = reinterpret_cast<const float*>(vertex);
+                record.corners[j] = btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(),
+                                              v[2] * meshScaling.getZ());
             }
         }
     for (size_t c = 1; c < cellStart.size(); ++c)

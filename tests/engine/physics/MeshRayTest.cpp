@@ -268,8 +268,8 @@ TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
     for (const Case& c : cases) {
         BulletResult r;
         SetFilter(r, ~0u);
-        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, c.mesh->object.getWorldTransform().inverse(),
-                                 *c.mesh->mesh, r));
+        const btTransform worldToObject = c.mesh->object.getWorldTransform().inverse();
+        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, *c.mesh->mesh, r));
         EXPECT_FALSE(r.hasHit());
     }
 }
