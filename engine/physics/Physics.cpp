@@ -14,17 +14,10 @@ std::unique_ptr<CollisionWorld>& WorldPtr() {
     static std::unique_ptr<CollisionWorld> world = std::make_unique<CollisionWorld>();
     return world;
 }
-// The world every query goes to, without the guard of the function-local static on each call; set on
-// first use, which may come before this file's own initialisers have run.
-CollisionWorld* current = nullptr;
 const bool registered = (Statics::OnReset([] { Physics::Reset(); }), true);
 } // namespace
 
-CollisionWorld& Physics::Shapes() {
-    if (!current) [[unlikely]]
-        current = WorldPtr().get();
-    return *current;
-}
+CollisionWorld& Physics::MakeShapes() { return *WorldPtr(); }
 
 void Physics::Reset() {
     WorldPtr() = std::make_unique<CollisionWorld>();

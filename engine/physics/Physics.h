@@ -28,8 +28,18 @@ public:
     static Object* ObjectOf(const RayHit& hit);
 
     static glm::vec3 Gravity() { return Shapes().gravity; }
-    static CollisionWorld& Shapes();
+    // Asked for on every pose sync and query; the function-local static behind it is reached once.
+    static CollisionWorld& Shapes() {
+        if (!current) [[unlikely]]
+            current = &MakeShapes();
+        return *current;
+    }
     static void Reset();
+
+private:
+    static CollisionWorld& MakeShapes();
+    // Zero before any initialiser runs, so first use may come from another file's.
+    static inline CollisionWorld* current = nullptr;
 };
 
 } // namespace engine
