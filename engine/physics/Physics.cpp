@@ -24,12 +24,6 @@ void Physics::Reset() {
     current = WorldPtr().get();
 }
 
-RayHit Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                        InsideStart insideStart) {
-    World::FlushTransformChanges();
-    return Shapes().Raycast(origin, direction, maxLength, mask, insideStart);
-}
-
 bool Physics::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, InsideStart insideStart) {
     World::FlushTransformChanges();
     return Shapes().RayAny(origin, direction, length, mask, insideStart);
