@@ -38,6 +38,15 @@ void ForgetSave(const std::filesystem::path& dir) {
 
 } // namespace
 
+void BotRun::Steer(BotPlayer& player, const ScreenState& seen, int& pointingFrames) {
+    player.Step(seen);
+    const bool isPointing =
+        seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
+    if (isPointing) pointingFrames = 30;
+    engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
+    if (pointingFrames > 0) --pointingFrames;
+}
+
 BotRun::Outcome BotRun::Play(const Options& options) {
     Outcome out;
     out.level = options.level;
@@ -112,14 +121,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
             }
             frameStart += allocations::Count() - traceStart;
         }
-        player.Step(seen);
-        // The widgets are laid out and hear the pointer only while a screen with buttons is up, or a
-        // press is still to be let go: the rest of the time the bot never touches them.
-        const bool isPointing =
-            seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
-        if (isPointing) pointingFrames = 30;
-        engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
-        if (pointingFrames > 0) --pointingFrames;
+        Steer(player, seen, pointingFrames);
         engine::World::Step();
         tally.Look();
         if (isCounted) {

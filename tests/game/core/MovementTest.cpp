@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/core/Clock.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/DebugLog.h"
 #include "tests/game/core/GameCoreFixture.h"
 
@@ -302,6 +304,72 @@ TEST_F(MovementTest, SmoothAlignmentTurnsAtTheAlignSpeed) {
     unit->AlignOnGround();
     const float tilt = std::acos(std::clamp(unit->t->Up().y, -1.f, 1.f)) * Manager::kRadToDeg;
     EXPECT_NEAR(tilt, 6.f * Clock::DeltaTime(), 1e-3f);
+}
+
+TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneByOne) {
+    // A unit on its own and one carried under a turned, scaled holder; leaning smoothly or at once;
+    // walking to a point, to a unit, or to where it already stands (no turn).
+    struct Case {
+        const char* what;
+        bool isCarried;
+        bool smoothAlign;
+        bool toUnit;
+        glm::vec3 goal;
+    };
+    const Case cases[] = {
+        {"on its own, to a point", false, true, false, {37.3f, 4.1f, -12.9f}},
+        {"on its own, at once", false, false, false, {-8.7f, -2.f, 31.1f}},
+        {"on its own, to a unit", false, true, true, {13.1f, 6.f, 29.7f}},
+        {"on its own, where it stands", false, true, false, {1.f, 0.f, 2.f}},
+        {"carried, to a point", true, true, false, {37.3f, 4.1f, -12.9f}},
+        {"carried, to a unit", true, false, true, {-21.7f, 3.f, 5.3f}},
+    };
+    Frames(1);
+    for (const Case& c : cases) {
+        Entity* goal = Unit(c.goal);
+        Entity* units[2];
+        for (Entity*& u : units) {
+            u = Unit({1.f, 0.f, 2.f}, 0.f, 7.3f);
+            u->smoothAlign = c.smoothAlign;
+            u->alignSpeed = 40;
+            u->rayInfo.collider = 1;
+            u->rayInfo.normal = glm::normalize(glm::vec3(0.31f, 1.f, -0.17f));
+            if (!c.isCarried) continue;
+            engine::Object* holder = World::CreateObject("Holder");
+            holder->GetNode().SetPositionAndRotation({3.f, 1.f, -4.f}, engine::math::Euler(10.f, 37.f, 5.f));
+            holder->GetNode().SetLocalScale({1.5f, 1.5f, 1.5f});
+            u->t->SetParent(&holder->GetNode(), true);
+        }
+        for (int frame = 0; frame < 5; ++frame) {
+            Entity* one = units[0];
+            if (c.toUnit) {
+                one->LookAt(goal);
+                one->MoveTo(goal);
+            } else {
+                one->LookAt(c.goal);
+                one->MoveTo(c.goal);
+            }
+            one->AlignOnGround();
+
+            Entity* all = units[1];
+            game::PivotPose pose(all->Pivot());
+            if (c.toUnit) {
+                all->LookAt(pose, goal);
+                all->MoveTo(pose, goal);
+            } else {
+                all->LookAt(pose, c.goal);
+                all->MoveTo(pose, c.goal);
+            }
+            all->AlignOnGround(pose);
+            pose.Write();
+
+            const glm::vec3 p0 = one->t->Position(), p1 = all->t->Position();
+            const glm::quat q0 = one->t->Rotation(), q1 = all->t->Rotation();
+            EXPECT_EQ(std::memcmp(&p0, &p1, sizeof p0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(&q0, &q1, sizeof q0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(one->t->LocalRotation(), all->t->LocalRotation()) << c.what;
+        }
+    }
 }
 
 TEST_F(MovementTest, OverAHoleTheLastGroundHeightStaysAndTheUnitDoesNotTilt) {
