@@ -124,6 +124,7 @@ public:
     // Turns `node` about the vertical at `degreesPerSecond`, closing the last 10 degrees in
     // proportion.
     void LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond);
+    void LookAtGradually(PivotPose& pose, glm::vec3 position, float degreesPerSecond);
     // Turns `node`'s forward towards the point, pitch included, by at most `radiansPerSecond`.
     void RotateTowardsComplete(engine::Node* node, glm::vec3 position, float radiansPerSecond);
 

@@ -194,9 +194,15 @@ void Entity::LookAt(PivotPose& pose, glm::vec3 position) {
 
 void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond) {
     if (!node) return;
+    PivotPose pose(*node);
+    LookAtGradually(pose, position, degreesPerSecond);
+    pose.Write();
+}
+
+void Entity::LookAtGradually(PivotPose& node, glm::vec3 position, float degreesPerSecond) {
     const glm::vec3 p = Manager::Vector2D(position);
-    const glm::vec3 n = Manager::Vector2D(node->Position());
-    const glm::vec3 f = Manager::Vector2D(node->Forward());
+    const glm::vec3 n = Manager::Vector2D(node.Position());
+    const glm::vec3 f = Manager::Vector2D(node.Forward());
     if (AreEqual(p, n)) return;
     const glm::vec3 toPoint = p - n;
     float rate = 0.f;
@@ -204,7 +210,7 @@ void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degre
         rate = Manager::GetAngleDotCrossed(f, toPoint);
     else
         rate = Manager::IsVectorLeft(-f, toPoint) ? degreesPerSecond : -degreesPerSecond;
-    node->RotateAround(node->Position(), kUp, rate * engine::Clock::DeltaTime());
+    node.RotateAround(node.Position(), kUp, rate * engine::Clock::DeltaTime());
 }
 
 void Entity::RotateTowardsComplete(engine::Node* node, glm::vec3 position, float radiansPerSecond) {

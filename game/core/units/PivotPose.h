@@ -26,8 +26,9 @@ public:
     const engine::Node& Node() const { return node; }
     glm::vec3 Position() const { return isHeld ? position : node.Position(); }
     glm::quat Rotation() const { return isHeld ? rotation : node.Rotation(); }
-    // As the node works it out from its rotation.
+    // As the node works them out from its rotation.
     glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 Forward() const { return isHeld ? rotation * glm::vec3(0, 0, 1) : node.Forward(); }
 
     void SetPosition(glm::vec3 p) {
         if (!isHeld) {
@@ -48,7 +49,16 @@ public:
         rotation = glm::normalize(q);
         isTurned = true;
     }
-    // As the node's own LookAt.
+    // As the node's own RotateAround and LookAt.
+    void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+        if (!isHeld) {
+            node.RotateAround(point, axis, degrees);
+            return;
+        }
+        const glm::quat r = engine::math::AngleAxis(degrees, axis);
+        SetPosition(point + r * (position - point));
+        SetRotation(r * rotation);
+    }
     void LookAt(glm::vec3 point) {
         const glm::vec3 dir = point - Position();
         if (glm::length(dir) < engine::math::kEpsilon) return;

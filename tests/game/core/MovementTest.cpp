@@ -306,23 +306,88 @@ TEST_F(MovementTest, SmoothAlignmentTurnsAtTheAlignSpeed) {
     EXPECT_NEAR(tilt, 6.f * Clock::DeltaTime(), 1e-3f);
 }
 
+TEST_F(MovementTest, APoseReadsAndTurnsAsItsNodeDoes) {
+    // Each step once on the node and once on a pose of its twin, read back after every step; a node on
+    // its own and one under a turned, scaled holder.
+    enum class Step { LookAt, LookAtItself, RotateAround, SetRotation, SetPosition };
+    const Step steps[] = {Step::LookAt,       Step::RotateAround, Step::SetRotation, Step::LookAtItself,
+                          Step::RotateAround, Step::SetPosition,  Step::LookAt,      Step::RotateAround};
+    for (const bool isCarried : {false, true}) {
+        engine::Node* nodes[2];
+        for (engine::Node*& n : nodes) {
+            n = &World::CreateObject("Pivot")->GetNode();
+            n->SetPositionAndRotation({1.3f, -0.7f, 2.9f}, engine::math::Euler(3.f, 20.f, -7.f));
+            if (!isCarried) continue;
+            engine::Node& holder = World::CreateObject("Holder")->GetNode();
+            holder.SetPositionAndRotation({3.f, 1.f, -4.f}, engine::math::Euler(10.f, 37.f, 5.f));
+            holder.SetLocalScale({1.5f, 1.5f, 1.5f});
+            n->SetParent(&holder, true);
+        }
+        engine::Node& node = *nodes[0];
+        game::PivotPose pose(*nodes[1]);
+        int at = 0;
+        for (const Step step : steps) {
+            const float k = static_cast<float>(++at);
+            const glm::vec3 point(11.f * k - 40.f, 3.f - k, 25.f - 7.f * k);
+            const glm::vec3 axis = glm::normalize(glm::vec3(0.2f * k, 1.f, -0.1f));
+            const glm::quat turn(0.9f, 0.1f * k, -0.3f, 0.2f);
+            switch (step) {
+            case Step::LookAt:
+                node.LookAt(point);
+                pose.LookAt(point);
+                break;
+            case Step::LookAtItself:
+                node.LookAt(node.Position());
+                pose.LookAt(pose.Position());
+                break;
+            case Step::RotateAround:
+                node.RotateAround(point, axis, 13.f * k);
+                pose.RotateAround(point, axis, 13.f * k);
+                break;
+            case Step::SetRotation:
+                node.SetRotation(turn);
+                pose.SetRotation(turn);
+                break;
+            case Step::SetPosition:
+                node.SetPosition(point);
+                pose.SetPosition(point);
+                break;
+            }
+            const glm::vec3 reads[2][3] = {{node.Position(), node.Up(), node.Forward()},
+                                           {pose.Position(), pose.Up(), pose.Forward()}};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(std::memcmp(&reads[0][i], &reads[1][i], sizeof reads[0][i]), 0)
+                    << (isCarried ? "carried" : "on its own") << ", step " << at << ", read " << i;
+            const glm::quat q0 = node.Rotation(), q1 = pose.Rotation();
+            EXPECT_EQ(std::memcmp(&q0, &q1, sizeof q0), 0) << (isCarried ? "carried" : "on its own") << ", step " << at;
+        }
+        pose.Write();
+        EXPECT_EQ(node.LocalPosition(), nodes[1]->LocalPosition());
+        EXPECT_EQ(node.LocalRotation(), nodes[1]->LocalRotation());
+    }
+}
+
 TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneByOne) {
     // A unit on its own and one carried under a turned, scaled holder; leaning smoothly or at once;
-    // walking to a point, to a unit, or to where it already stands (no turn).
+    // facing a point, a unit, or where it already stands (no turn), or turning by degrees towards a
+    // point and walking ahead.
+    enum class Way { ToPoint, ToUnit, Gradually };
     struct Case {
         const char* what;
         bool isCarried;
         bool smoothAlign;
-        bool toUnit;
+        Way way;
         glm::vec3 goal;
     };
     const Case cases[] = {
-        {"on its own, to a point", false, true, false, {37.3f, 4.1f, -12.9f}},
-        {"on its own, at once", false, false, false, {-8.7f, -2.f, 31.1f}},
-        {"on its own, to a unit", false, true, true, {13.1f, 6.f, 29.7f}},
-        {"on its own, where it stands", false, true, false, {1.f, 0.f, 2.f}},
-        {"carried, to a point", true, true, false, {37.3f, 4.1f, -12.9f}},
-        {"carried, to a unit", true, false, true, {-21.7f, 3.f, 5.3f}},
+        {"on its own, to a point", false, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
+        {"on its own, at once", false, false, Way::ToPoint, {-8.7f, -2.f, 31.1f}},
+        {"on its own, to a unit", false, true, Way::ToUnit, {13.1f, 6.f, 29.7f}},
+        {"on its own, where it stands", false, true, Way::ToPoint, {1.f, 0.f, 2.f}},
+        {"on its own, by degrees", false, true, Way::Gradually, {-30.3f, 2.f, -7.9f}},
+        {"carried, to a point", true, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
+        {"carried, to a unit", true, false, Way::ToUnit, {-21.7f, 3.f, 5.3f}},
+        {"carried, by degrees", true, false, Way::Gradually, {12.5f, 0.f, -40.1f}},
     };
     Frames(1);
     for (const Case& c : cases) {
@@ -342,23 +407,37 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
         }
         for (int frame = 0; frame < 5; ++frame) {
             Entity* one = units[0];
-            if (c.toUnit) {
-                one->LookAt(goal);
-                one->MoveTo(goal);
-            } else {
+            switch (c.way) {
+            case Way::ToPoint:
                 one->LookAt(c.goal);
                 one->MoveTo(c.goal);
+                break;
+            case Way::ToUnit:
+                one->LookAt(goal);
+                one->MoveTo(goal);
+                break;
+            case Way::Gradually:
+                one->LookAtGradually(one->t, c.goal, 300.f);
+                one->MoveTo(one->t->Position() + one->t->Forward());
+                break;
             }
             one->AlignOnGround();
 
             Entity* all = units[1];
             game::PivotPose pose(all->Pivot());
-            if (c.toUnit) {
-                all->LookAt(pose, goal);
-                all->MoveTo(pose, goal);
-            } else {
+            switch (c.way) {
+            case Way::ToPoint:
                 all->LookAt(pose, c.goal);
                 all->MoveTo(pose, c.goal);
+                break;
+            case Way::ToUnit:
+                all->LookAt(pose, goal);
+                all->MoveTo(pose, goal);
+                break;
+            case Way::Gradually:
+                all->LookAtGradually(pose, c.goal, 300.f);
+                all->MoveTo(pose, pose.Position() + pose.Forward());
+                break;
             }
             all->AlignOnGround(pose);
             pose.Write();
