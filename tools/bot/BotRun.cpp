@@ -66,8 +66,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     }
     engine::Resources::InstallSceneBuilder();
     // Nobody watches: the frames are not drawn. Everything the game computes still runs, save what
-    // only shows and nothing reads (the flying chunks of the dead, the radar's blips, where the markers
-    // stand, the poses of limbs that carry only meshes).
+    // only shows and nothing reads (the flying chunks of the dead, the radar's blips and arrows, where
+    // the markers stand and which way the warning arrows point, the poses of limbs that carry only
+    // meshes).
     const bool wasDrawing = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
     engine::World::SetPhaseEnabled(engine::World::Phase::Render, false);
     if (!engine::World::BuildScene(scene)) {
