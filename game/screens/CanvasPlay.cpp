@@ -169,6 +169,8 @@ void CanvasPlay::SetStrikeButtonShown(bool shown) {
 }
 
 void CanvasPlay::UpdateHullParts() {
+    // Only seen, and taken afresh from the hull's lamps every time.
+    if (!IsDrawn()) return;
     const Tank* tank = Manager::GetTank();
     if (!tank) return;
     // The template and the tank each bring their own list; only the parts both have are coloured.
