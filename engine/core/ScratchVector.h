@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,41 @@ private:
         return shelf;
     }
     std::vector<T> items;
+};
+
+// The same for a whole work object (one with a `Clear()` that empties it and keeps its memory): a
+// lease takes a spare one of the shelf of its type, or makes one, and puts it back cleared.
+template <class T>
+class Lease {
+public:
+    Lease() {
+        std::vector<std::unique_ptr<T>>& shelf = Shelf();
+        if (shelf.empty()) {
+            item = std::make_unique<T>();
+        } else {
+            item = std::move(shelf.back());
+            shelf.pop_back();
+        }
+    }
+    ~Lease() {
+        item->Clear();
+        Shelf().push_back(std::move(item));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    T& operator*() { return *item; }
+    T* operator->() { return item.get(); }
+
+    // The spare objects on the shelf now (for tests).
+    static size_t SpareCount() { return Shelf().size(); }
+
+private:
+    static std::vector<std::unique_ptr<T>>& Shelf() {
+        static std::vector<std::unique_ptr<T>> shelf;
+        return shelf;
+    }
+    std::unique_ptr<T> item;
 };
 
 } // namespace engine

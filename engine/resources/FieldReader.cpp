@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
 #include "engine/resources/Resources.h"
@@ -109,42 +110,14 @@ bool ReadVec3(const json& v, glm::vec3& out) {
     return ReadFloats(v, &out.x, 3);
 }
 
-namespace {
 // Every instance built reads all its components' fields again: the contexts it reads them with are
-// kept, lists and all, so that a template instantiated in play reuses their memory. A read nested in
+// leased, lists and all, so that a template instantiated in play reuses their memory. A read nested in
 // another (none today) takes a context of its own.
-class ContextLease {
-public:
-    ContextLease() {
-        std::vector<std::unique_ptr<FieldReader::Context>>& shelf = Shelf();
-        if (shelf.empty()) {
-            context = std::make_unique<FieldReader::Context>();
-        } else {
-            context = std::move(shelf.back());
-            shelf.pop_back();
-        }
-    }
-    ~ContextLease() {
-        context->Clear();
-        Shelf().push_back(std::move(context));
-    }
-    ContextLease(const ContextLease&) = delete;
-    ContextLease& operator=(const ContextLease&) = delete;
-    FieldReader::Context& operator*() { return *context; }
-
-private:
-    static std::vector<std::unique_ptr<FieldReader::Context>>& Shelf() {
-        static std::vector<std::unique_ptr<FieldReader::Context>> shelf;
-        return shelf;
-    }
-    std::unique_ptr<FieldReader::Context> context;
-};
-} // namespace
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
                                 bool isValidating, PendingReferenceList& references) {
-    ContextLease lease;
+    Lease<FieldReader::Context> lease;
     FieldReader::Context& context = *lease;
     const size_t first = references.size();
     context.referencesOut = &references;
