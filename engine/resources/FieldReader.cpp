@@ -46,9 +46,9 @@ void FieldReader::Context::PushScope(const json* object) {
 }
 
 void FieldReader::Context::PopScope() {
-    std::vector<std::string>& consumed = scopes.back().consumed;
+    KeptStrings& consumed = scopes.back().consumed;
     consumed.clear();
-    spareConsumed.push_back(std::move(consumed));
+    spareConsumed.emplace_back().swap(consumed);
     scopes.pop_back();
 }
 
@@ -158,7 +158,7 @@ void FieldReader::Fail(std::string_view message) {
 
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
-    scope.consumed.emplace_back(field);
+    scope.consumed.push_back(field);
     return scope.object && scope.object->is_object() && scope.object->contains(field);
 }
 
@@ -166,11 +166,11 @@ bool FieldReader::Enter(std::string_view field) {
     Context& c = *context;
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
-    scope.consumed.emplace_back(field);
+    scope.consumed.push_back(field);
     auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
-    c.path.emplace_back(field);
+    c.path.push_back(field);
     return true;
 }
 

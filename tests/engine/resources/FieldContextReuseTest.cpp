@@ -17,7 +17,7 @@ struct Leg {
     int count = 0;
     float delay = 0.f;
 };
-void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delay", leg.delay); }
+void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delayBeforeLeaving", leg.delay); }
 
 struct Route : engine::Component {
     float speed = 0.f;
@@ -31,7 +31,7 @@ engine::ComponentClass RouteClass() {
     cls.name = "Route";
     cls.readFields = [](engine::Component& c, engine::FieldReader& f) {
         auto& route = static_cast<Route&>(c);
-        f("speed", route.speed)("convoy", route.convoy)("marks", route.marks)("legs", route.legs);
+        f("speed", route.speed)("convoyDesignation", route.convoy)("marks", route.marks)("legs", route.legs);
     };
     return cls;
 }
@@ -43,11 +43,12 @@ std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann
 }
 
 // Every instance built reads its components' fields again; the reader's lists are kept from one read
-// to the next, and nothing of one read shows in the next.
+// to the next, and nothing of one read shows in the next. Two of the field names are longer than a
+// string's own buffer: the names the reader notes down must not cost an allocation each.
 TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesNothingOver) {
     const engine::ComponentClass cls = RouteClass();
-    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoy": "a name too long to fit in the string itself", "marks": [1, 2, 3],
-        "legs": [{"count": 2, "delay": 0.5}, {"count": 7}]})");
+    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoyDesignation": "a name too long to fit in the string itself", "marks": [1, 2, 3],
+        "legs": [{"count": 2, "delayBeforeLeaving": 0.5}, {"count": 7}]})");
     const nlohmann::json stray = nlohmann::json::parse(R"({"type": "Route", "legs": [{"count": 1, "pause": 2}]})");
 
     Route warm;
