@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +80,35 @@ private:
         return shelf;
     }
     std::unique_ptr<T> item;
+};
+
+// A list of strings whose entries keep their memory when dropped, so that a field name longer than a
+// string's own buffer, written again into a kept entry, allocates nothing.
+class KeptStrings {
+public:
+    void push_back(std::string_view s) {
+        if (used == items.size())
+            items.emplace_back(s);
+        else
+            items[used].assign(s);
+        ++used;
+    }
+    void pop_back() { --used; }
+    void clear() { used = 0; }
+    void swap(KeptStrings& other) noexcept {
+        items.swap(other.items);
+        std::swap(used, other.used);
+    }
+    size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    const std::string& operator[](size_t i) const { return items[i]; }
+    const std::string& front() const { return items.front(); }
+    const std::string* begin() const { return items.data(); }
+    const std::string* end() const { return items.data() + used; }
+
+private:
+    std::vector<std::string> items;
+    size_t used = 0;
 };
 
 } // namespace engine

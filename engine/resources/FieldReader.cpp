@@ -440,6 +440,21 @@ void FieldReader::Read(std::vector<bool>& value) {
     }
 }
 
+void FieldReader::Read(KeptStrings& value) {
+    size_t n = 0;
+    if (!BeginArray(n)) return;
+    value.clear();
+    for (size_t i = 0; i < n && !Failed(); ++i) {
+        EnterElement(i);
+        const json& v = *context->values.back();
+        if (v.is_string())
+            value.push_back(v.get_ref<const std::string&>());
+        else
+            context->Fail("expected a string");
+        Leave();
+    }
+}
+
 // ---------------------------------------------------------------- references
 
 void FieldReader::ReadReference(ReferenceKind kind, std::type_index type,
