@@ -205,15 +205,19 @@ void* CollisionWorld::GetUser(uint32_t id) const {
 
 namespace {
 
+// Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse. One call
+// a mesh hit, with glm's two turns inlined into it.
+[[gnu::noinline, gnu::flatten]] glm::dvec3 MeshNormal(const Collider& c, double nx, double ny, double nz) {
+    const glm::dquat rotation(c.rotation);
+    return rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+}
+
 // The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so
 // that nothing goes through memory in pieces of another width on the way (each query pays for that).
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
                                             double nx, double ny, double nz, double dx, double dy, double dz) {
     if (c.kind == ShapeKind::Mesh) [[unlikely]] {
-        // Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse.
-        const glm::dquat rotation(c.rotation);
-        const glm::dvec3 n =
-            rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+        const glm::dvec3 n = MeshNormal(c, nx, ny, nz);
         nx = n.x;
         ny = n.y;
         nz = n.z;
