@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "engine/physics/BulletMemory.h"
+
 namespace engine {
+
+namespace {
+// Before main, so that every block Bullet makes comes from the recycler and goes back to it.
+[[maybe_unused]] const bool kBulletRecycled = (RecycleBulletMemory(), true);
+} // namespace
 
 CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
 

@@ -250,9 +250,11 @@ struct CollisionWorld::Impl {
         ComputeBounds(c);
     }
 
+    // The one place a collider's pose reaches Bullet.
     static void SetBulletTransform(Collider& c) {
         c.object.setWorldTransform(btTransform(
             btQuaternion(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w), ToBt(c.shapeOrigin)));
+        if (c.kind == ShapeKind::Mesh) c.meshWorldToObject = c.object.getWorldTransform().inverse();
     }
 
     // Never allocates: there is room for every collider, and ids of colliders since destroyed or synced
