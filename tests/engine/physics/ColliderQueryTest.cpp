@@ -66,10 +66,10 @@ TEST_F(ColliderQueryTest, SeesMovesAndLayerChangesMadeEarlierInTheSameStep) {
     EXPECT_TRUE(CastForward(Layers::Mask("Pirate")));
 }
 
-TEST_F(ColliderQueryTest, ColliderLeftAloneOnItsObjectStillFollowsMoves) {
-    // Two colliders on one object, one of them destroyed: the other must go on hearing every move,
-    // whichever of the two was made first. The ray meets the box (half size 1) at 1 before the node and
-    // the sphere (radius 3) at 3 before it.
+TEST_F(ColliderQueryTest, EveryColliderOnAnObjectFollowsItsMoves) {
+    // A box and a sphere on one object: both must hear every move, and the one left after the other is
+    // destroyed must go on hearing them, whichever of the two was made first. The ray meets the box (half
+    // size 1) at 1 before the node and the sphere (radius 3) at 3 before it.
     const struct {
         bool isBoxKept;
         float surfaceBefore;
@@ -79,6 +79,10 @@ TEST_F(ColliderQueryTest, ColliderLeftAloneOnItsObjectStillFollowsMoves) {
         Object* o = MakeBox("Pair", {0, 0, 5});
         auto* box = o->GetComponent<BoxCollider>();
         auto* sphere = o->AddComponent<SphereCollider>(3.f);
+        o->GetNode().SetPosition({0, 0, 30});
+        RayHit both = CastForward(Layers::Mask("Bug"));
+        ASSERT_TRUE(both);
+        EXPECT_NEAR(both.point.z, 27.f, 0.02f) << "the sphere, made second, moved with the box";
         World::Destroy(k.isBoxKept ? static_cast<Component*>(sphere) : box);
         for (float z : {20.f, 40.f, 20.f}) {
             o->GetNode().SetPosition({0, 0, z});
