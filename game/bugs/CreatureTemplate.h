@@ -23,6 +23,7 @@ class FieldReader;
 namespace game {
 
 class Entity;
+class PivotPose;
 class PoolDeactivateIn;
 
 // How the idle clip's speed is set with the normal clip speeds.
@@ -187,6 +188,8 @@ private:
     glm::vec3 TargetPosition() const;
     // Aligns to the ground and stands on it; a flier does neither.
     void FollowGround();
+    // The same after the frame's other steps taken on `pose`, which it writes.
+    void FollowGround(PivotPose& pose);
     // A numbered clip's name ("hit" 1 to count), or the plain name when count is 0.
     static std::string NumberedClip(std::string_view clip, int count);
 };
