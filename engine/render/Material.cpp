@@ -111,7 +111,9 @@ void Material::SetMainTexture(const std::string& path) {
 }
 
 std::shared_ptr<Material> Material::Clone() const {
-    return std::make_shared<Material>(*this);
+    // A renderer's own copy is made for every unit or ring that changes its colour, and dropped with
+    // it: its memory is recycled.
+    return std::allocate_shared<Material>(ListAllocator<Material>{}, *this);
 }
 
 void Material::Register(const std::shared_ptr<Material>& material) {

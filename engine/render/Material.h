@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/BlockRecycler.h"
+
 namespace engine {
 
 class Texture;
@@ -81,7 +83,7 @@ private:
 
     std::string name;
     ShaderKind kind;
-    std::vector<Property> properties;
+    ListVector<Property> properties;
     std::shared_ptr<Texture> mainTexture;
     glm::vec4 color{1.f};
     glm::vec4 tintColor{1.f};

@@ -37,7 +37,7 @@ public:
 
     // ---- Fields, in declared order ----
     // The free instances, the one returned last at the back.
-    std::vector<engine::Ref<engine::Object>> available;
+    engine::ListVector<engine::Ref<engine::Object>> available;
     InitializationFunction initializationFunction;
     bool setActiveRecursively = true;
     PoolManager* pool = nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/waves/Burrowee.h"
@@ -40,9 +41,10 @@ void Burrower::OnStart() {
     const glm::vec3 p = t->Position();
     if (const Manager* mgr = Manager::m.Get())
         t->SetPosition(mgr->HitPointSafePos(Manager::RaycastGround(p), p));
-    std::vector<Burrowee*> found;
-    GetObject().GetComponentsInChildren<Burrowee>(found);
-    burrowee.assign(found.begin(), found.end());
+    // A burrower comes with every wave group: the search list keeps its memory for the next one.
+    engine::ScratchVector<Burrowee*> found;
+    GetObject().GetComponentsInChildren<Burrowee>(*found);
+    burrowee.assign(found->begin(), found->end());
     StartRoutine(Process());
 }
 

@@ -55,11 +55,11 @@ public:
     // The rim hit of the creature being brought up; written and read within one step.
     engine::RayHit rayHit;
     // Dug in the last 25 s, oldest first.
-    std::vector<BurrowHole> hole;
+    engine::ListVector<BurrowHole> hole;
     // The start signal, set by the wave; true in the data starts the burrower on its own.
     bool startOnAwake = false;
     engine::Node* t = nullptr;
-    std::vector<engine::Ref<Burrowee>> burrowee;
+    engine::ListVector<engine::Ref<Burrowee>> burrowee;
 
 private:
     int nextHoleId = 1;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/BlockRecycler.h"
 #include "tests/engine/render/RenderTestScene.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using namespace engine;
 
@@ -85,6 +87,27 @@ TEST_F(RenderMaterialTest, PropertiesReadBackWithShaderDefaults) {
     m.SetFloat("_SliceAmount", 0.f);
     EXPECT_EQ(copy->GetFloat("_SliceAmount"), 1.f);
     EXPECT_EQ(copy->Kind(), ShaderKind::Dissolve);
+}
+
+// Radar rings and units take their own copy of a shared material when they first change its colour, and
+// drop it when they go: the next copy is made in the memory the last one left.
+TEST_F(RenderMaterialTest, AnOwnCopyDroppedLeavesItsMemoryForTheNextCopy) {
+    auto ring = Material::Create(ShaderKind::Additive, {1, 1, 1, 1}, "Radar ring, shared by every ring");
+    ring->SetColor("_TintColor", {1, 0, 0, 1});
+    ring->SetFloat("_Glow", 2.f);
+    ring->Clone().reset();
+    const long before = allocations::Count();
+    for (int i = 0; i < 5; ++i) {
+        std::shared_ptr<Material> own = ring->Clone();
+        own->SetColor("_TintColor", {1, 0, 0, 0.2f * static_cast<float>(i)});
+        EXPECT_EQ(own->GetFloat("_Glow"), 2.f);
+        EXPECT_EQ(own->Name(), ring->Name());
+    }
+    if (BlockRecycler::kIsRecycling) {
+        // The name is a string of its own in each copy; nothing else reaches the heap.
+        EXPECT_EQ(allocations::Count() - before, 5);
+    }
+    EXPECT_EQ(ring->GetColor("_TintColor"), glm::vec4(1, 0, 0, 1));
 }
 
 TEST_F(RenderMaterialTest, DissolveAmountIsHandedToTheDraw) {
