@@ -139,9 +139,9 @@ public:
     ProcessBehavior processBehavior = nullptr;
     // Seconds between ambient sounds: a whole number from [0] to [1] - 1.
     std::array<int, 2> murmurInterval{4, 9};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
-    std::vector<engine::AudioClip*> sfAttack;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfAttack;
     // The walk clip's speed at a pace of 100 %.
     float initialWalkSpeed = 2.f;
     float customSize = 1.f;
@@ -182,7 +182,7 @@ public:
 
 private:
     static float Now();
-    void PlayRandom(const std::vector<engine::AudioClip*>& clips);
+    void PlayRandom(const engine::ListVector<engine::AudioClip*>& clips);
     void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     glm::vec3 TargetPosition() const;

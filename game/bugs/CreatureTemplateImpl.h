@@ -229,7 +229,7 @@ template <class Kind> engine::Routine CreatureTemplate<Kind>::Heavylifting() {
 
 // ---- Helpers ----
 
-template <class Kind> void CreatureTemplate<Kind>::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
+template <class Kind> void CreatureTemplate<Kind>::PlayRandom(const engine::ListVector<engine::AudioClip*>& clips) {
     if (clips.empty()) return;
     if (Entity* e = entity.Get())
         e->Play(clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))]);

@@ -212,10 +212,10 @@ public:
     float size = 0.f;
     int alignSpeed = 0;
     bool showInfoAlways = false;
-    std::vector<engine::Ref<engine::Collider>> colliders;
-    std::vector<engine::Ref<engine::MeshRenderer>> render;
-    std::vector<engine::Ref<engine::MeshRenderer>> renderExp;
-    std::vector<engine::Ref<Weakspot>> weakSpot;
+    engine::ListVector<engine::Ref<engine::Collider>> colliders;
+    engine::ListVector<engine::Ref<engine::MeshRenderer>> render;
+    engine::ListVector<engine::Ref<engine::MeshRenderer>> renderExp;
+    engine::ListVector<engine::Ref<Weakspot>> weakSpot;
     engine::Ref<engine::Node> inidicateChild;
     glm::vec3 lastPos{0.f};
     glm::vec3 movingDirection{0.f};
@@ -226,12 +226,12 @@ public:
     float lastY = 0.f;
     float checkDistTime = 0.f;
     engine::Ref<engine::Node> partParent;
-    std::vector<engine::Ref<engine::Node>> parts;
-    std::vector<glm::vec3> partInitialPos;
-    std::vector<glm::quat> partInitialRot;
-    std::vector<glm::vec3> partDirection;
-    std::vector<float> partMagnitude;
-    std::vector<int> partSpeed;
+    engine::ListVector<engine::Ref<engine::Node>> parts;
+    engine::ListVector<glm::vec3> partInitialPos;
+    engine::ListVector<glm::quat> partInitialRot;
+    engine::ListVector<glm::vec3> partDirection;
+    engine::ListVector<float> partMagnitude;
+    engine::ListVector<int> partSpeed;
     // Shared by every part, lowered once per part each frame.
     float partGravity = 0.f;
 
