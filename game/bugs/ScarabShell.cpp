@@ -7,6 +7,7 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
 #include "game/bugs/BugCommon.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/pools/TemplatePool.h"
@@ -23,13 +24,17 @@ const glm::vec3 kForward(0.f, 0.f, 1.f);
 
 // The falling part of a lob, shared by the shell and its preview: the pull builds up, the body
 // drops by it and turns its nose along the way it moved.
-void FallStep(engine::Node& node, float gravityPow, float& gravity, glm::vec3& lastPos) {
+// The frame's flight and fall are taken on one pose of the body and written to it once.
+void FlightStep(engine::Node& node, glm::vec3 velocity, float gravityPow, float& gravity, glm::vec3& lastPos) {
     const float dt = engine::Clock::DeltaTime();
+    PivotPose pose(node);
+    pose.SetPosition(pose.Position() + velocity * dt);
     gravity += gravityPow * dt;
-    node.SetPosition(node.Position() - bug::kUp * gravity * dt);
-    const glm::vec3 moved = node.Position() - lastPos;
-    if (glm::dot(moved, moved) > 0.f) node.LookAt(node.Position() + moved);
-    lastPos = node.Position();
+    pose.SetPosition(pose.Position() - bug::kUp * gravity * dt);
+    const glm::vec3 moved = pose.Position() - lastPos;
+    if (glm::dot(moved, moved) > 0.f) pose.LookAt(pose.Position() + moved);
+    lastPos = pose.Position();
+    pose.Write();
 }
 
 // Whether the hit test may run: nothing sets the time of the last test, so a delay of 0 tests
@@ -111,9 +116,6 @@ void ScarabShell::Init(Entity* firedBy) {
     if (trail) trail->Init(e, aim, 35.f, gravityPow);
 }
 
-void ScarabShell::Fall() {
-    FallStep(*t, gravityPow, gravity, lastPos);
-}
 
 bool ScarabShell::HasHitTrigger() {
     if (!IsRayDue(checkRayTime, checkRayIn)) return false;
@@ -124,8 +126,7 @@ bool ScarabShell::HasHitTrigger() {
 }
 
 void ScarabShell::Idle() {
-    t->SetPosition(t->Position() + ballisticVel * engine::Clock::DeltaTime());
-    Fall();
+    FlightStep(*t, ballisticVel, gravityPow, gravity, lastPos);
     if (HasHitTrigger() || t->Position().y < 0.f) {
         if (ThirdPersonCamera* camera = bug::Camera()) camera->SetShake(2.f, 3.f);
         OnDieEnter();
@@ -198,9 +199,6 @@ void ShellTrajectory::OnDestroyEnter() {
     engine::World::Destroy(&GetObject());
 }
 
-void ShellTrajectory::Fall() {
-    FallStep(*t, gravityPow, gravity, lastPos);
-}
 
 bool ShellTrajectory::HasHitTrigger() {
     if (!IsRayDue(checkRayTime, checkRayIn)) return false;
@@ -209,8 +207,7 @@ bool ShellTrajectory::HasHitTrigger() {
 }
 
 void ShellTrajectory::Idle() {
-    t->SetPosition(t->Position() + ballisticVel * engine::Clock::DeltaTime());
-    Fall();
+    FlightStep(*t, ballisticVel, gravityPow, gravity, lastPos);
     if (HasHitTrigger() || t->Position().y < 0.f) processBehavior = &ShellTrajectory::Die;
 }
 

@@ -35,7 +35,6 @@ public:
 
     // A horizontal offset of up to a tenth of the distance, in a random direction.
     glm::vec3 TargetPosRevision(float distance) const;
-    void Fall();
     bool HasHitTrigger();
 
     // ---- States ----
@@ -83,7 +82,6 @@ public:
 
     void Init(Entity* client, glm::vec3 targetPos, float angleUpward, float newGravityPow);
     void OnDestroyEnter();
-    void Fall();
     bool HasHitTrigger();
 
     void Idle();

@@ -178,9 +178,11 @@ void Tank::ProcessRaycast() {
     if (!hull) return;
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 normal = rayInfo.normal;
-    const glm::quat wanted = engine::math::FromToRotation(-hull->Up(), -normal) * hull->Rotation();
-    const float remaining = engine::math::Angle(hull->Up(), normal);
-    hull->SetRotation(engine::math::RotateTowards(hull->Rotation(), wanted, dt * bodyRev * remaining));
+    const glm::vec3 up = hull->Up();
+    const glm::quat rotation = hull->Rotation();
+    const glm::quat wanted = engine::math::FromToRotation(-up, -normal) * rotation;
+    const float remaining = engine::math::Angle(up, normal);
+    hull->SetRotation(engine::math::RotateTowards(rotation, wanted, dt * bodyRev * remaining));
 }
 
 void Tank::SetMachineFlare() {

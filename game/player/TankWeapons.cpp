@@ -84,8 +84,10 @@ void Tank::Aim() {
 
     engine::AudioSource* motor = audTurret.Get();
     if (!motor) return;
-    if (!motor->IsPlaying() && engine::math::Angle(turret->Forward(), aim) > 1.f) motor->Play();
-    if (engine::math::Angle(turret->Forward(), aim) <= 1.f) motor->Stop();
+    // The motor hums while the turret is still turning towards the aim, and falls quiet once it is on it.
+    const float left = engine::math::Angle(turret->Forward(), aim);
+    if (!motor->IsPlaying() && left > 1.f) motor->Play();
+    if (left <= 1.f) motor->Stop();
 }
 
 void Tank::SetMuzzleFlash(bool on) {

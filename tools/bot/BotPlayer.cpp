@@ -123,13 +123,13 @@ void BotPlayer::Step(const ScreenState& screen) {
         Click(screen, *strike);
         return;
     }
-    Aim(screen);
-    Steer(screen);
+    const ScreenState::Threat* nearest = NearestThreat(screen);
+    Aim(screen, nearest);
+    Steer(screen, nearest);
 }
 
-void BotPlayer::Aim(const ScreenState& screen) {
+void BotPlayer::Aim(const ScreenState& screen, const ScreenState::Threat* nearest) {
     ScreenState::Threat sighted;
-    const ScreenState::Threat* nearest = NearestThreat(screen);
     if (nearest) {
         sighted = *nearest;
         ScreenReader::Sight(sighted);
@@ -229,8 +229,7 @@ void BotPlayer::LiftAll() {
     Lift(moveThumb);
 }
 
-void BotPlayer::Steer(const ScreenState& screen) {
-    const ScreenState::Threat* threat = NearestThreat(screen);
+void BotPlayer::Steer(const ScreenState& screen, const ScreenState::Threat* threat) {
     const float nearest = threat ? threat->distance : -1.f;
     // Close in on enemies far away, back away from those that come close: either way the turret
     // keeps facing them. With nothing about, the tank holds its course.

@@ -35,8 +35,9 @@ private:
     void Click(const ScreenState& screen, const ScreenState::Button& button);
     // The strike's button, when it is up.
     static const ScreenState::Button* StrikeButton(const ScreenState& screen);
-    void Aim(const ScreenState& screen);
-    void Steer(const ScreenState& screen);
+    // Both steps follow the same threat: the nearest the gun can reach, else the nearest of all.
+    void Aim(const ScreenState& screen, const ScreenState::Threat* nearest);
+    void Steer(const ScreenState& screen, const ScreenState::Threat* threat);
     void Hold(int key, bool down);
     // Turns the view by `pixels` of motion: the mouse, or a drag on the look stick.
     void Look(const ScreenState& screen, glm::vec2 pixels);

@@ -135,7 +135,9 @@ void RunTally::Look() {
         Entity* e = slots[i].Get();
         if (!e || !e->isAlive) continue;
         uint32_t index = 0;
-        if (const uint32_t hint = slotHint[i]; hint != 0 && watches[hint - 1].unit.Get() == e) {
+        // The same handle as the slot's names the same unit without looking it up again.
+        if (const uint32_t hint = slotHint[i];
+            hint != 0 && (watches[hint - 1].unit == slots[i] || watches[hint - 1].unit.Get() == e)) {
             // Watched and alive at the last look: nothing new, enemy or not.
             if (watches[hint - 1].isAlive) continue;
             if (!game::Manager::IsTargetEnemy(e, user)) continue;
