@@ -195,6 +195,9 @@ struct Collider {
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;
+    // A mesh's rays go into its frame by the inverse of the object's world transform; it is made
+    // whenever that transform is set.
+    btTransform meshWorldToObject = btTransform::getIdentity();
 
     bool IsHittable() const { return isEnabled && isPoseUsable && hasGeometry; }
 };

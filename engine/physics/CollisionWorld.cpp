@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "engine/physics/BulletMemory.h"
+
 namespace engine {
+
+namespace {
+// Before main, so that every block Bullet makes comes from the recycler and goes back to it.
+[[maybe_unused]] const bool kBulletRecycled = (RecycleBulletMemory(), true);
+} // namespace
 
 CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
 
@@ -133,9 +140,12 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
         std::memcmp(&scale, &c->poseScale, sizeof scale) == 0)
         return;
     const float rotationLength = glm::length(rotation);
-    const bool isUsable = IsFinite(position) && IsFinite(scale) && std::isfinite(rotationLength) &&
-                          rotationLength > 1e-6f && std::abs(scale.x) >= kMinScale &&
-                          std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale;
+    // Nodes are seldom rescaled: the last usable scale, bit for bit, is usable and leaves the shape as it
+    // was built.
+    const bool isScaleKept = std::memcmp(&scale, &c->poseScale, sizeof scale) == 0;
+    const bool isUsable = IsFinite(position) && std::isfinite(rotationLength) && rotationLength > 1e-6f &&
+                          (isScaleKept || (IsFinite(scale) && std::abs(scale.x) >= kMinScale &&
+                                           std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale));
     c->isPoseUsable = isUsable;
     if (isUsable) {
         // No query may ever see a non-finite pose, so an unusable one keeps the last good one.
@@ -144,8 +154,8 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
         c->poseScale = scale;
         c->rotation = rotation * (1.f / rotationLength);
         c->isUnrotated = c->rotation == glm::quat(1.f, 0.f, 0.f, 0.f);
-        const glm::vec3 shapeScale = Impl::ShapeScaleOf(*c, scale);
-        if (shapeScale != c->shapeScale) {
+        const glm::vec3 shapeScale = isScaleKept ? c->shapeScale : Impl::ShapeScaleOf(*c, scale);
+        if (!isScaleKept && shapeScale != c->shapeScale) {
             // A rebuilt shape gets exact broadphase bounds in Bullet's tree at once.
             impl->ApplyScale(*c, shapeScale);
             impl->PlaceShape(*c);
@@ -195,15 +205,19 @@ void* CollisionWorld::GetUser(uint32_t id) const {
 
 namespace {
 
+// Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse. One call
+// a mesh hit, with glm's two turns inlined into it.
+[[gnu::noinline, gnu::flatten]] glm::dvec3 MeshNormal(const Collider& c, double nx, double ny, double nz) {
+    const glm::dquat rotation(c.rotation);
+    return rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+}
+
 // The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so
 // that nothing goes through memory in pieces of another width on the way (each query pays for that).
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
                                             double nx, double ny, double nz, double dx, double dy, double dz) {
     if (c.kind == ShapeKind::Mesh) [[unlikely]] {
-        // Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse.
-        const glm::dquat rotation(c.rotation);
-        const glm::dvec3 n =
-            rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+        const glm::dvec3 n = MeshNormal(c, nx, ny, nz);
         nx = n.x;
         ny = n.y;
         nz = n.z;

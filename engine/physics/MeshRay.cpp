@@ -82,19 +82,16 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     // The walk runs over the root's subtree, which is the whole tree.
     const int count = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
     if (count < 1 || count > nodes.size()) return;
-    int triangleCount = 0;
-    if (const btStridingMeshInterface* data = shape.getMeshInterface(); data && data->getNumSubParts() == 1) {
-        const unsigned char* vertices;
-        int vertexCount, stride, indexStride;
-        PHY_ScalarType type, indexType;
-        const unsigned char* indices;
-        data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
-                                                triangleCount, indexType, 0);
-        data->unLockReadOnlyVertexBase(0);
-        if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
-    } else {
-        return;
-    }
+    const btStridingMeshInterface* data = shape.getMeshInterface();
+    if (!data || data->getNumSubParts() != 1) return;
+    const unsigned char* vertices;
+    int vertexCount, stride, indexStride, triangleCount = 0;
+    PHY_ScalarType type, indexType;
+    const unsigned char* indices;
+    data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
+                                            triangleCount, indexType, 0);
+    data->unLockReadOnlyVertexBase(0);
+    if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
 
     // Each node within its parent's box, and the span of the leaves in x and z.
     std::vector<std::pair<int, int>> open; // an open internal node and the end of its subtree
@@ -140,12 +137,26 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
             for (int i = x0; i <= x1; ++i)
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * x.cells);
     };
-    std::vector<std::array<btVector3, 2>> leafBounds(static_cast<size_t>(triangleCount));
+    std::vector<Triangle> records(static_cast<size_t>(triangleCount));
+    const btVector3& meshScaling = data->getScaling();
     for (int i = 0; i < count; ++i)
         if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode()) {
             forEachCell(node, [&](size_t cell) { ++cellStart[cell + 1]; });
-            leafBounds[static_cast<size_t>(node.getTriangleIndex())] = {bvh->unQuantize(node.m_quantizedAabbMin),
-                                                                        bvh->unQuantize(node.m_quantizedAabbMax)};
+            const int triangleIndex = node.getTriangleIndex();
+            Triangle& record = records[static_cast<size_t>(triangleIndex)];
+            record.bounds[0] = bvh->unQuantize(node.m_quantizedAabbMin);
+            record.bounds[1] = bvh->unQuantize(node.m_quantizedAabbMax);
+            // The corners as the node callback reads them, from the same bytes: its index triple, each
+            // vertex's three floats times the scaling.
+            const unsigned char* triple = indices + static_cast<size_t>(triangleIndex) * indexStride;
+            const auto* corners = reinterpret_cast<const int*>(triple);
+            for (int j = 2; j >= 0; --j) {
+                if (corners[j] < 0 || corners[j] >= vertexCount) return;
+                const unsigned char* vertex = vertices + static_cast<size_t>(corners[j]) * stride;
+                const auto* v = reinterpret_cast<const float*>(vertex);
+                record.corners[j] = btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(),
+                                              v[2] * meshScaling.getZ());
+            }
         }
     for (size_t c = 1; c < cellStart.size(); ++c)
         cellStart[c] += cellStart[c - 1];
@@ -163,11 +174,12 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     width = cellWidth;
     start = std::move(cellStart);
     leaves = std::move(cellLeaves);
-    bounds = std::move(leafBounds);
+    triangles = std::move(records);
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result) {
+                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result) {
     const MeshRayGrid& grid = mesh.rays;
     const btCollisionShape* shape = object.getCollisionShape();
     if (!grid.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
@@ -175,8 +187,6 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     if (scaled->getChildShape() != mesh.tree.get()) return false;
 
     // The ray in the mesh's unscaled frame, as Bullet's ray test puts it there.
-    const btTransform& transform = object.getWorldTransform();
-    const btTransform worldToObject = transform.inverse();
     const btVector3 scale = scaled->getLocalScaling();
     const btVector3 source = (worldToObject * from) / scale;
     const btVector3 target = (worldToObject * to) / scale;
@@ -189,7 +199,10 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const btScalar lambdaMax = direction.dot(target - source);
     for (int a = 0; a < 3; ++a)
         direction[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
-    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
+    // fell back to (1, 0, 0) for a ray too short to normalise; their inverses, BT_LARGE_FLOAT or 1, are
+    // never negative. Known here, the box test picks its x and z bounds without looking.
+    const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
     btVector3 rayMin = source, rayMax = source;
     rayMin.setMin(target);
@@ -206,7 +219,6 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
 
     ResultBridge bridge(source, target, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
-    const btVector3& meshScaling = mesh.data->getScaling();
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
@@ -214,20 +226,12 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                                                    leaf.m_quantizedAabbMax))
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
-        const std::array<btVector3, 2>& box = grid.bounds[static_cast<size_t>(triangleIndex)];
-        btVector3 bounds[2] = {box[0], box[1]};
-        bounds[0] -= castMax;
-        bounds[1] -= castMin;
+        const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
+        // for every float x, -0 included.
         btScalar param = 1.0;
-        if (!btRayAabb2(source, direction, sign, bounds, param, 0.0f, lambdaMax)) continue;
-
-        // The triangle as Bullet's node callback reads it: corners 2, 1, 0, each times the mesh's scaling.
-        const int* corners = &mesh.indices[3 * static_cast<size_t>(triangleIndex)];
-        btVector3 triangle[3];
-        for (int j = 2; j >= 0; --j) {
-            const glm::vec3& v = mesh.vertices[static_cast<size_t>(corners[j])];
-            triangle[j] = btVector3(v.x * meshScaling.getX(), v.y * meshScaling.getY(), v.z * meshScaling.getZ());
-        }
+        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
+        btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
         bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
     }
     return true;

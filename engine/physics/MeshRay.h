@@ -7,7 +7,6 @@
 
 #include <btBulletCollisionCommon.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +29,15 @@ struct MeshRayGrid {
     // Cell (i, k)'s leaves are leaves[start[i + k * cellsX]] up to leaves[start[i + k * cellsX + 1]].
     std::vector<uint32_t> start;
     std::vector<btQuantizedBvhNode> leaves;
-    // By triangle: its leaf's box unquantized, as the walk unquantizes it for each ray.
-    std::vector<std::array<btVector3, 2>> bounds;
+    // By triangle, what a ray reads of it once its leaf passes the quantized test: the leaf's box
+    // unquantized, as the walk unquantizes it for each ray, and the corners as Bullet's node callback
+    // hands them on (times the mesh interface's scaling, taken when the grid is built: the geometry
+    // does not change after that).
+    struct Triangle {
+        btVector3 bounds[2];
+        btVector3 corners[3];
+    };
+    std::vector<Triangle> triangles;
 
     bool IsBuilt() const { return tree != nullptr; }
 
@@ -42,9 +48,12 @@ struct MeshRayGrid {
 };
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
-// same effect on `result`, answered from the mesh's grid. False, with `result` untouched, when the ray
-// is not one the grid can answer; the caller then asks Bullet.
+// same effect on `result`, answered from the mesh's grid. `worldToObject` is
+// `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
+// ray make it again. False, with `result` untouched, when the ray is not one the grid can answer; the
+// caller then asks Bullet.
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const MeshGeometry& mesh, btCollisionWorld::RayResultCallback& result);
+                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result);
 
 } // namespace engine::collision

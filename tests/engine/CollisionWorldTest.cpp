@@ -906,6 +906,43 @@ TEST_F(CollisionWorldTest, MeshesOfTheSameTrianglesAnswerEachForItself) {
     EXPECT_EQ(Down(0.f, 0.f).collider, d);
 }
 
+// Mesh rays go into the mesh's frame by a transform kept with the pose: after moves, turns and new
+// scales, ground rays find to the last bit what they find on the same mesh made at the final pose.
+TEST_F(CollisionWorldTest, MovedMeshAnswersAsOneMadeWhereItNowIs) {
+    std::vector<glm::vec3> vertices;
+    std::vector<uint32_t> indices;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const float x = 2.f * static_cast<float>(i), z = 2.f * static_cast<float>(j);
+            vertices.emplace_back(x, Terrain(20.f * x, 35.f * z) - 20.f, z);
+        }
+    for (uint32_t j = 0; j < 5; ++j)
+        for (uint32_t i = 0; i < 5; ++i) {
+            const uint32_t k = i + 6 * j;
+            indices.insert(indices.end(), {k, k + 6, k + 1, k + 1, k + 6, k + 7});
+        }
+    const glm::vec3 position(-12.f, 2.f, 7.f), scale(2.f, 0.5f, 1.25f);
+    const glm::quat rotation = TurnY(-35.f);
+    const uint32_t moved = world.CreateTriangleMesh(vertices, indices);
+    world.SetPose(moved, {5.f, 1.f, -3.f}, TurnY(20.f), {1.f, 1.5f, 1.f});
+    ASSERT_TRUE(Down(9.f, 0.f));
+    world.SetPose(moved, position, rotation, scale);
+    CollisionWorld fresh;
+    fresh.SetPose(fresh.CreateTriangleMesh(vertices, indices), position, rotation, scale);
+    int hits = 0;
+    for (float x = -20.f; x <= 20.f; x += 0.75f)
+        for (float z = -5.f; z <= 30.f; z += 0.75f) {
+            const RayHit a = Down(x, z), b = fresh.Raycast({x, 100.f, z}, kDown, kInf, kAll);
+            ASSERT_EQ(bool(a), bool(b)) << x << ", " << z;
+            if (!a) continue;
+            ++hits;
+            EXPECT_EQ(a.point, b.point) << x << ", " << z;
+            EXPECT_EQ(a.normal, b.normal) << x << ", " << z;
+            EXPECT_EQ(a.distance, b.distance) << x << ", " << z;
+        }
+    EXPECT_GT(hits, 100);
+}
+
 TEST_F(CollisionWorldTest, SetTriangleMeshReplacesTheTriangles) {
     int token = 0;
     const Quad low = FlatQuad(5.f, 0.f), high = FlatQuad(2.f, 3.f);

@@ -79,7 +79,8 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
     btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(&m.object), m.shape.get(),
                                     m.object.getWorldTransform(), bullet);
     Answer answer;
-    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, *m.mesh, grid);
+    answer.isGrid =
+        CastMeshRay(ray.from, ray.to, m.object, m.object.getWorldTransform().inverse(), *m.mesh, grid);
     if (!answer.isGrid) {
         // Untouched, for Bullet to answer.
         answer.isSame = !grid.hasHit() && grid.m_closestHitFraction == ray.startFraction;
@@ -162,6 +163,8 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
         rays.push_back({{x, top, z}, {x, bottom, z}, 0.5f});
         rays.push_back({{x, top, z}, {x, bottom, z}, 1, true});
         rays.push_back({{x, bottom, z}, {x, top, z}, 1, true});
+        // Too short to normalise in the mesh's frame: Bullet's walk then takes (1, 0, 0) for its direction.
+        rays.push_back({{x, 1e-8f, z}, {x, -1e-8f, z}});
     }
     return rays;
 }
@@ -265,7 +268,8 @@ TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
     for (const Case& c : cases) {
         BulletResult r;
         SetFilter(r, ~0u);
-        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, *c.mesh->mesh, r));
+        const btTransform worldToObject = c.mesh->object.getWorldTransform().inverse();
+        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, *c.mesh->mesh, r));
         EXPECT_FALSE(r.hasHit());
     }
 }
