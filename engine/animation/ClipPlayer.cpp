@@ -98,6 +98,7 @@ void ClipPlayer::OnCreate() {
             e.call.Bind(*this, HandlerArgKind::None);
         }
     }
+    hasClipEvents = std::any_of(clips.begin(), clips.end(), [](const AnimationClip& c) { return !c.events.empty(); });
     const ComponentClass* mesh = ComponentRegistry::Find("MeshRenderer");
     ScratchVector<const Node*> moved;
     for (const Joint& j : joints) moved->push_back(j.node.Get());
@@ -229,22 +230,62 @@ void ClipPlayer::AdvanceAll() {
     }
 }
 
-void ClipPlayer::Advance(float dt) {
-    bool anyPlaying = false;
-    for (AnimationClip& c : clips) {
-        c.hasAdvanced = c.isPlaying;
-        if (!c.isPlaying) continue;
-        anyPlaying = true;
-        c.previousTime = c.time;
-        c.time += c.speed * dt;
-        if (c.fadeRate != 0.f) {
-            c.weight += c.fadeRate * dt;
-            if (c.weight >= 1.f) {
-                c.weight = 1.f;
-                c.fadeRate = 0.f;
-            }
+namespace {
+
+// Moves a playing clip's time and fade on by one step; false for a clip that is not playing.
+bool StepTime(AnimationClip& c, float dt) {
+    c.hasAdvanced = c.isPlaying;
+    if (!c.isPlaying) return false;
+    c.previousTime = c.time;
+    c.time += c.speed * dt;
+    if (c.fadeRate != 0.f) {
+        c.weight += c.fadeRate * dt;
+        if (c.weight >= 1.f) {
+            c.weight = 1.f;
+            c.fadeRate = 0.f;
         }
     }
+    return true;
+}
+
+// Where the step of a clip that moved on ends: its time, or the end it reached.
+float StepEnd(const AnimationClip& c, bool& hasEnded) {
+    float to = c.time;
+    hasEnded = false;
+    if (!c.isLooping) {
+        // Summed frame times fall a hair short of the length: 60 steps of 1/60 s end a 1 s clip.
+        if (c.speed >= 0.f && to >= c.length - kEndTolerance) {
+            hasEnded = true;
+            to = c.length;
+        } else if (c.speed < 0.f && to <= kEndTolerance) {
+            hasEnded = true;
+            to = 0.f;
+        }
+    }
+    return to;
+}
+
+bool HasFadedOut(const AnimationClip& c) { return c.fadeRate < 0.f && c.weight <= kEndTolerance; }
+
+} // namespace
+
+void ClipPlayer::Advance(float dt) {
+    if (isPoseOnlyDrawn && !hasClipEvents && listeners.empty() && !World::IsPhaseEnabled(World::Phase::Render)) {
+        // No pose to take and no event to fire: nothing links one clip's step to another's, and one
+        // pass over them does what the passes below do.
+        for (AnimationClip& c : clips) {
+            if (!StepTime(c, dt)) continue;
+            bool hasEnded = false;
+            (void)StepEnd(c, hasEnded);
+            const bool hasFadedOut = HasFadedOut(c);
+            c.isFresh = false;
+            if (hasEnded || hasFadedOut) StopClip(c);
+        }
+        return;
+    }
+    bool anyPlaying = false;
+    for (AnimationClip& c : clips)
+        if (StepTime(c, dt)) anyPlaying = true;
     if (!anyPlaying) return;
 
     if (!isPoseOnlyDrawn || World::IsPhaseEnabled(World::Phase::Render)) ApplyPose();
@@ -253,19 +294,9 @@ void ClipPlayer::Advance(float dt) {
     for (AnimationClip& c : clips) {
         // A clip started by an event handler in this step begins its first pass in the next one.
         if (!c.isPlaying || !c.hasAdvanced) continue;
-        float to = c.time;
         bool hasEnded = false;
-        if (!c.isLooping) {
-            // Summed frame times fall a hair short of the length: 60 steps of 1/60 s end a 1 s clip.
-            if (c.speed >= 0.f && to >= c.length - kEndTolerance) {
-                hasEnded = true;
-                to = c.length;
-            } else if (c.speed < 0.f && to <= kEndTolerance) {
-                hasEnded = true;
-                to = 0.f;
-            }
-        }
-        const bool hasFadedOut = c.fadeRate < 0.f && c.weight <= kEndTolerance;
+        const float to = StepEnd(c, hasEnded);
+        const bool hasFadedOut = HasFadedOut(c);
         if (!c.events.empty() || !listeners.empty()) FireEvents(c, c.previousTime, to);
         if (IsDestroyed()) return;
         c.isFresh = false;

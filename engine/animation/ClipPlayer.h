@@ -117,6 +117,8 @@ private:
     // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
     // headless runs) the pose is not worked out. Set on creation.
     bool isPoseOnlyDrawn = false;
+    // Some clip has events of its own (bound on creation).
+    bool hasClipEvents = false;
 };
 
 } // namespace engine

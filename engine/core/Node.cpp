@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -19,6 +20,11 @@ glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
     m[2] *= s.z;
     m[3] = glm::vec4(p, 1.f);
     return m;
+}
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // A zero scale axis is legal (a ring flattened to a disc); its inverse maps that axis to zero instead
@@ -87,9 +93,19 @@ void Node::RecomputeRotation() const {
 const glm::mat4& Node::WorldMatrix() const {
     if (stale & kStaleMatrix) {
         isSubtreeMarked = false;
-        // A root's world pose is its local one.
-        world = parent ? parent->WorldMatrix() * Trs(localPosition, localRotation, localScale)
-                       : Trs(localPosition, localRotation, localScale);
+        if (parent) {
+            world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
+            hasRootBasis = false;
+        } else if (hasRootBasis && SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale)) {
+            // The columns are those Trs would build again.
+            world[3] = glm::vec4(localPosition, 1.f);
+        } else {
+            // A root's world pose is its local one.
+            world = Trs(localPosition, localRotation, localScale);
+            basisRotation = localRotation;
+            basisScale = localScale;
+            hasRootBasis = true;
+        }
         stale &= static_cast<uint8_t>(~kStaleMatrix);
     }
     return world;

@@ -141,6 +141,12 @@ private:
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
     ListVector<Node*> children;
+    // The rotation and scale a root's matrix columns were last built from: units move far more often
+    // than they turn, and while both hold to the bit only the translation column needs writing.
+    mutable glm::quat basisRotation{1.f, 0.f, 0.f, 0.f};
+    mutable glm::vec3 basisScale{1.f};
+    // The columns were built from them (not from a parent's matrix, as under a parent).
+    mutable bool hasRootBasis = true;
     // Last: the pose above is what most frames read, and fits in fewer cache lines without it.
     mutable glm::mat4 world{1.f};
 };

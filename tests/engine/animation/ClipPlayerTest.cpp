@@ -74,6 +74,44 @@ TEST_F(ClipPlayerTest, PlayEveryFrameDoesNotRewindAPlayingClip) {
     EXPECT_NEAR(p->Time("Walk"), 0.5f, 1e-4f);
 }
 
+// A player whose clips move only meshes takes no pose while the frames are not drawn, and steps its
+// clips in a pass of its own: their times, ends and fades must come out as when drawn.
+TEST_F(ClipPlayerTest, AnUndrawnPlayerStepsItsClipsAsADrawnOne) {
+    std::string json = kModel;
+    for (const char* part : {R"("name": "Leg")", R"("name": "Head")", R"("name": "Body")"}) {
+        const size_t at = json.find(part) + std::string(part).size();
+        json.insert(at, R"(, "components": [{"type": "MeshRenderer", "mesh": "Box"}])");
+    }
+    auto run = [&](bool isDrawn) {
+        World::SetPhaseEnabled(World::Phase::Render, isDrawn);
+        ClipPlayer* p = Make(json);
+        std::vector<float> trace;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                World::Step();
+                for (const char* clip : {"Walk", "Bite", "Fall"}) {
+                    trace.push_back(p->Time(clip));
+                    trace.push_back(p->IsPlaying(clip) ? 1.f : 0.f);
+                }
+            }
+        };
+        p->Play("Walk");
+        frames(10);
+        // Walk fades out while Bite plays once to its end.
+        p->CrossFade("Bite", 0.25f);
+        frames(40);
+        // Backwards from half way, to its start.
+        p->SetTime("Fall", 0.5f);
+        p->SetSpeed("Fall", -1.f);
+        p->Play("Fall");
+        frames(40);
+        World::SetPhaseEnabled(World::Phase::Render, true);
+        return trace;
+    };
+    const std::vector<float> undrawn = run(false);
+    EXPECT_EQ(undrawn, run(true));
+}
+
 TEST_F(ClipPlayerTest, PlayStopsAndRewindsEveryOtherClip) {
     ClipPlayer* p = Make();
     p->Play("Walk");

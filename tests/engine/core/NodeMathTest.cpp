@@ -173,6 +173,24 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// A root's matrix keeps the columns its rotation and scale gave while they hold. A root that spent a
+// while under a turned parent holds that parent's columns instead: they are no root's, even though
+// its local rotation and scale have not changed.
+TEST_F(NodeTest, ARootsMatrixIsItsOwnAfterATimeUnderAParent) {
+    Object* turned = World::CreateObject("Turned");
+    turned->GetNode().SetPositionAndRotation({5, 0, 0}, math::Euler(0, 90, 30));
+    Object* mover = World::CreateObject("Mover");
+    Object* twin = World::CreateObject("Twin");
+    for (Object* o : {mover, twin}) o->GetNode().SetPositionAndRotation({1, 2, 3}, math::Euler(10, 20, 0));
+    (void)mover->GetNode().LocalToWorld();
+    mover->GetNode().SetParent(&turned->GetNode(), false);
+    (void)mover->GetNode().LocalToWorld();
+    mover->GetNode().SetParent(nullptr, false);
+    mover->GetNode().SetPosition({4, 5, 6});
+    twin->GetNode().SetPosition({4, 5, 6});
+    EXPECT_TRUE(SameBits(mover->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
+}
+
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
     Object* o = World::CreateObject("Orbiter");
     o->GetNode().SetPosition({0, 0, 5});
