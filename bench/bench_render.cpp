@@ -60,6 +60,7 @@
 #include "game/core/levels/LevelTable.h"
 #include "game/core/manager/Manager.h"
 #include "tools/bot/BotPlayer.h"
+#include "tools/bot/BotRun.h"
 #include "tools/bot/ScreenReader.h"
 
 #include "bench/support/AllocationCounter.h"
@@ -282,12 +283,7 @@ public:
     }
     double Frame() {
         bot::ScreenReader::Read(seen);
-        player.Step(seen);
-        const bool isPointing =
-            seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
-        if (isPointing) pointingFrames = 30;
-        World::SetPhaseEnabled(World::Phase::UiEvents, pointingFrames > 0);
-        if (pointingFrames > 0) --pointingFrames;
+        bot::BotRun::Steer(player, seen, pointingFrames);
         const double start = ThreadSeconds();
         World::Step();
         return ThreadSeconds() - start;

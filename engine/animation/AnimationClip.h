@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
@@ -71,8 +72,8 @@ struct AnimationClip {
     bool isLooping = false;
     // Stays on the clip until changed; negative plays backwards.
     float speed = 1.f;
-    std::vector<Track> tracks;
-    std::vector<Event> events;
+    ListVector<Track> tracks;
+    ListVector<Event> events;
 
     // ---- Playback ----
     // Not wrapped: a looping clip's time keeps growing (or falling below 0 backwards).

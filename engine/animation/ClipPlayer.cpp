@@ -6,6 +6,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
@@ -98,10 +99,10 @@ void ClipPlayer::OnCreate() {
         }
     }
     const ComponentClass* mesh = ComponentRegistry::Find("MeshRenderer");
-    std::vector<const Node*> moved;
-    for (const Joint& j : joints) moved.push_back(j.node.Get());
-    isPoseOnlyDrawn = mesh && !joints.empty() && std::all_of(moved.begin(), moved.end(), [&](const Node* n) {
-        return n && n != own && OnlyDraws(*n, moved, *mesh);
+    ScratchVector<const Node*> moved;
+    for (const Joint& j : joints) moved->push_back(j.node.Get());
+    isPoseOnlyDrawn = mesh && !joints.empty() && std::all_of(moved->begin(), moved->end(), [&](const Node* n) {
+        return n && n != own && OnlyDraws(*n, *moved, *mesh);
     });
 }
 

@@ -72,7 +72,7 @@ public:
     static void AdvanceAll();
 
     // ---- Fields ----
-    std::vector<AnimationClip> clips;
+    ListVector<AnimationClip> clips;
     // Started on every activation when `playOnActivate` is set.
     std::string defaultClip;
     bool playOnActivate = false;
@@ -110,7 +110,7 @@ private:
     static int Crossings(const AnimationClip& clip, float from, float to, float eventTime);
     void ApplyPose();
 
-    std::vector<Joint> joints;
+    ListVector<Joint> joints;
     std::vector<Listener> listeners;
     // Counts the poses taken, so that a joint can tell whether the current one has moved it yet.
     uint64_t poseCount = 0;

@@ -32,11 +32,17 @@ public:
 
     void* Take(std::size_t size);
     void Give(void* block, std::size_t size) noexcept;
+    // Takes runs of blocks of `size`'s class until at least `count` of them have been made (in use or
+    // spare): memory taken from the heap before play (at a level's start) rather than in it. Blocks
+    // above the largest class, and every block in the sanitizer build, are left to the heap.
+    void Reserve(std::size_t size, std::size_t count);
     // Blocks waiting to be handed out again (for tests).
     std::size_t SpareCount() const;
 
 private:
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
+    // A run of blocks of class `c` onto its spare list.
+    void AddRun(std::size_t c);
     std::vector<void*> spare[kClasses];
     // Blocks of each class made so far: every one of them may come back, so its spare list has room.
     std::size_t made[kClasses] = {};

@@ -47,6 +47,7 @@ void Component::WatchTransform() {
     if (watchesTransform || destroyed) return;
     watchesTransform = true;
     ++object->transformWatchers;
+    object->soleWatcher = object->transformWatchers == 1 ? this : nullptr;
     // A dirty node is skipped when a parent moves if its subtree was marked before anyone watched it;
     // reading the pose cleans it and that mark.
     object->GetNode().Position();

@@ -108,6 +108,9 @@ private:
     bool kept = false;
     bool transformQueued = false;
     uint16_t transformWatchers = 0;
+    // The watcher while there is exactly one (nearly always a collider): a flush then calls it without
+    // walking the components.
+    Component* soleWatcher = nullptr;
     Handle handle;
     uint64_t serial = 0;
     RoutineEntry* routines = nullptr;

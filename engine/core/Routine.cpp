@@ -1,6 +1,7 @@
 #include "engine/core/Routine.h"
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -62,6 +63,9 @@ void SetWait(Routine::Handle h, RoutineEntry::Kind kind, double target) {
     e->target = target;
     e->frame = Clock::FrameCount();
     e->waitPhase = RoutineEntry::currentPhase;
+    e->wakeTime = kind == RoutineEntry::Kind::GameTime ? target - RoutineEntry::kDueTolerance
+                                                       : -std::numeric_limits<double>::infinity();
+    if (kind == RoutineEntry::Kind::EndOfFrame) RoutineEntry::mayWaitForEndOfFrame = true;
 }
 } // namespace
 

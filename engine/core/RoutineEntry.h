@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "engine/core/Routine.h"
 
@@ -16,6 +17,12 @@ struct RoutineEntry {
     // phase waits for the next frame's.
     enum class Phase : uint8_t { Other, Routines, EndOfFrame };
     static inline Phase currentPhase = Phase::Other;
+    // A wait is due this far ahead of its time, so summed frame times that fall a hair short still
+    // count.
+    static constexpr double kDueTolerance = 1e-6;
+    // Raised by every end-of-frame wait and lowered by an end-of-frame pass that leaves none waiting:
+    // most frames have no such wait, and their pass need not visit every routine.
+    static inline bool mayWaitForEndOfFrame = false;
 
     Routine::Handle root;
     Routine::Handle current;
@@ -25,6 +32,10 @@ struct RoutineEntry {
     Kind kind = Kind::None;
     Phase waitPhase = Phase::Other;
     double target = 0.0;
+    // The game time before which the routine is surely not due: the threshold a game-time wait is
+    // compared with, and minus infinity for every other wait, which the full test decides. Most routines
+    // wait for game time, and the pass over them reads this alone.
+    double wakeTime = -std::numeric_limits<double>::infinity();
     uint64_t frame = 0;
     // Points into the suspended coroutine's own awaiter, which lives as long as the wait.
     std::function<bool()>* predicate = nullptr;

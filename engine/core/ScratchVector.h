@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +45,70 @@ private:
         return shelf;
     }
     std::vector<T> items;
+};
+
+// The same for a whole work object (one with a `Clear()` that empties it and keeps its memory): a
+// lease takes a spare one of the shelf of its type, or makes one, and puts it back cleared.
+template <class T>
+class Lease {
+public:
+    Lease() {
+        std::vector<std::unique_ptr<T>>& shelf = Shelf();
+        if (shelf.empty()) {
+            item = std::make_unique<T>();
+        } else {
+            item = std::move(shelf.back());
+            shelf.pop_back();
+        }
+    }
+    ~Lease() {
+        item->Clear();
+        Shelf().push_back(std::move(item));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    T& operator*() { return *item; }
+    T* operator->() { return item.get(); }
+
+    // The spare objects on the shelf now (for tests).
+    static size_t SpareCount() { return Shelf().size(); }
+
+private:
+    static std::vector<std::unique_ptr<T>>& Shelf() {
+        static std::vector<std::unique_ptr<T>> shelf;
+        return shelf;
+    }
+    std::unique_ptr<T> item;
+};
+
+// A list of strings whose entries keep their memory when dropped, so that a field name longer than a
+// string's own buffer, written again into a kept entry, allocates nothing.
+class KeptStrings {
+public:
+    void push_back(std::string_view s) {
+        if (used == items.size())
+            items.emplace_back(s);
+        else
+            items[used].assign(s);
+        ++used;
+    }
+    void pop_back() { --used; }
+    void clear() { used = 0; }
+    void swap(KeptStrings& other) noexcept {
+        items.swap(other.items);
+        std::swap(used, other.used);
+    }
+    size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    const std::string& operator[](size_t i) const { return items[i]; }
+    const std::string& front() const { return items.front(); }
+    const std::string* begin() const { return items.data(); }
+    const std::string* end() const { return items.data() + used; }
+
+private:
+    std::vector<std::string> items;
+    size_t used = 0;
 };
 
 } // namespace engine

@@ -182,7 +182,13 @@ void World::Destroy(Component* c) {
     if (c->created) c->OnDestroy();
     c->destroyed = true;
     HandleTable::Release(c->handle);
-    if (c->watchesTransform && o->transformWatchers > 0) --o->transformWatchers;
+    if (c->watchesTransform && o->transformWatchers > 0) {
+        --o->transformWatchers;
+        o->soleWatcher = nullptr;
+        if (o->transformWatchers == 1)
+            for (Component* other : o->componentList)
+                if (other->watchesTransform && !other->destroyed) o->soleWatcher = other;
+    }
     o->DetachComponent(c);
     s.freeComponents.emplace_back(c);
     s.componentsDestroyed = true;
@@ -246,8 +252,12 @@ void World::FlushQueuedTransformChanges() {
         for (Object* o : s.transformScratch) {
             o->transformQueued = false;
             if (o->destroyed) continue;
-            for (Component* c : o->componentList)
-                if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
+            if (Component* sole = o->soleWatcher) {
+                if (!sole->destroyed) sole->OnTransformChanged();
+            } else {
+                for (Component* c : o->componentList)
+                    if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
+            }
             // A node left dirty and no longer queued would be skipped when its parent next moves.
             o->node.UpdateWorld();
         }

@@ -127,16 +127,23 @@ void World::RunRoutinePhase(bool endOfFrame) {
     const uint64_t frame = Clock::FrameCount();
     const double now = Clock::Time();
     const double real = Clock::RealTimeSinceStartup();
-    constexpr double kTolerance = 1e-6;
-    size_t n = s.routines.size();
+    constexpr double kTolerance = RoutineEntry::kDueTolerance;
+    // An end-of-frame pass over no such waits would find nothing due.
+    const bool isWalked = !endOfFrame || RoutineEntry::mayWaitForEndOfFrame;
+    if (endOfFrame) RoutineEntry::mayWaitForEndOfFrame = false;
+    const size_t n = isWalked ? s.routines.size() : 0;
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry* e = s.routines[i];
+        // A game-time wait before its time: nothing below would find it due.
+        if (!endOfFrame && now < e->wakeTime) continue;
         if (e->dead || e->killed || e->done || e->running) continue;
         bool due = false;
         using K = RoutineEntry::Kind;
         if (endOfFrame) {
             due = e->kind == K::EndOfFrame &&
                   (e->frame < frame || e->waitPhase != RoutineEntry::Phase::EndOfFrame);
+            // A wait left for a later pass keeps that pass walking.
+            if (!due && e->kind == K::EndOfFrame) RoutineEntry::mayWaitForEndOfFrame = true;
         } else if (e->frame < frame) {
             switch (e->kind) {
             case K::GameTime: due = now >= e->target - kTolerance; break;

@@ -179,18 +179,4 @@ void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
         query.TestStraight(*c);
 }
 
-void CollisionWorld::Impl::CastExact(ExactQuery& query) const {
-    if (query.isVertical) {
-        CastStraight(query);
-        return;
-    }
-    for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
-        const int level = std::countr_zero(rest);
-        if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
-    }
-    if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
-    for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
-        query.Test(*c);
-}
-
 } // namespace engine

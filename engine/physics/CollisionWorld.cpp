@@ -2,7 +2,14 @@
 
 #include <cstring>
 
+#include "engine/physics/BulletMemory.h"
+
 namespace engine {
+
+namespace {
+// Before main, so that every block Bullet makes comes from the recycler and goes back to it.
+[[maybe_unused]] const bool kBulletRecycled = (RecycleBulletMemory(), true);
+} // namespace
 
 CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
 
@@ -133,9 +140,12 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
         std::memcmp(&scale, &c->poseScale, sizeof scale) == 0)
         return;
     const float rotationLength = glm::length(rotation);
-    const bool isUsable = IsFinite(position) && IsFinite(scale) && std::isfinite(rotationLength) &&
-                          rotationLength > 1e-6f && std::abs(scale.x) >= kMinScale &&
-                          std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale;
+    // Nodes are seldom rescaled: the last usable scale, bit for bit, is usable and leaves the shape as it
+    // was built.
+    const bool isScaleKept = std::memcmp(&scale, &c->poseScale, sizeof scale) == 0;
+    const bool isUsable = IsFinite(position) && std::isfinite(rotationLength) && rotationLength > 1e-6f &&
+                          (isScaleKept || (IsFinite(scale) && std::abs(scale.x) >= kMinScale &&
+                                           std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale));
     c->isPoseUsable = isUsable;
     if (isUsable) {
         // No query may ever see a non-finite pose, so an unusable one keeps the last good one.
@@ -144,8 +154,8 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
         c->poseScale = scale;
         c->rotation = rotation * (1.f / rotationLength);
         c->isUnrotated = c->rotation == glm::quat(1.f, 0.f, 0.f, 0.f);
-        const glm::vec3 shapeScale = Impl::ShapeScaleOf(*c, scale);
-        if (shapeScale != c->shapeScale) {
+        const glm::vec3 shapeScale = isScaleKept ? c->shapeScale : Impl::ShapeScaleOf(*c, scale);
+        if (!isScaleKept && shapeScale != c->shapeScale) {
             // A rebuilt shape gets exact broadphase bounds in Bullet's tree at once.
             impl->ApplyScale(*c, shapeScale);
             impl->PlaceShape(*c);

@@ -433,7 +433,19 @@ struct CollisionWorld::Impl {
     void WalkLevel(int level, ExactQuery& query) const;
     // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
     void CastStraight(ExactQuery& query) const;
-    void CastExact(ExactQuery& query) const;
+    [[gnu::always_inline]] void CastExact(ExactQuery& query) const {
+        if (query.isVertical) {
+            CastStraight(query);
+            return;
+        }
+        for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
+            const int level = std::countr_zero(rest);
+            if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
+        }
+        if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
+        for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
+            query.Test(*c);
+    }
 
     // ---- Bullet's broadphase
 

@@ -14,27 +14,14 @@ std::unique_ptr<CollisionWorld>& WorldPtr() {
     static std::unique_ptr<CollisionWorld> world = std::make_unique<CollisionWorld>();
     return world;
 }
-// The world every query goes to, without the guard of the function-local static on each call; set on
-// first use, which may come before this file's own initialisers have run.
-CollisionWorld* current = nullptr;
 const bool registered = (Statics::OnReset([] { Physics::Reset(); }), true);
 } // namespace
 
-CollisionWorld& Physics::Shapes() {
-    if (!current) [[unlikely]]
-        current = WorldPtr().get();
-    return *current;
-}
+CollisionWorld& Physics::MakeShapes() { return *WorldPtr(); }
 
 void Physics::Reset() {
     WorldPtr() = std::make_unique<CollisionWorld>();
     current = WorldPtr().get();
-}
-
-RayHit Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                        InsideStart insideStart) {
-    World::FlushTransformChanges();
-    return Shapes().Raycast(origin, direction, maxLength, mask, insideStart);
 }
 
 bool Physics::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask, InsideStart insideStart) {

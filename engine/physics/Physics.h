@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/World.h"
 #include "engine/physics/CollisionWorld.h"
 #include "engine/physics/RayHit.h"
 
@@ -18,8 +19,12 @@ class Physics {
 public:
     static constexpr float kUnlimited = CollisionWorld::kUnlimited;
 
+    // Inline, so that a query costs the caller one call.
     static RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                          InsideStart insideStart = InsideStart::PassOut);
+                          InsideStart insideStart = InsideStart::PassOut) {
+        World::FlushTransformChanges();
+        return Shapes().Raycast(origin, direction, maxLength, mask, insideStart);
+    }
     static bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,
                        InsideStart insideStart = InsideStart::PassOut);
 
@@ -28,8 +33,18 @@ public:
     static Object* ObjectOf(const RayHit& hit);
 
     static glm::vec3 Gravity() { return Shapes().gravity; }
-    static CollisionWorld& Shapes();
+    // Asked for on every pose sync and query; the function-local static behind it is reached once.
+    static CollisionWorld& Shapes() {
+        if (!current) [[unlikely]]
+            current = &MakeShapes();
+        return *current;
+    }
     static void Reset();
+
+private:
+    static CollisionWorld& MakeShapes();
+    // Zero before any initialiser runs, so first use may come from another file's.
+    static inline CollisionWorld* current = nullptr;
 };
 
 } // namespace engine

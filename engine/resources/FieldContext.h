@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -34,13 +35,13 @@ struct FieldReader::Context {
     // with the keys asked for so far; the value being read and the path to it.
     struct Scope {
         const nlohmann::json* object = nullptr;
-        std::vector<std::string> consumed;
+        KeptStrings consumed;
     };
     std::vector<Scope> scopes;
     std::vector<const nlohmann::json*> values;
-    std::vector<std::string> path;
+    KeptStrings path;
     // The key lists of scopes left, kept with their memory for the next record.
-    std::vector<std::vector<std::string>> spareConsumed;
+    std::vector<KeptStrings> spareConsumed;
 
     void PushScope(const nlohmann::json* object);
     void PopScope();

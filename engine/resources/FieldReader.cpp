@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/FieldContext.h"
 #include "engine/resources/Resources.h"
@@ -45,9 +46,9 @@ void FieldReader::Context::PushScope(const json* object) {
 }
 
 void FieldReader::Context::PopScope() {
-    std::vector<std::string>& consumed = scopes.back().consumed;
+    KeptStrings& consumed = scopes.back().consumed;
     consumed.clear();
-    spareConsumed.push_back(std::move(consumed));
+    spareConsumed.emplace_back().swap(consumed);
     scopes.pop_back();
 }
 
@@ -109,42 +110,14 @@ bool ReadVec3(const json& v, glm::vec3& out) {
     return ReadFloats(v, &out.x, 3);
 }
 
-namespace {
 // Every instance built reads all its components' fields again: the contexts it reads them with are
-// kept, lists and all, so that a template instantiated in play reuses their memory. A read nested in
+// leased, lists and all, so that a template instantiated in play reuses their memory. A read nested in
 // another (none today) takes a context of its own.
-class ContextLease {
-public:
-    ContextLease() {
-        std::vector<std::unique_ptr<FieldReader::Context>>& shelf = Shelf();
-        if (shelf.empty()) {
-            context = std::make_unique<FieldReader::Context>();
-        } else {
-            context = std::move(shelf.back());
-            shelf.pop_back();
-        }
-    }
-    ~ContextLease() {
-        context->Clear();
-        Shelf().push_back(std::move(context));
-    }
-    ContextLease(const ContextLease&) = delete;
-    ContextLease& operator=(const ContextLease&) = delete;
-    FieldReader::Context& operator*() { return *context; }
-
-private:
-    static std::vector<std::unique_ptr<FieldReader::Context>>& Shelf() {
-        static std::vector<std::unique_ptr<FieldReader::Context>> shelf;
-        return shelf;
-    }
-    std::unique_ptr<FieldReader::Context> context;
-};
-} // namespace
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
                                 bool isValidating, PendingReferenceList& references) {
-    ContextLease lease;
+    Lease<FieldReader::Context> lease;
     FieldReader::Context& context = *lease;
     const size_t first = references.size();
     context.referencesOut = &references;
@@ -185,7 +158,7 @@ void FieldReader::Fail(std::string_view message) {
 
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
-    scope.consumed.emplace_back(field);
+    scope.consumed.push_back(field);
     return scope.object && scope.object->is_object() && scope.object->contains(field);
 }
 
@@ -193,11 +166,11 @@ bool FieldReader::Enter(std::string_view field) {
     Context& c = *context;
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
-    scope.consumed.emplace_back(field);
+    scope.consumed.push_back(field);
     auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
-    c.path.emplace_back(field);
+    c.path.push_back(field);
     return true;
 }
 
@@ -463,6 +436,21 @@ void FieldReader::Read(std::vector<bool>& value) {
         bool b = false;
         Read(b);
         value[i] = b;
+        Leave();
+    }
+}
+
+void FieldReader::Read(KeptStrings& value) {
+    size_t n = 0;
+    if (!BeginArray(n)) return;
+    value.clear();
+    for (size_t i = 0; i < n && !Failed(); ++i) {
+        EnterElement(i);
+        const json& v = *context->values.back();
+        if (v.is_string())
+            value.push_back(v.get_ref<const std::string&>());
+        else
+            context->Fail("expected a string");
         Leave();
     }
 }

@@ -18,6 +18,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/resources/HandlerBinding.h"
 #include "engine/resources/TemplateRef.h"
 
@@ -132,6 +133,8 @@ public:
     void Read(TemplateRef& value);
     void Read(HandlerBinding& value);
     void Read(std::vector<bool>& value);
+    // A list of strings, written into the kept entries (a name read again costs no allocation).
+    void Read(KeptStrings& value);
     void ReadColor(glm::vec4& value);
 
     template <std::integral I>
@@ -164,7 +167,8 @@ public:
             EndRecord();
         }
     }
-    template <class T> void Read(std::vector<T>& value) {
+    // Any vector, whatever its allocator (lists of things made all through play keep theirs recycled).
+    template <class T, class A> void Read(std::vector<T, A>& value) {
         size_t n = 0;
         if (!BeginArray(n)) return;
         value.clear();

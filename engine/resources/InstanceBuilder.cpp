@@ -7,28 +7,6 @@
 
 namespace engine {
 
-namespace {
-std::vector<std::unique_ptr<PendingReferenceList>>& ReferenceShelf() {
-    static std::vector<std::unique_ptr<PendingReferenceList>> shelf;
-    return shelf;
-}
-} // namespace
-
-InstanceBuilder::ReferenceLease::ReferenceLease() {
-    std::vector<std::unique_ptr<PendingReferenceList>>& shelf = ReferenceShelf();
-    if (shelf.empty()) {
-        list = std::make_unique<PendingReferenceList>();
-    } else {
-        list = std::move(shelf.back());
-        shelf.pop_back();
-    }
-}
-
-InstanceBuilder::ReferenceLease::~ReferenceLease() {
-    list->Clear();
-    ReferenceShelf().push_back(std::move(list));
-}
-
 Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
     built->clear();
     references->Clear();

@@ -34,20 +34,8 @@ private:
     // a reference finds its object by a search. Both lists keep their memory from one build to the
     // next, so that a template instantiated in play reuses it.
     ScratchVector<AddressEntry<ObjectData, Object*>> built;
-    // Leased from a shelf like the scratch vectors, for the same reason: its entries keep their strings.
-    class ReferenceLease {
-    public:
-        ReferenceLease();
-        ~ReferenceLease();
-        ReferenceLease(const ReferenceLease&) = delete;
-        ReferenceLease& operator=(const ReferenceLease&) = delete;
-        PendingReferenceList& operator*() { return *list; }
-        PendingReferenceList* operator->() { return list.get(); }
-
-    private:
-        std::unique_ptr<PendingReferenceList> list;
-    };
-    ReferenceLease references;
+    // Leased like the scratch vectors, for the same reason: its entries keep their strings.
+    Lease<PendingReferenceList> references;
     std::string error;
 };
 

@@ -32,8 +32,10 @@ inline float Now() {
 }
 
 // Sound clip names from data; empty names are skipped.
-inline void ReadClips(engine::FieldReader& f, std::string_view field, std::vector<engine::AudioClip*>& out) {
-    std::vector<std::string> names;
+inline void ReadClips(engine::FieldReader& f, std::string_view field, engine::ListVector<engine::AudioClip*>& out) {
+    // Every unit made reads its clip names again: into kept strings, so that a long name costs nothing.
+    static engine::KeptStrings names;
+    names.clear();
     f(field, names);
     out.clear();
     for (const std::string& n : names)
@@ -41,7 +43,7 @@ inline void ReadClips(engine::FieldReader& f, std::string_view field, std::vecto
 }
 
 // One clip drawn at random, on the unit's own emitter or on `source`; nothing from an empty list.
-inline void PlayRandom(Entity* e, const std::vector<engine::AudioClip*>& clips,
+inline void PlayRandom(Entity* e, const engine::ListVector<engine::AudioClip*>& clips,
                        engine::AudioSource* source = nullptr) {
     if (!e || clips.empty()) return;
     engine::AudioClip* clip = clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))];
@@ -53,7 +55,7 @@ inline void PlayRandom(Entity* e, const std::vector<engine::AudioClip*>& clips,
 
 // The ambient sound: after a first wait of a whole number of seconds from [first), then after each
 // wait drawn from `interval` (upper excluded), one clip with even chance while the unit lives.
-inline engine::Routine Murmur(engine::Ref<Entity> unit, std::vector<engine::AudioClip*> clips,
+inline engine::Routine Murmur(engine::Ref<Entity> unit, engine::ListVector<engine::AudioClip*> clips,
                               std::array<int, 2> first, std::array<int, 2> interval,
                               engine::Ref<engine::AudioSource> source = nullptr) {
     co_await engine::Seconds(static_cast<float>(engine::Random::Int(first[0], first[1])));

@@ -23,6 +23,7 @@ class FieldReader;
 namespace game {
 
 class Entity;
+class PivotPose;
 class PoolDeactivateIn;
 
 // How the idle clip's speed is set with the normal clip speeds.
@@ -138,9 +139,9 @@ public:
     ProcessBehavior processBehavior = nullptr;
     // Seconds between ambient sounds: a whole number from [0] to [1] - 1.
     std::array<int, 2> murmurInterval{4, 9};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
-    std::vector<engine::AudioClip*> sfAttack;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfAttack;
     // The walk clip's speed at a pace of 100 %.
     float initialWalkSpeed = 2.f;
     float customSize = 1.f;
@@ -181,12 +182,14 @@ public:
 
 private:
     static float Now();
-    void PlayRandom(const std::vector<engine::AudioClip*>& clips);
+    void PlayRandom(const engine::ListVector<engine::AudioClip*>& clips);
     void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     glm::vec3 TargetPosition() const;
     // Aligns to the ground and stands on it; a flier does neither.
     void FollowGround();
+    // The same after the frame's other steps taken on `pose`, which it writes.
+    void FollowGround(PivotPose& pose);
     // A numbered clip's name ("hit" 1 to count), or the plain name when count is 0.
     static std::string NumberedClip(std::string_view clip, int count);
 };

@@ -18,6 +18,7 @@
 #include "game/bugs/CreatureTemplate.h"
 #include "game/core/util/DataRange.h"
 #include "game/core/units/Entity.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/pools/PoolManager.h"
@@ -228,7 +229,7 @@ template <class Kind> engine::Routine CreatureTemplate<Kind>::Heavylifting() {
 
 // ---- Helpers ----
 
-template <class Kind> void CreatureTemplate<Kind>::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
+template <class Kind> void CreatureTemplate<Kind>::PlayRandom(const engine::ListVector<engine::AudioClip*>& clips) {
     if (clips.empty()) return;
     if (Entity* e = entity.Get())
         e->Play(clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))]);
@@ -245,9 +246,15 @@ template <class Kind> bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
 
 template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
     if constexpr (!Kind::kFlies) {
-        entity->AlignOnGround();
-        entity->RaycastGround();
+        PivotPose pose(entity->Pivot());
+        FollowGround(pose);
     }
+}
+
+template <class Kind> void CreatureTemplate<Kind>::FollowGround(PivotPose& pose) {
+    if constexpr (!Kind::kFlies) entity->AlignOnGround(pose);
+    pose.Write();
+    if constexpr (!Kind::kFlies) entity->RaycastGround();
 }
 
 template <class Kind> std::string CreatureTemplate<Kind>::NumberedClip(std::string_view clip, int count) {
@@ -397,9 +404,10 @@ template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
     }
     // The point form of MoveTo keeps the creature's own height, so a flier's hover height changes
     // only where it looks, never how high it flies.
-    e->LookAt(own + offset + floatHeight);
-    e->MoveTo(own + offset + floatHeight);
-    FollowGround();
+    PivotPose pose(e->Pivot());
+    e->LookAt(pose, own + offset + floatHeight);
+    e->MoveTo(pose, own + offset + floatHeight);
+    FollowGround(pose);
     PlayClip(Kind::kWalkClip);
 }
 
@@ -410,10 +418,11 @@ template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
 
 template <class Kind> void CreatureTemplate<Kind>::Chase() {
     Entity* e = entity.Get();
-    e->LookAt(e->target.Get());
-    e->MoveTo(e->target.Get());
+    PivotPose pose(e->Pivot());
+    e->LookAt(pose, e->target.Get());
+    e->MoveTo(pose, e->target.Get());
     PlayClip(Kind::kWalkClip);
-    FollowGround();
+    FollowGround(pose);
     if (ThreatChance()) return;
     if (!e->target) {
         OnIdleEnter();
@@ -463,8 +472,9 @@ template <class Kind> void CreatureTemplate<Kind>::Attack() {
         OnDieEnter();
         return;
     }
-    if (e->target) e->LookAt(e->target.Get());
-    FollowGround();
+    PivotPose pose(e->Pivot());
+    if (e->target) e->LookAt(pose, e->target.Get());
+    FollowGround(pose);
     if (!e->hasAttacked && Now() - e->startTime_a > Kind::kBiteDelay) {
         e->hasAttacked = true;
         DamageTarget();
@@ -577,10 +587,12 @@ template <class Kind> void CreatureTemplate<Kind>::OnFleeEnter() {
 
 template <class Kind> void CreatureTemplate<Kind>::Flee() {
     Entity* e = entity.Get();
-    e->LookAt(fleeDest);
-    e->MoveTo(fleeDest);
+    PivotPose pose(e->Pivot());
+    e->LookAt(pose, fleeDest);
+    e->MoveTo(pose, fleeDest);
     PlayClip(Kind::kWalkClip);
-    e->AlignOnGround();
+    e->AlignOnGround(pose);
+    pose.Write();
     e->RaycastGround();
     if (Now() - fleeTime > fleeDelay) OnIdleEnter();
 }
@@ -626,10 +638,12 @@ template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
 
 template <class Kind> void CreatureTemplate<Kind>::Approach() {
     Entity* e = entity.Get();
-    e->LookAt(e->target.Get());
-    e->MoveTo(e->target.Get());
+    PivotPose pose(e->Pivot());
+    e->LookAt(pose, e->target.Get());
+    e->MoveTo(pose, e->target.Get());
     PlayClip(Kind::kWalkClip);
-    e->AlignOnGround();
+    e->AlignOnGround(pose);
+    pose.Write();
     e->RaycastGround();
     if (!e->target) OnIdleEnter();
     if (e->isTargetInRange) OnAttackEnter();

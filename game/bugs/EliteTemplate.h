@@ -110,9 +110,9 @@ public:
     ProcessBehavior processBehavior = nullptr;
     // Seconds between ambient sounds: a whole number from [0] to [1] - 1.
     std::array<int, 2> murmurInterval{6, 12};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
-    std::vector<engine::AudioClip*> sfAttack;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfAttack;
     float initialWalkSpeed = 1.f;
     float customSize = 1.f;
     glm::vec3 originalScale{1.f};
@@ -172,7 +172,7 @@ public:
 
 private:
     static float Now();
-    void PlayRandom(const std::vector<engine::AudioClip*>& clips);
+    void PlayRandom(const engine::ListVector<engine::AudioClip*>& clips);
     void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     glm::vec3 TankPosition() const;

@@ -33,10 +33,6 @@ using bug::kUp;
 using bug::ReadClips;
 inline const glm::vec3 kForward(0.f, 0.f, 1.f);
 
-inline engine::Node& PivotOf(Entity& e) {
-    return e.t ? *e.t : e.GetNode();
-}
-
 } // namespace elite_detail
 
 template <class Kind> void EliteTemplate<Kind>::ReadFields(EliteTemplate& c, engine::FieldReader& f) {
@@ -179,7 +175,7 @@ template <class Kind> engine::Routine EliteTemplate<Kind>::Thud(float seconds) {
 
 // ---- Helpers ----
 
-template <class Kind> void EliteTemplate<Kind>::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
+template <class Kind> void EliteTemplate<Kind>::PlayRandom(const engine::ListVector<engine::AudioClip*>& clips) {
     if (clips.empty()) return;
     if (Entity* e = entity.Get())
         e->Play(clips[static_cast<size_t>(engine::Random::Int(0, static_cast<int>(clips.size())))]);
@@ -197,12 +193,12 @@ template <class Kind> bool EliteTemplate<Kind>::IsAnyClipPlaying() const {
 template <class Kind> glm::vec3 EliteTemplate<Kind>::TankPosition() const {
     const Manager* mgr = Manager::m.Get();
     Entity* user = mgr ? mgr->user.Get() : nullptr;
-    return user ? elite_detail::PivotOf(*user).Position() : t->Position();
+    return user ? user->Pivot().Position() : t->Position();
 }
 
 template <class Kind> glm::vec3 EliteTemplate<Kind>::TargetPosition() const {
     Entity* target = entity->target.Get();
-    return target ? elite_detail::PivotOf(*target).Position() : t->Position();
+    return target ? target->Pivot().Position() : t->Position();
 }
 
 template <class Kind> void EliteTemplate<Kind>::Rumble() const {
@@ -218,7 +214,7 @@ template <class Kind> void EliteTemplate<Kind>::DamageTarget() {
     target->Damaged(e, e->damage, glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f), false);
     // The scene's tank, as the manager made it; a creature never makes one of its own.
     if (Tank* tank = Manager::tank.Get())
-        if (Entity* hit = e->target.Get()) tank->PlayMeleeHit(elite_detail::PivotOf(*hit).Position());
+        if (Entity* hit = e->target.Get()) tank->PlayMeleeHit(hit->Pivot().Position());
 }
 
 template <class Kind> bool EliteTemplate<Kind>::IsTargetInRange() const {

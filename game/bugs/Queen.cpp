@@ -5,6 +5,7 @@
 #include "game/bugs/BugCommon.h"
 #include "game/bugs/ClipCheck.h"
 #include "game/core/pools/PoolDeactivateIn.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/DataRange.h"
 #include "game/core/waves/HostSpawn.h"
 #include "game/player/TIManager.h"
@@ -218,9 +219,11 @@ void Queen::Hesitate() {
         OnHesitateEnter();
         return;
     }
-    e->LookAtGradually(t, own + wanted, static_cast<float>(rotSpeed));
-    e->MoveTo(t->Position() + t->Forward());
-    e->AlignOnGround();
+    PivotPose pose(e->Pivot());
+    e->LookAtGradually(pose, own + wanted, static_cast<float>(rotSpeed));
+    e->MoveTo(pose, pose.Position() + pose.Forward());
+    e->AlignOnGround(pose);
+    pose.Write();
     e->RaycastGround();
     PlayClip("Walk");
 }

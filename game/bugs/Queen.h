@@ -67,7 +67,7 @@ public:
     engine::Ref<Entity> entity;
     engine::Ref<engine::ClipPlayer> ani;
     std::array<int, 2> murmurInterval{4, 9};
-    std::vector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
     float customSize = 1.f;
     engine::Ref<PoolDeactivateIn> pool;
     // Degrees per second of her turns.

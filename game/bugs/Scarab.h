@@ -80,7 +80,7 @@ public:
     // ---- Template values ----
     engine::Ref<Entity> entity;
     engine::Ref<engine::ClipPlayer> ani;
-    std::vector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfDie;
     float customSize = 1.f;
     engine::Ref<PoolDeactivateIn> pool;
     int rotSpeed = 90;

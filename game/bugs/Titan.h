@@ -72,8 +72,8 @@ public:
     // ---- Template values ----
     engine::Ref<engine::ClipPlayer> ani;
     std::array<int, 2> murmurInterval{6, 12};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
     // Its roars and death cry carry far on a source of their own.
     engine::Ref<engine::AudioSource> audFar;
     engine::Ref<PoolDeactivateIn> pool;

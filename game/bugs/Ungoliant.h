@@ -84,9 +84,9 @@ public:
     engine::Ref<Entity> entity;
     engine::Ref<engine::ClipPlayer> ani;
     std::array<int, 2> murmurInterval{5, 10};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
-    std::vector<engine::AudioClip*> sfAttack;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfAttack;
     // Every clip of this creature plays at this speed.
     float totalAnimSpeed = 1.f;
     float customSize = 1.f;

@@ -25,8 +25,10 @@ constexpr std::string_view kAttackClip = "Attack";
 // Materialising and dissolving each take this many seconds.
 constexpr float kFadeSeconds = 3.f;
 
-void ReadClips(engine::FieldReader& f, std::string_view field, std::vector<engine::AudioClip*>& out) {
-    std::vector<std::string> names;
+void ReadClips(engine::FieldReader& f, std::string_view field, engine::ListVector<engine::AudioClip*>& out) {
+    // Every unit made reads its clip names again: into kept strings, so that a long name costs nothing.
+    static engine::KeptStrings names;
+    names.clear();
     f(field, names);
     out.clear();
     for (const std::string& n : names)
@@ -231,7 +233,7 @@ engine::Routine UF_BioMechanic5::ShootMissileSequenced() {
 
 // ---- Helpers ----
 
-void UF_BioMechanic5::PlayRandom(const std::vector<engine::AudioClip*>& clips) {
+void UF_BioMechanic5::PlayRandom(const engine::ListVector<engine::AudioClip*>& clips) {
     if (clips.empty()) return;
     if (Entity* e = entity.Get()) e->Play(clips[static_cast<size_t>(Random::Int(0, static_cast<int>(clips.size())))]);
 }

@@ -96,9 +96,9 @@ public:
     ProcessBehavior processBehavior = nullptr;
     ProcessBehavior2 processBehavior2 = nullptr;
     std::array<int, 2> murmurInterval{4, 9};
-    std::vector<engine::AudioClip*> sfMurmur;
-    std::vector<engine::AudioClip*> sfDie;
-    std::vector<engine::AudioClip*> sfAttack;
+    engine::ListVector<engine::AudioClip*> sfMurmur;
+    engine::ListVector<engine::AudioClip*> sfDie;
+    engine::ListVector<engine::AudioClip*> sfAttack;
     float initialWalkSpeed = 1.f;
     float customSize = 1.f;
     glm::vec3 originalScale{1.f};
@@ -127,7 +127,7 @@ public:
     bool hasAppearedFirstTime = false;
 
 private:
-    void PlayRandom(const std::vector<engine::AudioClip*>& clips);
+    void PlayRandom(const engine::ListVector<engine::AudioClip*>& clips);
     void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     engine::RoutineHandle disappearChance;

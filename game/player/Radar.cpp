@@ -6,6 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/player/Tank.h"
@@ -49,6 +50,8 @@ void Radar::OnStart() {
 }
 
 void Radar::OnLateUpdate() {
+    // The hull's arrow and the view's sector carry only meshes; they are turned afresh every time.
+    if (!IsDrawn()) return;
     const Tank* tank = Manager::tank.Get();
     if (engine::Node* pointer = userIndicate.Get())
         if (const engine::Node* hull = tank ? tank->body.Get() : nullptr)

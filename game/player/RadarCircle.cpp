@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Radar.h"
@@ -88,6 +89,8 @@ void RadarCircle::OnLateUpdate() {
         }
     }
     ring->SetLocalScale({curSize, 0.f, curSize});
+    // The fade is only seen, and set afresh every time.
+    if (!IsDrawn()) return;
     if (engine::MeshRenderer* r = render.Get())
         if (const auto mat = r->GetMaterial()) {
             // A ring of no size has nothing left to fade.

@@ -9,6 +9,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/TIManager.h"
 
 namespace game {
@@ -29,6 +30,8 @@ void SideWarningArrow::Set(bool shown) {
 }
 
 void SideWarningArrow::Process() {
+    // Which way the arrow points is only seen, and it is turned afresh from no turn every time.
+    if (!IsDrawn()) return;
     engine::Node* node = t.Get();
     if (!node) return;
     node->SetLocalRotation(engine::math::Identity());

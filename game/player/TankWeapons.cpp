@@ -16,6 +16,7 @@
 #include "game/core/units/DamageSource.h"
 #include "game/core/units/Entity.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 #include "game/core/scene/Operator.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/player/Missile.h"
@@ -211,6 +212,8 @@ void Tank::SetHpHud() {
             if (Operator* voice = Manager::GetOperator()) voice->Hull70Intact();
         }
     }
+    // The hull's lamps are only seen, and lit afresh from the clock every time.
+    if (!IsDrawn()) return;
     const float thresholds[3] = {70.f, 35.f, 0.f};
     const glm::vec4 red(1.f, 0.f, 0.f, 1.f);
     const glm::vec4 black(0.f, 0.f, 0.f, 1.f);

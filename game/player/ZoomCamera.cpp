@@ -11,6 +11,7 @@
 #include "engine/ui/Gui.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/ThirdPersonCamera.h"
 #include "game/screens/CanvasPlay.h"
 
@@ -78,6 +79,11 @@ void ZoomCamera::OnUpdate() {
 void ZoomCamera::OnGui() {
     const engine::Camera* c = cam.Get();
     if (!c || !c->Enabled()) return;
+    // The flare flickers by a draw of its own every frame, drawn or not, so that the draws after it
+    // come out the same either way; the rest is only seen.
+    const glm::vec4 flicker(1.f, 1.f, 1.f, engine::Random::Float(0.65f, 1.1f));
+    flareCol = glm::mix(flareCol, flicker, std::min(engine::Clock::DeltaTime() * 15.f, 1.f));
+    if (!IsDrawn()) return;
     const glm::vec4 p(c->PixelRect());
     const float screenHeight = static_cast<float>(engine::Screen::Height());
     const float top = screenHeight - (p.y + p.w);
@@ -89,10 +95,6 @@ void ZoomCamera::OnGui() {
 
     engine::Gui::SetColor(CanvasPlay::crosshairCol);
     if (bg2) engine::Gui::DrawTexture({p.x, top, p.z, p.w}, bg2);
-    engine::Gui::SetColor(glm::vec4(1.f));
-
-    const glm::vec4 flicker(1.f, 1.f, 1.f, engine::Random::Float(0.65f, 1.1f));
-    flareCol = glm::mix(flareCol, flicker, std::min(engine::Clock::DeltaTime() * 15.f, 1.f));
     engine::Gui::SetColor(flareCol);
     if (flare) engine::Gui::DrawTexture({p.x, top + p.w * 0.5f, p.z, p.w}, flare);
     engine::Gui::SetColor(glm::vec4(1.f));

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/util/Drawn.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Satelite.h"
@@ -168,6 +169,8 @@ void CanvasPlay::SetStrikeButtonShown(bool shown) {
 }
 
 void CanvasPlay::UpdateHullParts() {
+    // Only seen, and taken afresh from the hull's lamps every time.
+    if (!IsDrawn()) return;
     const Tank* tank = Manager::GetTank();
     if (!tank) return;
     // The template and the tank each bring their own list; only the parts both have are coloured.
@@ -185,7 +188,8 @@ void CanvasPlay::UpdateWarningArrow() {
     arrow->SetActive(isShown);
     const TIEntity* near = TIManager::nearList.Get();
     engine::Node* turned = tWarningArrow.Get();
-    if (!isShown || !near || !turned) return;
+    // Which way it points is only seen, and it is turned afresh from no turn every time.
+    if (!isShown || !near || !turned || !IsDrawn()) return;
     turned->SetLocalRotation(engine::math::Identity());
     turned->RotateAround(turned->Position(), turned->Forward(), static_cast<float>(near->AngleFromUser()));
 }

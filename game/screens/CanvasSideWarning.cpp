@@ -80,12 +80,14 @@ void CanvasSideWarning::Add(Entity* unit) {
         return;
     }
     *free = arrow;
+    listReach = std::max(listReach, static_cast<int>(free - list.begin()) + 1);
     arrow->Init(unit, made, &made->GetNode());
     TurnNearAndFar();
 }
 
 void CanvasSideWarning::Remove(Entity* unit) {
-    for (engine::Ref<SideWarningArrow>& slot : list) {
+    for (int i = 0; i < listReach; ++i) {
+        engine::Ref<SideWarningArrow>& slot = list[static_cast<size_t>(i)];
         SideWarningArrow* arrow = slot.Get();
         if (!arrow || !arrow->entity || arrow->entity.Get() != unit) continue;
         Release(slot);
@@ -94,7 +96,9 @@ void CanvasSideWarning::Remove(Entity* unit) {
 }
 
 void CanvasSideWarning::RemoveAll() {
-    for (engine::Ref<SideWarningArrow>& slot : list) Release(slot);
+    for (int i = 0; i < listReach; ++i)
+        Release(list[static_cast<size_t>(i)]);
+    listReach = 0;
 }
 
 void CanvasSideWarning::Release(engine::Ref<SideWarningArrow>& slot) {
@@ -116,14 +120,14 @@ bool CanvasSideWarning::Counts(int slot) const {
 
 int CanvasSideWarning::Count() const {
     int n = 0;
-    for (int i = 0; i < kSlots; ++i)
+    for (int i = 0; i < listReach; ++i)
         if (Counts(i)) ++n;
     return n;
 }
 
 int CanvasSideWarning::ChooseSlot(bool nearest) const {
     int chosen = -1;
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < listReach; ++i) {
         if (!Counts(i)) continue;
         if (chosen < 0) {
             chosen = i;
@@ -148,7 +152,9 @@ engine::Routine CanvasSideWarning::Periodic() {
                 text->SetText(std::to_string(count));
                 shownCount = count;
             }
-            nearList = list[static_cast<size_t>(ChooseSlot(true))];
+            // Nothing below moves a unit or fills a slot: the nearest stays the nearest.
+            const auto nearest = static_cast<size_t>(ChooseSlot(true));
+            nearList = list[nearest];
             if (const SideWarningArrow* arrow = nearList.Get(); arrow && arrow->entity) {
                 const float distance = std::sqrt(arrow->entity->distanceToTarget);
                 const float value = (kBarRange - std::min(kBarRange, distance)) / 100.f / 5.f;
@@ -156,9 +162,9 @@ engine::Routine CanvasSideWarning::Periodic() {
                 if (engine::Image* fill = sliderFill.Get())
                     fill->SetColor(engine::math::Lerp(kGreen, kRed, value));
             }
-            for (const engine::Ref<SideWarningArrow>& slot : list)
-                if (SideWarningArrow* arrow = slot.Get()) arrow->Set(false);
-            near = list[static_cast<size_t>(ChooseSlot(true))];
+            for (int i = 0; i < listReach; ++i)
+                if (SideWarningArrow* arrow = list[static_cast<size_t>(i)].Get()) arrow->Set(false);
+            near = list[nearest];
             far = list[static_cast<size_t>(ChooseSlot(false))];
             if (SideWarningArrow* arrow = near.Get(); arrow && arrow->entity) arrow->Set(true);
             if (SideWarningArrow* arrow = far.Get(); arrow && arrow->entity) arrow->Set(true);
@@ -206,7 +212,7 @@ bool CanvasSideWarning::HasNearTarget() {
 bool CanvasSideWarning::IsListOverlap(int clientIndex, int angleLimit) const {
     if (clientIndex < 0 || clientIndex >= kSlots || !Counts(clientIndex)) return false;
     const int mine = std::abs(list[static_cast<size_t>(clientIndex)]->AngleFromUser());
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < listReach; ++i) {
         if (i == clientIndex || !Counts(i)) continue;
         if (std::abs(std::abs(list[static_cast<size_t>(i)]->AngleFromUser()) - mine) < angleLimit)
             return true;

@@ -78,6 +78,8 @@ private:
     engine::Routine OperatorWarning(int loadCountAtStart);
     void TurnNearAndFar();
     bool Counts(int slot) const;
+    // One past the highest slot filled since the list was last emptied: the slots above it are empty.
+    int listReach = 0;
 };
 
 } // namespace game

@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include "tools/allocations/AllocationCounter.h"
 #include "tools/bot/BotRun.h"
 
@@ -19,7 +17,7 @@ struct alignas(64) Wide {
     float lanes[16];
 };
 
-TEST(AllocationCounterTest, EveryFormOfNewAndBulletsHooksCountOneAndFreeingCountsNothing) {
+TEST(AllocationCounterTest, EveryFormOfNewCountsOneAndFreeingCountsNothing) {
     struct Case {
         const char* what;
         void* (*make)();
@@ -34,7 +32,6 @@ TEST(AllocationCounterTest, EveryFormOfNewAndBulletsHooksCountOneAndFreeingCount
         {"aligned new", []() -> void* { return new Wide(); }, [](void* p) { delete static_cast<Wide*>(p); }, alignof(Wide)},
         {"aligned new[]", []() -> void* { return new Wide[3]; }, [](void* p) { delete[] static_cast<Wide*>(p); },
          alignof(Wide)},
-        {"Bullet", []() -> void* { return btAlignedAlloc(100, 16); }, [](void* p) { btAlignedFree(p); }},
     };
     for (const Case& c : cases) {
         const long before = allocations::Count();

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <LinearMath/btAlignedAllocator.h>
-
 // Replacing global new with malloc and delete with free is the standard counting hook; GCC 12 still
 // sees a mismatch in it.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -25,23 +23,9 @@ void* Aligned(size_t size, std::align_val_t align) {
     return std::aligned_alloc(a, rounded);
 }
 
-// Bullet allocates with malloc until told otherwise. Its aligned blocks keep their own header, and
-// the counted hooks free with free, so blocks made before this ran are still freed right.
-const bool bulletCounted = [] {
-    btAlignedAllocSetCustom(CountedMalloc, CountedFree);
-    return true;
-}();
-
 } // namespace
 
 long Count() { return counted.load(std::memory_order_relaxed); }
-
-void* CountedMalloc(size_t size) {
-    Add();
-    return std::malloc(size);
-}
-
-void CountedFree(void* p) { std::free(p); }
 
 } // namespace allocations
 

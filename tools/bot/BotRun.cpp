@@ -38,6 +38,15 @@ void ForgetSave(const std::filesystem::path& dir) {
 
 } // namespace
 
+void BotRun::Steer(BotPlayer& player, const ScreenState& seen, int& pointingFrames) {
+    player.Step(seen);
+    const bool isPointing =
+        seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
+    if (isPointing) pointingFrames = 30;
+    engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
+    if (pointingFrames > 0) --pointingFrames;
+}
+
 BotRun::Outcome BotRun::Play(const Options& options) {
     Outcome out;
     out.level = options.level;
@@ -57,8 +66,9 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     }
     engine::Resources::InstallSceneBuilder();
     // Nobody watches: the frames are not drawn. Everything the game computes still runs, save what
-    // only shows and nothing reads (the flying chunks of the dead, the radar's blips, where the markers
-    // stand, the poses of limbs that carry only meshes).
+    // only shows and nothing reads (the flying chunks of the dead, the radar's blips and arrows, where
+    // the markers stand and which way the warning arrows point, the poses of limbs that carry only
+    // meshes).
     const bool wasDrawing = engine::World::IsPhaseEnabled(engine::World::Phase::Render);
     engine::World::SetPhaseEnabled(engine::World::Phase::Render, false);
     if (!engine::World::BuildScene(scene)) {
@@ -112,14 +122,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
             }
             frameStart += allocations::Count() - traceStart;
         }
-        player.Step(seen);
-        // The widgets are laid out and hear the pointer only while a screen with buttons is up, or a
-        // press is still to be let go: the rest of the time the bot never touches them.
-        const bool isPointing =
-            seen.isHelpShown || seen.isResultShown || seen.isGameOverShown || player.IsPointing();
-        if (isPointing) pointingFrames = 30;
-        engine::World::SetPhaseEnabled(engine::World::Phase::UiEvents, pointingFrames > 0);
-        if (pointingFrames > 0) --pointingFrames;
+        Steer(player, seen, pointingFrames);
         engine::World::Step();
         tally.Look();
         if (isCounted) {

@@ -9,6 +9,9 @@
 
 namespace bot {
 
+class BotPlayer;
+struct ScreenState;
+
 // Plays one level headless with the bot at the controls and reports how it went.
 class BotRun {
 public:
@@ -56,6 +59,11 @@ public:
     static constexpr double kAllocationsWarmUp = 10.0;
 
     static Outcome Play(const Options& options);
+    // The bot's hands for one frame, after it read the screen and before the frame is stepped: it plays
+    // on what it saw, and the widgets are laid out and hear the pointer only while a screen with
+    // buttons is up or a press is still to be let go (and `pointingFrames` frames after that: the rest
+    // of the time the bot never touches them).
+    static void Steer(BotPlayer& player, const ScreenState& seen, int& pointingFrames);
     // The report line: "level 1: complete, 131.6 s, 8 kills, level score 96, high score 46".
     static std::string Line(const Outcome& outcome);
     // "allocations/frame: mean 0.00, max 0 (7200 frames after the first 10 s)".

@@ -4,6 +4,7 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
+#include "game/core/pools/PoolMemory.h"
 
 namespace game {
 
@@ -14,6 +15,7 @@ IRONHULL_REGISTER_COMPONENT(PoolManager, [](PoolManager& c, FieldReader& f) {
 
 void PoolManager::OnCreate() {
     Manager::pool = this;
+    ReservePoolMemory();
     Sort();
     for (int i = 0; i < kCount; ++i)
         inst[static_cast<size_t>(i)].Init(

@@ -6,6 +6,7 @@
 #include "engine/animation/ClipPlayer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Object.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
@@ -31,10 +32,11 @@ IRONHULL_REGISTER_COMPONENT(Entity, [](Entity& c, FieldReader& f) {
 
 namespace {
 
-template <class T> void CollectInSubtree(const engine::Object& root, std::vector<engine::Ref<T>>& out) {
-    std::vector<T*> found;
-    root.GetComponentsInChildren<T>(found);
-    out.assign(found.begin(), found.end());
+template <class T> void CollectInSubtree(const engine::Object& root, engine::ListVector<engine::Ref<T>>& out) {
+    // Every unit made collects these: the search list keeps its memory for the next unit.
+    engine::ScratchVector<T*> found;
+    root.GetComponentsInChildren<T>(*found);
+    out.assign(found->begin(), found->end());
 }
 
 } // namespace

@@ -24,6 +24,7 @@ class ClipPlayer;
 
 namespace game {
 
+class PivotPose;
 class TIEntity;
 class Weakspot;
 
@@ -100,6 +101,9 @@ public:
     bool MoveTo(Entity* other);
     // Towards the point on the flat; the height is left to the ground following.
     bool MoveTo(glm::vec3 position);
+    // The same steps taken on a pose of the pivot that is written once for several of them.
+    bool MoveTo(PivotPose& pose, Entity* other);
+    bool MoveTo(PivotPose& pose, glm::vec3 position);
     void MoveForward();
     // Pushes the velocity along `direction`, caps it at the unit's speed, moves, and lets friction
     // (`mass`) take its share of the velocity and of the vehicle's push.
@@ -115,15 +119,19 @@ public:
     // At once, about the vertical only.
     void LookAt(Entity* other);
     void LookAt(glm::vec3 position);
+    void LookAt(PivotPose& pose, Entity* other);
+    void LookAt(PivotPose& pose, glm::vec3 position);
     // Turns `node` about the vertical at `degreesPerSecond`, closing the last 10 degrees in
     // proportion.
     void LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond);
+    void LookAtGradually(PivotPose& pose, glm::vec3 position, float degreesPerSecond);
     // Turns `node`'s forward towards the point, pitch included, by at most `radiansPerSecond`.
     void RotateTowardsComplete(engine::Node* node, glm::vec3 position, float radiansPerSecond);
 
     // ---- Ground following ----
     // Tilts the unit onto the ground found by the last probe, gradually when `smoothAlign`.
     void AlignOnGround();
+    void AlignOnGround(PivotPose& pose);
     void AlignOnGroundInstant();
     // Probes the ground under the centre and stands the pivot on it; over a hole it keeps the last
     // height it found.
@@ -149,6 +157,8 @@ public:
     void DamageWeakspots(glm::vec3 point, float damage, float radius);
     void OnWeakspotDamagedEnter(Weakspot* weakspot);
 
+    // The node that walks and turns: `t`, or the entity's own while there is none.
+    engine::Node& Pivot() const { return t ? *t : GetNode(); }
     // The aim and hit point: `center`, or the root while the template names none.
     glm::vec3 CenterPosition() const {
         if (const engine::Node* c = center.Get()) return c->Position();
@@ -202,10 +212,10 @@ public:
     float size = 0.f;
     int alignSpeed = 0;
     bool showInfoAlways = false;
-    std::vector<engine::Ref<engine::Collider>> colliders;
-    std::vector<engine::Ref<engine::MeshRenderer>> render;
-    std::vector<engine::Ref<engine::MeshRenderer>> renderExp;
-    std::vector<engine::Ref<Weakspot>> weakSpot;
+    engine::ListVector<engine::Ref<engine::Collider>> colliders;
+    engine::ListVector<engine::Ref<engine::MeshRenderer>> render;
+    engine::ListVector<engine::Ref<engine::MeshRenderer>> renderExp;
+    engine::ListVector<engine::Ref<Weakspot>> weakSpot;
     engine::Ref<engine::Node> inidicateChild;
     glm::vec3 lastPos{0.f};
     glm::vec3 movingDirection{0.f};
@@ -216,12 +226,12 @@ public:
     float lastY = 0.f;
     float checkDistTime = 0.f;
     engine::Ref<engine::Node> partParent;
-    std::vector<engine::Ref<engine::Node>> parts;
-    std::vector<glm::vec3> partInitialPos;
-    std::vector<glm::quat> partInitialRot;
-    std::vector<glm::vec3> partDirection;
-    std::vector<float> partMagnitude;
-    std::vector<int> partSpeed;
+    engine::ListVector<engine::Ref<engine::Node>> parts;
+    engine::ListVector<glm::vec3> partInitialPos;
+    engine::ListVector<glm::quat> partInitialRot;
+    engine::ListVector<glm::vec3> partDirection;
+    engine::ListVector<float> partMagnitude;
+    engine::ListVector<int> partSpeed;
     // Shared by every part, lowered once per part each frame.
     float partGravity = 0.f;
 

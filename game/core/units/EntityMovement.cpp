@@ -10,6 +10,7 @@
 #include "engine/core/Object.h"
 #include "game/core/util/DebugLog.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/units/PivotPose.h"
 
 namespace game {
 
@@ -33,10 +34,6 @@ bool AreEqual(glm::vec3 a, glm::vec3 b) {
     return IsZero(a - b);
 }
 
-engine::Node& PivotOf(const Entity& e) {
-    return e.t ? *e.t : e.GetNode();
-}
-
 float Squared(float v) {
     return v * v;
 }
@@ -55,7 +52,7 @@ glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
 bool Entity::DistanceToSeeTargetInRange() {
     const Entity* other = target.Get();
     if (!other) return false;
-    const glm::vec3 d = TargetPosSizeRevised(*other) - PivotOf(*this).Position();
+    const glm::vec3 d = TargetPosSizeRevised(*other) - Pivot().Position();
     distanceToTarget = glm::dot(d, d);
     return distanceToTarget < range * range;
 }
@@ -101,7 +98,7 @@ bool Entity::IsInSafeZone() const {
 // ---- Movement ----
 
 void Entity::SetMoveDirection() {
-    const glm::vec3 pivot = PivotOf(*this).Position();
+    const glm::vec3 pivot = Pivot().Position();
     movingDirection = NormalizedOrZero(Manager::Vector2D(pivot - lastPos));
     lastPos = pivot;
 }
@@ -111,23 +108,36 @@ bool Entity::IsMoving() const {
 }
 
 bool Entity::MoveTo(Entity* other) {
-    if (!other || other->IsDestroyed()) return false;
-    engine::Node& pivot = PivotOf(*this);
-    const glm::vec3 step = NormalizedOrZero(PivotOf(*other).Position() - pivot.Position());
-    pivot.SetPosition(pivot.Position() + step * speed * engine::Clock::DeltaTime());
-    return true;
+    PivotPose pose(Pivot());
+    const bool isMoved = MoveTo(pose, other);
+    pose.Write();
+    return isMoved;
 }
 
 bool Entity::MoveTo(glm::vec3 position) {
-    engine::Node& pivot = PivotOf(*this);
-    const glm::vec3 from = pivot.Position();
+    PivotPose pose(Pivot());
+    const bool isMoved = MoveTo(pose, position);
+    pose.Write();
+    return isMoved;
+}
+
+bool Entity::MoveTo(PivotPose& pose, Entity* other) {
+    if (!other || other->IsDestroyed()) return false;
+    const glm::vec3 from = pose.Position();
+    const glm::vec3 step = NormalizedOrZero(other->Pivot().Position() - from);
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+    return true;
+}
+
+bool Entity::MoveTo(PivotPose& pose, glm::vec3 position) {
+    const glm::vec3 from = pose.Position();
     const glm::vec3 step = NormalizedOrZero(glm::vec3(position.x, from.y, position.z) - from);
-    pivot.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
     return true;
 }
 
 void Entity::MoveForward() {
-    engine::Node& pivot = PivotOf(*this);
+    engine::Node& pivot = Pivot();
     pivot.SetPosition(pivot.Position() + pivot.Forward() * speed * engine::Clock::DeltaTime());
 }
 
@@ -136,7 +146,7 @@ void Entity::MoveToMass(glm::vec3 direction, float push, float mass) {
     velocity += direction * push * dt;
     // The cap points the velocity along the push rather than shortening it.
     if (glm::length(velocity) > speed) velocity = direction * speed;
-    engine::Node& pivot = PivotOf(*this);
+    engine::Node& pivot = Pivot();
     pivot.SetPosition(pivot.Position() + velocity * dt);
     velocity -= velocity * mass * dt;
     vehicleForward -= vehicleForward * mass * dt;
@@ -151,7 +161,7 @@ bool Entity::IsAccelerated() const {
 }
 
 float Entity::AccelSpeed() const {
-    return AreEqual(vehicleForward, PivotOf(*this).Forward()) ? speed : speed * 0.5f;
+    return AreEqual(vehicleForward, Pivot().Forward()) ? speed : speed * 0.5f;
 }
 
 void Entity::Accel() {
@@ -165,19 +175,34 @@ void Entity::Accel() {
 
 void Entity::LookAt(Entity* other) {
     if (!other || other->IsDestroyed()) return;
-    LookAt(PivotOf(*other).Position());
+    LookAt(other->Pivot().Position());
 }
 
 void Entity::LookAt(glm::vec3 position) {
-    engine::Node& pivot = PivotOf(*this);
+    engine::Node& pivot = Pivot();
     pivot.LookAt(glm::vec3(position.x, pivot.Position().y, position.z));
+}
+
+void Entity::LookAt(PivotPose& pose, Entity* other) {
+    if (!other || other->IsDestroyed()) return;
+    LookAt(pose, other->Pivot().Position());
+}
+
+void Entity::LookAt(PivotPose& pose, glm::vec3 position) {
+    pose.LookAt(glm::vec3(position.x, pose.Position().y, position.z));
 }
 
 void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond) {
     if (!node) return;
+    PivotPose pose(*node);
+    LookAtGradually(pose, position, degreesPerSecond);
+    pose.Write();
+}
+
+void Entity::LookAtGradually(PivotPose& node, glm::vec3 position, float degreesPerSecond) {
     const glm::vec3 p = Manager::Vector2D(position);
-    const glm::vec3 n = Manager::Vector2D(node->Position());
-    const glm::vec3 f = Manager::Vector2D(node->Forward());
+    const glm::vec3 n = Manager::Vector2D(node.Position());
+    const glm::vec3 f = Manager::Vector2D(node.Forward());
     if (AreEqual(p, n)) return;
     const glm::vec3 toPoint = p - n;
     float rate = 0.f;
@@ -185,7 +210,7 @@ void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degre
         rate = Manager::GetAngleDotCrossed(f, toPoint);
     else
         rate = Manager::IsVectorLeft(-f, toPoint) ? degreesPerSecond : -degreesPerSecond;
-    node->RotateAround(node->Position(), kUp, rate * engine::Clock::DeltaTime());
+    node.RotateAround(node.Position(), kUp, rate * engine::Clock::DeltaTime());
 }
 
 void Entity::RotateTowardsComplete(engine::Node* node, glm::vec3 position, float radiansPerSecond) {
@@ -202,25 +227,29 @@ void Entity::RotateTowardsComplete(engine::Node* node, glm::vec3 position, float
 void Entity::AlignOnGroundInstant() {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
-    engine::Node& pivot = PivotOf(*this);
+    engine::Node& pivot = Pivot();
     pivot.SetRotation(engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
 }
 
 void Entity::AlignOnGround() {
-    if (!smoothAlign) {
-        AlignOnGroundInstant();
-        return;
-    }
+    PivotPose pose(Pivot());
+    AlignOnGround(pose);
+    pose.Write();
+}
+
+void Entity::AlignOnGround(PivotPose& pose) {
+    // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
-    engine::Node& pivot = PivotOf(*this);
-    const glm::quat from = pivot.Rotation();
-    const glm::quat aligned = engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * from;
-    pivot.SetRotation(engine::math::RotateTowards(
-        from, aligned, static_cast<float>(alignSpeed) * engine::Clock::DeltaTime()));
+    const glm::quat from = pose.Rotation();
+    const glm::quat aligned = engine::math::FromToRotation(pose.Up(), rayInfo.normal) * from;
+    pose.SetRotation(smoothAlign ? engine::math::RotateTowards(from, aligned,
+                                                               static_cast<float>(alignSpeed) *
+                                                                   engine::Clock::DeltaTime())
+                                 : aligned);
 }
 
 void Entity::RaycastGround() {
-    engine::Node& pivot = PivotOf(*this);
+    engine::Node& pivot = Pivot();
     const glm::vec3 p = pivot.Position();
     rayInfo = Manager::RaycastGround(CenterPosition());
     float height = p.y;
@@ -239,7 +268,7 @@ glm::vec3 Entity::CrawlUpDirection() const {
 
 bool Entity::IsTargetNearColliders(Entity* other, int reach) const {
     if (!other || other->IsDestroyed()) return false;
-    const glm::vec3 to = PivotOf(*other).Position();
+    const glm::vec3 to = other->Pivot().Position();
     const float reachSq = static_cast<float>(reach) * static_cast<float>(reach);
     for (const engine::Ref<engine::Collider>& c : colliders) {
         const engine::Collider* collider = c.Get();
@@ -257,7 +286,7 @@ bool Entity::IsTargetNearColliders(Entity* other, int reach) const {
 glm::vec3 Entity::BallisticVel(glm::vec3 targetPos, float angle, float gravity) const {
     // The lob is only defined between flat and vertical; the game fires at 35 degrees.
     assert(angle > 0.f && angle < 90.f);
-    glm::vec3 d = targetPos - PivotOf(*this).Position();
+    glm::vec3 d = targetPos - Pivot().Position();
     const float h = d.y;
     d.y = 0.f;
     const float r = glm::length(d);

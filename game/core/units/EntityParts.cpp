@@ -13,13 +13,19 @@ void Entity::SetParts() {
     renderExp.clear();
     partInitialPos.clear();
     partInitialRot.clear();
-    if (const engine::Node* parent = partParent.Get())
+    if (const engine::Node* parent = partParent.Get()) {
+        const size_t count = parent->Children().size();
+        parts.reserve(count);
+        partInitialPos.reserve(count);
+        partInitialRot.reserve(count);
+        renderExp.reserve(count);
         for (engine::Node* part : parent->Children()) {
             parts.emplace_back(part);
             partInitialPos.push_back(part->LocalPosition());
             partInitialRot.push_back(part->LocalRotation());
             renderExp.emplace_back(part->GetObject().GetComponent<engine::MeshRenderer>());
         }
+    }
     const size_t n = parts.size();
     partDirection.assign(n, glm::vec3(0.f));
     partMagnitude.assign(n, 0.f);

@@ -66,6 +66,34 @@ TEST(BlockRecyclerTest, AClassWithNoneSpareTakesOneRunOfDistinctBlocksFromTheHea
     }
 }
 
+TEST(BlockRecyclerTest, AReserveTakesWholeRunsBeforePlaySoThatThatManyBlocksCostNoHeapCall) {
+    if (!BlockRecycler::kIsRecycling) GTEST_SKIP() << "the sanitizer build hands every block to the heap";
+    BlockRecycler blocks;
+    const std::size_t perRun = BlockRecycler::kRunBytes / 128;
+    // Two blocks in use already; room for two and a half runs' worth in all asked for: three runs.
+    void* held[2] = {blocks.Take(128), blocks.Take(128)};
+    const std::size_t wanted = perRun * 5 / 2;
+    blocks.Reserve(100, wanted);
+    EXPECT_EQ(blocks.SpareCount(), perRun * 3 - 2);
+    // Reserved already (a level started again): nothing more is taken.
+    long before = allocations::Count();
+    blocks.Reserve(100, wanted);
+    EXPECT_EQ(allocations::Count() - before, 0);
+
+    std::vector<void*> taken(held, held + 2);
+    taken.reserve(perRun * 3);
+    before = allocations::Count();
+    for (std::size_t i = 2; i < perRun * 3; ++i) taken.push_back(blocks.Take(128));
+    EXPECT_EQ(allocations::Count() - before, 0);
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
+    // Nothing of another class was put by, nor anything for a block above the largest class.
+    EXPECT_EQ(blocks.SpareCount(), 0u);
+    blocks.Reserve(BlockRecycler::kGranule * BlockRecycler::kClasses + 1, 10);
+    EXPECT_EQ(blocks.SpareCount(), 0u);
+    for (void* p : taken) blocks.Give(p, 128);
+}
+
 class RecycledObjectTest : public test::WorldFixture {};
 
 struct Tracked : engine::Component {

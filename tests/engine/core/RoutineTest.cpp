@@ -174,6 +174,24 @@ TEST_F(RoutineTest, EndOfFrameAndUntilAndRealSeconds) {
     EXPECT_EQ(trace.size(), 3u);
 }
 
+// End-of-frame passes are left out while nothing waits for one: every way a wait comes about, the one
+// made in such a pass included, must still be resumed at the next frame's end.
+TEST_F(RoutineTest, EndOfFrameWaitsMadeInAnEndOfFramePassAreResumedNextFrame) {
+    World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
+        for (int i = 0; i < 3; ++i) {
+            co_await engine::EndOfFrame();
+            t.push_back("again " + std::to_string(Clock::FrameCount()));
+        }
+        // Started inside an end-of-frame pass, after it has passed the routines it walks.
+        World::StartRoutine(self, [](std::vector<std::string>& t2) -> Routine {
+            co_await engine::EndOfFrame();
+            t2.push_back("started in the pass " + std::to_string(Clock::FrameCount()));
+        }(t));
+    }(trace, owner));
+    World::RunFrames(6);
+    EXPECT_EQ(trace, (std::vector<std::string>{"again 1", "again 2", "again 3", "started in the pass 4"}));
+}
+
 TEST_F(RoutineTest, RoutineStartedDuringRoutinePhaseIsFirstCheckedNextFrame) {
     World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
         co_await NextFrame();

@@ -8,6 +8,7 @@
 
 namespace {
 
+using engine::Lease;
 using engine::ScratchVector;
 
 // A type of this test's own, so that no other user of the shelf disturbs the counts.
@@ -58,6 +59,40 @@ TEST(ScratchVectorTest, NestedScratchesEachHaveTheirOwnVectorAndTheShelfGrowsOnl
             for (size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]);
         EXPECT_EQ(ScratchVector<long>::SpareCount(), 5u);
     }
+}
+
+// A work object of this test's own: it counts its clears and keeps its list's memory through them.
+struct Work {
+    std::vector<int> list;
+    int clears = 0;
+    void Clear() {
+        list.clear();
+        ++clears;
+    }
+};
+
+TEST(ScratchVectorTest, ALeaseHandsBackTheSameWorkObjectClearedAndNestedLeasesGetTheirOwn) {
+    const Work* first = nullptr;
+    {
+        Lease<Work> lease;
+        first = &*lease;
+        lease->list.assign(50, 1);
+    }
+    ASSERT_EQ(Lease<Work>::SpareCount(), 1u);
+    const long before = allocations::Count();
+    {
+        Lease<Work> outer;
+        EXPECT_EQ(&*outer, first);
+        EXPECT_TRUE(outer->list.empty());
+        EXPECT_GE(outer->list.capacity(), 50u);
+        EXPECT_EQ(outer->clears, 1);
+        outer->list.assign(50, 2);
+        EXPECT_EQ(allocations::Count() - before, 0);
+        Lease<Work> inner;
+        EXPECT_NE(&*inner, &*outer);
+        EXPECT_EQ(outer->list.size(), 50u);
+    }
+    EXPECT_EQ(Lease<Work>::SpareCount(), 2u);
 }
 
 } // namespace

@@ -66,6 +66,30 @@ TEST_F(ColliderQueryTest, SeesMovesAndLayerChangesMadeEarlierInTheSameStep) {
     EXPECT_TRUE(CastForward(Layers::Mask("Pirate")));
 }
 
+TEST_F(ColliderQueryTest, ColliderLeftAloneOnItsObjectStillFollowsMoves) {
+    // Two colliders on one object, one of them destroyed: the other must go on hearing every move,
+    // whichever of the two was made first. The ray meets the box (half size 1) at 1 before the node and
+    // the sphere (radius 3) at 3 before it.
+    const struct {
+        bool isBoxKept;
+        float surfaceBefore;
+    } cases[] = {{true, 1.f}, {false, 3.f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.isBoxKept ? "box kept" : "sphere kept");
+        Object* o = MakeBox("Pair", {0, 0, 5});
+        auto* box = o->GetComponent<BoxCollider>();
+        auto* sphere = o->AddComponent<SphereCollider>(3.f);
+        World::Destroy(k.isBoxKept ? static_cast<Component*>(sphere) : box);
+        for (float z : {20.f, 40.f, 20.f}) {
+            o->GetNode().SetPosition({0, 0, z});
+            RayHit hit = CastForward(Layers::Mask("Bug"));
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(hit.point.z, z - k.surfaceBefore, 0.02f);
+        }
+        World::Destroy(o);
+    }
+}
+
 TEST_F(ColliderQueryTest, ChildColliderFollowsItsParent) {
     Object* unit = World::CreateObject("Unit");
     Object* part = World::CreateObject("WeakSpot", &unit->GetNode());

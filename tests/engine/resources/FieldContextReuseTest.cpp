@@ -17,13 +17,15 @@ struct Leg {
     int count = 0;
     float delay = 0.f;
 };
-void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delay", leg.delay); }
+void ReadFields(Leg& leg, engine::FieldReader& f) { f("count", leg.count)("delayBeforeLeaving", leg.delay); }
 
 struct Route : engine::Component {
     float speed = 0.f;
     std::string convoy;
     std::vector<float> marks;
     std::vector<Leg> legs;
+    // Read into kept entries: the names of the convoy's stops, longer than a string's own buffer.
+    engine::KeptStrings stops;
 };
 
 engine::ComponentClass RouteClass() {
@@ -31,7 +33,7 @@ engine::ComponentClass RouteClass() {
     cls.name = "Route";
     cls.readFields = [](engine::Component& c, engine::FieldReader& f) {
         auto& route = static_cast<Route&>(c);
-        f("speed", route.speed)("convoy", route.convoy)("marks", route.marks)("legs", route.legs);
+        f("speed", route.speed)("convoyDesignation", route.convoy)("marks", route.marks)("legs", route.legs)("stops", route.stops);
     };
     return cls;
 }
@@ -43,11 +45,12 @@ std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann
 }
 
 // Every instance built reads its components' fields again; the reader's lists are kept from one read
-// to the next, and nothing of one read shows in the next.
+// to the next, and nothing of one read shows in the next. Two of the field names are longer than a
+// string's own buffer: the names the reader notes down must not cost an allocation each.
 TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesNothingOver) {
     const engine::ComponentClass cls = RouteClass();
-    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoy": "a name too long to fit in the string itself", "marks": [1, 2, 3],
-        "legs": [{"count": 2, "delay": 0.5}, {"count": 7}]})");
+    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoyDesignation": "a name too long to fit in the string itself", "marks": [1, 2, 3],
+        "stops": ["the northern supply depot", "the river crossing at dawn"], "legs": [{"count": 2, "delayBeforeLeaving": 0.5}, {"count": 7}]})");
     const nlohmann::json stray = nlohmann::json::parse(R"({"type": "Route", "legs": [{"count": 1, "pause": 2}]})");
 
     Route warm;
@@ -61,6 +64,8 @@ TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesN
         EXPECT_EQ(route.convoy, "a name too long to fit in the string itself");
         ASSERT_EQ(route.legs.size(), 2u);
         EXPECT_EQ(route.legs[1].count, 7);
+        ASSERT_EQ(route.stops.size(), 2u);
+        EXPECT_EQ(route.stops[1], "the river crossing at dawn");
     }
     EXPECT_EQ(allocations::Count() - before, 0);
 
@@ -71,6 +76,15 @@ TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesN
     Route clean;
     EXPECT_EQ(Read(cls, clean, good), "");
     EXPECT_EQ(clean.marks, (std::vector<float>{1.f, 2.f, 3.f}));
+
+    // A shorter list read into the same kept entries leaves none of the longer one behind; a name that
+    // is not a string is an error where it stands.
+    const nlohmann::json fewer = nlohmann::json::parse(R"({"type": "Route", "stops": ["the harbour"]})");
+    ASSERT_EQ(Read(cls, clean, fewer), "");
+    ASSERT_EQ(clean.stops.size(), 1u);
+    EXPECT_EQ(clean.stops[0], "the harbour");
+    const nlohmann::json bad = nlohmann::json::parse(R"({"type": "Route", "stops": ["the harbour", 4]})");
+    EXPECT_EQ(Read(cls, clean, bad), "Convoy: components[0] (Route).stops[1]: expected a string");
 }
 
 } // namespace

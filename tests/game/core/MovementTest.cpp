@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/core/Clock.h"
@@ -8,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/DebugLog.h"
 #include "tests/game/core/GameCoreFixture.h"
 
@@ -302,6 +304,151 @@ TEST_F(MovementTest, SmoothAlignmentTurnsAtTheAlignSpeed) {
     unit->AlignOnGround();
     const float tilt = std::acos(std::clamp(unit->t->Up().y, -1.f, 1.f)) * Manager::kRadToDeg;
     EXPECT_NEAR(tilt, 6.f * Clock::DeltaTime(), 1e-3f);
+}
+
+TEST_F(MovementTest, APoseReadsAndTurnsAsItsNodeDoes) {
+    // Each step once on the node and once on a pose of its twin, read back after every step; a node on
+    // its own and one under a turned, scaled holder.
+    enum class Step { LookAt, LookAtItself, RotateAround, SetRotation, SetPosition };
+    const Step steps[] = {Step::LookAt,       Step::RotateAround, Step::SetRotation, Step::LookAtItself,
+                          Step::RotateAround, Step::SetPosition,  Step::LookAt,      Step::RotateAround};
+    for (const bool isCarried : {false, true}) {
+        engine::Node* nodes[2];
+        for (engine::Node*& n : nodes) {
+            n = &World::CreateObject("Pivot")->GetNode();
+            n->SetPositionAndRotation({1.3f, -0.7f, 2.9f}, engine::math::Euler(3.f, 20.f, -7.f));
+            if (!isCarried) continue;
+            engine::Node& holder = World::CreateObject("Holder")->GetNode();
+            holder.SetPositionAndRotation({3.f, 1.f, -4.f}, engine::math::Euler(10.f, 37.f, 5.f));
+            holder.SetLocalScale({1.5f, 1.5f, 1.5f});
+            n->SetParent(&holder, true);
+        }
+        engine::Node& node = *nodes[0];
+        game::PivotPose pose(*nodes[1]);
+        int at = 0;
+        for (const Step step : steps) {
+            const float k = static_cast<float>(++at);
+            const glm::vec3 point(11.f * k - 40.f, 3.f - k, 25.f - 7.f * k);
+            const glm::vec3 axis = glm::normalize(glm::vec3(0.2f * k, 1.f, -0.1f));
+            const glm::quat turn(0.9f, 0.1f * k, -0.3f, 0.2f);
+            switch (step) {
+            case Step::LookAt:
+                node.LookAt(point);
+                pose.LookAt(point);
+                break;
+            case Step::LookAtItself:
+                node.LookAt(node.Position());
+                pose.LookAt(pose.Position());
+                break;
+            case Step::RotateAround:
+                node.RotateAround(point, axis, 13.f * k);
+                pose.RotateAround(point, axis, 13.f * k);
+                break;
+            case Step::SetRotation:
+                node.SetRotation(turn);
+                pose.SetRotation(turn);
+                break;
+            case Step::SetPosition:
+                node.SetPosition(point);
+                pose.SetPosition(point);
+                break;
+            }
+            const glm::vec3 reads[2][3] = {{node.Position(), node.Up(), node.Forward()},
+                                           {pose.Position(), pose.Up(), pose.Forward()}};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(std::memcmp(&reads[0][i], &reads[1][i], sizeof reads[0][i]), 0)
+                    << (isCarried ? "carried" : "on its own") << ", step " << at << ", read " << i;
+            const glm::quat q0 = node.Rotation(), q1 = pose.Rotation();
+            EXPECT_EQ(std::memcmp(&q0, &q1, sizeof q0), 0) << (isCarried ? "carried" : "on its own") << ", step " << at;
+        }
+        pose.Write();
+        EXPECT_EQ(node.LocalPosition(), nodes[1]->LocalPosition());
+        EXPECT_EQ(node.LocalRotation(), nodes[1]->LocalRotation());
+    }
+}
+
+TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneByOne) {
+    // A unit on its own and one carried under a turned, scaled holder; leaning smoothly or at once;
+    // facing a point, a unit, or where it already stands (no turn), or turning by degrees towards a
+    // point and walking ahead.
+    enum class Way { ToPoint, ToUnit, Gradually };
+    struct Case {
+        const char* what;
+        bool isCarried;
+        bool smoothAlign;
+        Way way;
+        glm::vec3 goal;
+    };
+    const Case cases[] = {
+        {"on its own, to a point", false, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
+        {"on its own, at once", false, false, Way::ToPoint, {-8.7f, -2.f, 31.1f}},
+        {"on its own, to a unit", false, true, Way::ToUnit, {13.1f, 6.f, 29.7f}},
+        {"on its own, where it stands", false, true, Way::ToPoint, {1.f, 0.f, 2.f}},
+        {"on its own, by degrees", false, true, Way::Gradually, {-30.3f, 2.f, -7.9f}},
+        {"carried, to a point", true, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
+        {"carried, to a unit", true, false, Way::ToUnit, {-21.7f, 3.f, 5.3f}},
+        {"carried, by degrees", true, false, Way::Gradually, {12.5f, 0.f, -40.1f}},
+    };
+    Frames(1);
+    for (const Case& c : cases) {
+        Entity* goal = Unit(c.goal);
+        Entity* units[2];
+        for (Entity*& u : units) {
+            u = Unit({1.f, 0.f, 2.f}, 0.f, 7.3f);
+            u->smoothAlign = c.smoothAlign;
+            u->alignSpeed = 40;
+            u->rayInfo.collider = 1;
+            u->rayInfo.normal = glm::normalize(glm::vec3(0.31f, 1.f, -0.17f));
+            if (!c.isCarried) continue;
+            engine::Object* holder = World::CreateObject("Holder");
+            holder->GetNode().SetPositionAndRotation({3.f, 1.f, -4.f}, engine::math::Euler(10.f, 37.f, 5.f));
+            holder->GetNode().SetLocalScale({1.5f, 1.5f, 1.5f});
+            u->t->SetParent(&holder->GetNode(), true);
+        }
+        for (int frame = 0; frame < 5; ++frame) {
+            Entity* one = units[0];
+            switch (c.way) {
+            case Way::ToPoint:
+                one->LookAt(c.goal);
+                one->MoveTo(c.goal);
+                break;
+            case Way::ToUnit:
+                one->LookAt(goal);
+                one->MoveTo(goal);
+                break;
+            case Way::Gradually:
+                one->LookAtGradually(one->t, c.goal, 300.f);
+                one->MoveTo(one->t->Position() + one->t->Forward());
+                break;
+            }
+            one->AlignOnGround();
+
+            Entity* all = units[1];
+            game::PivotPose pose(all->Pivot());
+            switch (c.way) {
+            case Way::ToPoint:
+                all->LookAt(pose, c.goal);
+                all->MoveTo(pose, c.goal);
+                break;
+            case Way::ToUnit:
+                all->LookAt(pose, goal);
+                all->MoveTo(pose, goal);
+                break;
+            case Way::Gradually:
+                all->LookAtGradually(pose, c.goal, 300.f);
+                all->MoveTo(pose, pose.Position() + pose.Forward());
+                break;
+            }
+            all->AlignOnGround(pose);
+            pose.Write();
+
+            const glm::vec3 p0 = one->t->Position(), p1 = all->t->Position();
+            const glm::quat q0 = one->t->Rotation(), q1 = all->t->Rotation();
+            EXPECT_EQ(std::memcmp(&p0, &p1, sizeof p0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(&q0, &q1, sizeof q0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(one->t->LocalRotation(), all->t->LocalRotation()) << c.what;
+        }
+    }
 }
 
 TEST_F(MovementTest, OverAHoleTheLastGroundHeightStaysAndTheUnitDoesNotTilt) {

@@ -210,6 +210,43 @@ TEST_F(SidePanelTest, AWarningDueWhenTheLevelEndsIsNotGivenInTheNextScene) {
     EXPECT_EQ(ArrowObjects(), 0) << "every arrow goes with the scene";
 }
 
+TEST_F(SidePanelTest, TheNearestAndFarthestAreFoundInWhicheverSlotsTheyHoldAsUnitsComeAndGo) {
+    Level();
+    game::CanvasSideWarning* panel = Warning();
+    const auto unitAt = [](const char* name, float distance) {
+        game::Entity* e = MakeUnit(Bug(name));
+        e->distanceToTarget = distance * distance;
+        return e;
+    };
+    const auto tracked = [panel](int slot) { return panel->list[static_cast<size_t>(slot)]->entity.Get(); };
+    game::Entity* first = unitAt("First", 50.f);
+    game::Entity* second = unitAt("Second", 60.f);
+    game::Entity* farthest = unitAt("Farthest", 400.f);
+    for (game::Entity* e : {first, second, farthest})
+        panel->Add(e);
+    // The low slots empty and one fills again: the farthest still holds the highest slot.
+    panel->Remove(first);
+    panel->Remove(second);
+    game::Entity* nearest = unitAt("Nearest", 20.f);
+    panel->Add(nearest);
+    EXPECT_EQ(panel->Count(), 2);
+    EXPECT_EQ(tracked(panel->ChooseSlot(true)), nearest);
+    EXPECT_EQ(tracked(panel->ChooseSlot(false)), farthest);
+    game::Entity* later = unitAt("Later", 500.f);
+    panel->Add(later);
+    EXPECT_EQ(panel->Count(), 3);
+    EXPECT_EQ(tracked(panel->ChooseSlot(false)), later);
+    EXPECT_TRUE(panel->IsListOverlap(panel->ChooseSlot(false), 360));
+
+    // A new scene empties the list; what comes after is counted from the first slot again.
+    Reload();
+    EXPECT_EQ(panel->Count(), 0);
+    game::Entity* next = unitAt("Next", 100.f);
+    panel->Add(next);
+    EXPECT_EQ(panel->Count(), 1);
+    EXPECT_EQ(tracked(panel->ChooseSlot(true)), next);
+}
+
 TEST_F(SidePanelTest, WithEverySlotTakenAUnitGoesUntrackedAndLeavesNoArrow) {
     Level();
     game::CanvasSideWarning* panel = Warning();

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/core/Node.h"
+
+namespace game {
+
+// A unit's steps of one frame (turn to a point, walk, lean onto the ground) taken on the pose they
+// leave and written to its node once, by Write. A root node keeps exactly what it is given (a
+// rotation normalised), so each step reads here what it would have read back from the node after the
+// step before. A node under another one works its world pose out from its parent's: each step is
+// written through at once.
+class PivotPose {
+public:
+    explicit PivotPose(engine::Node& node) : node(node), isHeld(node.Parent() == nullptr) {
+        if (!isHeld) return;
+        position = node.Position();
+        rotation = node.Rotation();
+    }
+    PivotPose(const PivotPose&) = delete;
+    PivotPose& operator=(const PivotPose&) = delete;
+
+    const engine::Node& Node() const { return node; }
+    glm::vec3 Position() const { return isHeld ? position : node.Position(); }
+    glm::quat Rotation() const { return isHeld ? rotation : node.Rotation(); }
+    // As the node works them out from its rotation.
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 Forward() const { return isHeld ? rotation * glm::vec3(0, 0, 1) : node.Forward(); }
+
+    void SetPosition(glm::vec3 p) {
+        if (!isHeld) {
+            node.SetPosition(p);
+            return;
+        }
+        position = p;
+        isMoved = true;
+    }
+    void SetRotation(const glm::quat& q) {
+        if (!isHeld) {
+            node.SetRotation(q);
+            return;
+        }
+        // The node normalises what it is given: the same quaternion goes to it, so that it keeps the
+        // same bits as this.
+        given = q;
+        rotation = glm::normalize(q);
+        isTurned = true;
+    }
+    // As the node's own RotateAround and LookAt.
+    void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+        if (!isHeld) {
+            node.RotateAround(point, axis, degrees);
+            return;
+        }
+        const glm::quat r = engine::math::AngleAxis(degrees, axis);
+        SetPosition(point + r * (position - point));
+        SetRotation(r * rotation);
+    }
+    void LookAt(glm::vec3 point) {
+        const glm::vec3 dir = point - Position();
+        if (glm::length(dir) < engine::math::kEpsilon) return;
+        SetRotation(engine::math::LookRotation(dir, glm::vec3(0.f, 1.f, 0.f)));
+    }
+
+    void Write() {
+        if (isMoved && isTurned)
+            node.SetPositionAndRotation(position, given);
+        else if (isMoved)
+            node.SetPosition(position);
+        else if (isTurned)
+            node.SetRotation(given);
+        isMoved = isTurned = false;
+    }
+
+private:
+    engine::Node& node;
+    const bool isHeld;
+    bool isMoved = false;
+    bool isTurned = false;
+    glm::vec3 position{0.f};
+    glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    glm::quat given{1.f, 0.f, 0.f, 0.f};
+};
+
+} // namespace game
