@@ -105,7 +105,9 @@ struct ResultBridge final : btTriangleRaycastCallback {
 // A column more than H / 16 + S / 1024 outside an edge's line (the line's x and z in double, exact but for
 // parts in 1e16) is thus outside it by over 80 times 1e-4 H + 6e-4 H, plus over 500 times 32u S: its
 // triangle cannot report a hit, whatever the rounding.
-void MakeSides(MeshRayGrid::Triangle& t, double rayLimit) {
+// The edge longest in x and z is the one a column within the triangle's box is outside of, if any, for a
+// relief's half-quads; the others are not checked (leaving fewer out is never wrong).
+void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
     const btVector3* c = t.corners;
     double e[3][3];
     for (int k = 0; k < 3; ++k)
@@ -114,40 +116,30 @@ void MakeSides(MeshRayGrid::Triangle& t, double rayLimit) {
     const double nx = e[0][1] * -e[2][2] - e[0][2] * -e[2][1], ny = e[0][2] * -e[2][0] - e[0][0] * -e[2][2],
                  nz = e[0][0] * -e[2][1] - e[0][1] * -e[2][0];
     const double nLength = std::sqrt(nx * nx + ny * ny + nz * nz);
-    double h = 0;
-    for (const auto& edge : e)
-        h = std::max(h, std::sqrt(edge[0] * edge[0] + edge[1] * edge[1] + edge[2] * edge[2]));
-    const bool isTame = nLength > 0 && std::abs(ny) >= nLength / 2 && h >= rayLimit / 1024;
-    for (auto& side : t.side) {
-        side[0] = side[1] = 0;
-        side[2] = std::numeric_limits<double>::infinity();
-    }
-    double sides[3][3];
+    double h = 0, flat[3];
     for (int k = 0; k < 3; ++k) {
-        const double ex = e[k][0], ez = e[k][2], flat = std::sqrt(ex * ex + ez * ez);
-        const double height = flat > 0 ? std::abs(ny) / flat : 0;
-        if (!isTame || height < h / 4) return;
-        // Outward in x and z: away from the third corner.
-        double ux = ez / flat, uz = -ex / flat;
-        const btVector3& from = c[k];
-        const btVector3& third = c[(k + 2) % 3];
-        if (ux * (double{third.x()} - from.x()) + uz * (double{third.z()} - from.z()) > 0) {
-            ux = -ux;
-            uz = -uz;
-        }
-        sides[k][0] = ux;
-        sides[k][1] = uz;
-        sides[k][2] = ux * from.x() + uz * from.z() + height / 16;
+        h = std::max(h, std::sqrt(e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]));
+        flat[k] = std::sqrt(e[k][0] * e[k][0] + e[k][2] * e[k][2]);
     }
-    std::copy(&sides[0][0], &sides[0][0] + 9, &t.side[0][0]);
-}
-
-// Whether the column (x, z) is so far outside one of the triangle's edges that it cannot be hit; `slack`
-// is the absolute part of that distance, S / 1024, or +inf for a ray the argument does not cover.
-bool LeavesOut(const MeshRayGrid::Triangle& t, double x, double z, double slack) {
-    for (const auto& side : t.side)
-        if (x * side[0] + z * side[1] > side[2] + slack) return true;
-    return false;
+    t.beyond[0] = t.beyond[1] = 0;
+    t.beyond[2] = std::numeric_limits<double>::infinity();
+    const bool isTame = nLength > 0 && std::abs(ny) >= nLength / 2 && h >= rayLimit / 1024;
+    if (!isTame) return;
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(ny) / flat[k] < h / 4) return;
+    const int k = static_cast<int>(std::max_element(flat, flat + 3) - flat);
+    const double height = std::abs(ny) / flat[k];
+    // Outward in x and z: away from the third corner.
+    double ux = e[k][2] / flat[k], uz = -e[k][0] / flat[k];
+    const btVector3& from = c[k];
+    const btVector3& third = c[(k + 2) % 3];
+    if (ux * (double{third.x()} - from.x()) + uz * (double{third.z()} - from.z()) > 0) {
+        ux = -ux;
+        uz = -uz;
+    }
+    t.beyond[0] = ux;
+    t.beyond[1] = uz;
+    t.beyond[2] = ux * from.x() + uz * from.z() + height / 16 + rayLimit / 1024;
 }
 
 } // namespace
@@ -259,7 +251,7 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     triangles = std::move(records);
     rayLimit = 2 * largest + 1;
     for (Triangle& record : triangles)
-        MakeSides(record, rayLimit);
+        MakeBeyond(record, rayLimit);
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
@@ -302,12 +294,12 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
     if (queryMax[0] > x.Upper(i) || queryMax[2] > z.Upper(k)) return false;
 
-    // Triangles the column is far outside of are left out (see MakeSides), for rays within the bounds
+    // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
     // the argument assumes.
     const double limit = grid.rayLimit;
     const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
                         std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
-    const double slack = isNear ? limit / 1024 : std::numeric_limits<double>::infinity();
+    const double columnX = source.x(), columnZ = source.z();
 
     ResultBridge bridge(source, target, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
@@ -323,7 +315,7 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        if (LeavesOut(record, source.x(), source.z(), slack)) continue;
+        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
         bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
     }
