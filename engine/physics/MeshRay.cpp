@@ -92,11 +92,11 @@ struct ResultBridge final : btTriangleRaycastCallback {
 // every edge (hence |e_xz| >= h / 4 too: the other edges are at least H long), and h >= S / 1024; and for a
 // ray whose ends lie within S (rayLimit: twice the largest corner coordinate plus one) in every coordinate:
 //  - p is not q. Its x and z are within 3u S of the column's (the blend of two equal floats), and its
-//    height is off by the rounding of a and b (under 10u |n| S each) over |a - b| = |n_y| |to - from|,
-//    plus that of d and of the blend: under 30u S. As a distance: under 2 * 3u S + 30u S / 2 < 32u S.
+//    height is off by the rounding of a and b (under 15u |n| S each) over |a - b| = |n_y| |to - from|,
+//    plus that of d and of the blend: under 40u S. As a distance: under 2 * 3u S + 40u S / 2 < 32u S.
 //  - The edge value's own rounding (two differences, a cross, a dot) is under 50u r^2 |n|, r bounding
 //    the coordinates of ci - p and cj - p. p passed the leaf's box test, so its x and z lie within the
-//    triangle's box grown by a quantum of the tree (under S / 32000 <= h / 32), and its height within
+//    triangle's box grown by two quanta of the tree (each under S / 65000), and its height within
 //    the plane's rise over that (slope <= 2 over <= 1.5 h): r < 3.5 h. The factor from value to distance,
 //    |n_y| / (|n|^2 |e_xz|) <= 1 / (|n| |e_xz|) <= 4 / (|n| h), makes it under 50 * 12.25 * 4 u h
 //    < 2500u h < 1.5e-4 h <= 6e-4 H.
@@ -105,6 +105,7 @@ struct ResultBridge final : btTriangleRaycastCallback {
 // A column more than H / 16 + S / 1024 outside an edge's line (the line's x and z in double, exact but for
 // parts in 1e16) is thus outside it by over 80 times 1e-4 H + 6e-4 H, plus over 500 times 32u S: its
 // triangle cannot report a hit, whatever the rounding.
+//
 // The edge longest in x and z is the one a column within the triangle's box is outside of, if any, for a
 // relief's half-quads; the others are not checked (leaving fewer out is never wrong).
 void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
