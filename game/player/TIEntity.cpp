@@ -75,11 +75,12 @@ void TIEntity::OnLateUpdate() {
     // showing grows it.
     const bool isDrawn = IsDrawn();
     if (isDrawn) UpdatePosition();
-    if (engine::Node* quad = plane.Get()) {
+    const bool isAtRest = isZoomSettled && dt == zoomSettledDt;
+    if (engine::Node* quad = isAtRest && !isDrawn ? nullptr : plane.Get()) {
         // Once shrunk back it holds still: not written again, as a write marks the quad's pose anew.
         // The step is worked out from the scale and the frame time alone, so a scale it left as it
         // was stays so for as long as the frame time does.
-        if (!(isZoomSettled && dt == zoomSettledDt)) {
+        if (!isAtRest) {
             glm::vec3 scale = quad->LocalScale();
             scale += (initialPlaneScale - scale) * dt * static_cast<float>(zoomInSpeed);
             if (glm::dot(scale, scale) < glm::dot(initialPlaneScale, initialPlaneScale))

@@ -212,11 +212,16 @@ void ThirdPersonCamera::CheckRayBack() {
     if (!holder || !child) return;
     const glm::vec3 f = holder->Forward();
     const glm::vec3 origin = holder->Position() + f * kRayBackLength;
-    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, Manager::layerGround);
-    // Ground ahead of a camera that looks down is the view itself, not something in the way.
-    if (rayBackHit && !(-f.y < 0.f)) return;
-    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength,
-                                  Manager::layerObstacle | Manager::layerGround | Manager::layerMilitary);
+    // Ground ahead of a camera that looks down is the view itself, not something in the way. A camera
+    // that looks up asks the ground with the rest; one that looks down and found none along this very
+    // ray has none to find there again.
+    const bool looksUp = -f.y < 0.f;
+    if (!looksUp) {
+        rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, Manager::layerGround);
+        if (rayBackHit) return;
+    }
+    const LayerMask inTheWay = Manager::layerObstacle | Manager::layerMilitary;
+    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, looksUp ? inTheWay | Manager::layerGround : inTheWay);
     if (rayBackHit) {
         const glm::vec3 aside = Manager::GetVectorRotatedAround(f, -15.f, holder->Up());
         child->SetPosition(holder->Position() + aside * (kRayBackLength + 1.f - rayBackHit.distance));

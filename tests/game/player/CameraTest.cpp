@@ -200,4 +200,48 @@ TEST_F(CameraRigTest, SomethingBetweenTheCameraAndThePointAheadPullsItIn) {
         << "and eases back by 5 x the frame time of the gap";
 }
 
+TEST_F(CameraRigTest, GroundInTheWayPullsTheCameraInOnlyWhenItLooksUp) {
+    // Ground between a camera that looks down and the point ahead is the view itself; for one that
+    // looks up it is in the way, as anything else is either way.
+    struct Case {
+        const char* what;
+        float pitch; // degrees above the horizon
+        const char* layer;
+        bool isPulledIn;
+    };
+    const Case cases[] = {
+        {"looking down, a wall", -10.f, "Obstacle", true},
+        {"looking down, the ground", -10.f, "Ground", false},
+        {"looking up, the ground", 20.f, "Ground", true},
+        {"looking up, a wall", 20.f, "Obstacle", true},
+    };
+    StartParked();
+    ThirdPersonCamera* camera = rig();
+    engine::Node* pivot = camera->parent.Get();
+    engine::Node* holder = camera->camHolder.Get();
+    engine::Node* child = camera->childCamHolder.Get();
+    ASSERT_TRUE(pivot && holder && child);
+    for (const Case& c : cases) {
+        const glm::vec3 flat = glm::normalize(Manager::Vector2D(pivot->Forward()));
+        pivot->SetRotation(engine::math::LookRotation(
+            flat * std::cos(glm::radians(c.pitch)) + glm::vec3(0.f, std::sin(glm::radians(c.pitch)), 0.f)));
+        // Settled with nothing in the way: the camera sits at its holder.
+        Frames(120);
+        const glm::vec3 f = holder->Forward();
+        ASSERT_EQ(f.y > 0.f, c.pitch > 0.f) << c.what;
+        engine::Object* wall = World::CreateObject("Wall");
+        wall->SetLayer(engine::Layers::NameToLayer(c.layer));
+        wall->GetNode().SetPosition(holder->Position() + f * 1.75f);
+        wall->GetNode().SetRotation(holder->Rotation());
+        wall->AddComponent<engine::BoxCollider>(glm::vec3(4.f, 4.f, 0.5f));
+        Frames(1);
+        const float gap = glm::length(child->Position() - holder->Position());
+        if (c.isPulledIn)
+            EXPECT_NEAR(gap, 3.f, 1e-2f) << c.what;
+        else
+            EXPECT_LT(gap, 0.1f) << c.what;
+        World::Destroy(wall);
+    }
+}
+
 } // namespace
