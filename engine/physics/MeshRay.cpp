@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace engine::collision {
@@ -70,6 +71,77 @@ struct ResultBridge final : btTriangleRaycastCallback {
         return result.addSingleResult(rayResult, true);
     }
 };
+
+// Which triangles a vertical ray can leave out of Bullet's triangle test, and why that changes nothing.
+//
+// The test (btTriangleRaycastCallback::processTriangle), all in float: n = (c1 - c0) x (c2 - c0);
+// a = n.from - n.c0, b = n.to - n.c0; nothing unless a and b have opposite signs; d = a / (a - b); if d is
+// below the fraction so far, the point p = from (1 - d) + to d, and for each edge (ci, cj) the value
+// ((ci - p) x (cj - p)).n must be at least -1e-4 |n|^2, or nothing is reported. A call that reports
+// nothing changes nothing (the fraction is only written with a report), so leaving it out keeps every bit.
+//
+// Exactly, with the computed n: (ci - p) x (cj - p) = (ci - p) x e for e = cj - ci, so the edge value is
+// (ci - p).(e x n), affine in p. At a point q of the plane n.(x - c0) = 0 it is C |n|^2 / n_y, C the x-z
+// cross of (ci - q) and e (up to a term in e.n, zero for the exact normal): so in x and z alone the test
+// accepts a column at most 1e-4 H outside the edge's line, H the triangle's x-z height over that edge.
+// Turning a change dv of the point into one of that distance multiplies by at most |e| / |e_xz| for
+// dv across, and 1/2 for dv up.
+//
+// The floats move this, each bounded (u = 2^-24, h the longest edge) for a triangle we call tame:
+// |n_y| >= |n| / 2 (no edge rises more than twice its x-z length, |e| / |e_xz| <= 2), H >= h / 4 over
+// every edge (hence |e_xz| >= h / 4 too: the other edges are at least H long), and h >= S / 1024; and for a
+// ray whose ends lie within S (rayLimit: twice the largest corner coordinate plus one) in every coordinate:
+//  - p is not q. Its x and z are within 3u S of the column's (the blend of two equal floats), and its
+//    height is off by the rounding of a and b (under 15u |n| S each) over |a - b| = |n_y| |to - from|,
+//    plus that of d and of the blend: under 40u S. As a distance: under 2 * 3u S + 40u S / 2 < 32u S.
+//  - The edge value's own rounding (two differences, a cross, a dot) is under 50u r^2 |n|, r bounding
+//    the coordinates of ci - p and cj - p. p passed the leaf's box test, so its x and z lie within the
+//    triangle's box grown by two quanta of the tree (each under S / 65000), and its height within
+//    the plane's rise over that (slope <= 2 over <= 1.5 h): r < 3.5 h. The factor from value to distance,
+//    |n_y| / (|n|^2 |e_xz|) <= 1 / (|n| |e_xz|) <= 4 / (|n| h), makes it under 50 * 12.25 * 4 u h
+//    < 2500u h < 1.5e-4 h <= 6e-4 H.
+//  - n's own rounding (under 4u h^2 a component, against |n| >= |n_y| >= h^2 / 16) and the e.n term move
+//    |n|^2, n_y and the value by parts in a million.
+// A column more than H / 16 + S / 1024 outside an edge's line (the line's x and z in double, exact but for
+// parts in 1e16) is thus outside it by over 80 times 1e-4 H + 6e-4 H, plus over 500 times 32u S: its
+// triangle cannot report a hit, whatever the rounding.
+//
+// The edge longest in x and z is the one a column within the triangle's box is outside of, if any, for a
+// relief's half-quads; the others are not checked (leaving fewer out is never wrong).
+void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
+    const btVector3* c = t.corners;
+    double e[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a)
+            e[k][a] = double{c[(k + 1) % 3][a]} - double{c[k][a]};
+    const double nx = e[0][1] * -e[2][2] - e[0][2] * -e[2][1], ny = e[0][2] * -e[2][0] - e[0][0] * -e[2][2],
+                 nz = e[0][0] * -e[2][1] - e[0][1] * -e[2][0];
+    const double nLength = std::sqrt(nx * nx + ny * ny + nz * nz);
+    double h = 0, flat[3];
+    for (int k = 0; k < 3; ++k) {
+        h = std::max(h, std::sqrt(e[k][0] * e[k][0] + e[k][1] * e[k][1] + e[k][2] * e[k][2]));
+        flat[k] = std::sqrt(e[k][0] * e[k][0] + e[k][2] * e[k][2]);
+    }
+    t.beyond[0] = t.beyond[1] = 0;
+    t.beyond[2] = std::numeric_limits<double>::infinity();
+    const bool isTame = nLength > 0 && std::abs(ny) >= nLength / 2 && h >= rayLimit / 1024;
+    if (!isTame) return;
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(ny) / flat[k] < h / 4) return;
+    const int k = static_cast<int>(std::max_element(flat, flat + 3) - flat);
+    const double height = std::abs(ny) / flat[k];
+    // Outward in x and z: away from the third corner.
+    double ux = e[k][2] / flat[k], uz = -e[k][0] / flat[k];
+    const btVector3& from = c[k];
+    const btVector3& third = c[(k + 2) % 3];
+    if (ux * (double{third.x()} - from.x()) + uz * (double{third.z()} - from.z()) > 0) {
+        ux = -ux;
+        uz = -uz;
+    }
+    t.beyond[0] = ux;
+    t.beyond[1] = uz;
+    t.beyond[2] = ux * from.x() + uz * from.z() + height / 16 + rayLimit / 1024;
+}
 
 } // namespace
 
@@ -138,6 +210,7 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * x.cells);
     };
     std::vector<Triangle> records(static_cast<size_t>(triangleCount));
+    double largest = 0;
     const btVector3& meshScaling = data->getScaling();
     for (int i = 0; i < count; ++i)
         if (const btQuantizedBvhNode& node = nodes[i]; node.isLeafNode()) {
@@ -156,6 +229,8 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
                 const auto* v = reinterpret_cast<const float*>(vertex);
                 record.corners[j] = btVector3(v[0] * meshScaling.getX(), v[1] * meshScaling.getY(),
                                               v[2] * meshScaling.getZ());
+                for (int a = 0; a < 3; ++a)
+                    largest = std::max(largest, std::abs(double{record.corners[j][a]}));
             }
         }
     for (size_t c = 1; c < cellStart.size(); ++c)
@@ -175,6 +250,9 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     start = std::move(cellStart);
     leaves = std::move(cellLeaves);
     triangles = std::move(records);
+    rayLimit = 2 * largest + 1;
+    for (Triangle& record : triangles)
+        MakeBeyond(record, rayLimit);
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
@@ -217,6 +295,13 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
     if (queryMax[0] > x.Upper(i) || queryMax[2] > z.Upper(k)) return false;
 
+    // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
+    // the argument assumes.
+    const double limit = grid.rayLimit;
+    const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
+                        std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
+    const double columnX = source.x(), columnZ = source.z();
+
     ResultBridge bridge(source, target, result, object);
     bridge.m_hitFraction = result.m_closestHitFraction;
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
@@ -231,6 +316,7 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
+        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
         bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
     }

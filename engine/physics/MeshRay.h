@@ -36,8 +36,16 @@ struct MeshRayGrid {
     struct Triangle {
         btVector3 bounds[2];
         btVector3 corners[3];
+        // For the edge longest in x and z (a relief quad's diagonal), a ray's column at (x, z) with
+        // x * beyond[0] + z * beyond[1] > beyond[2] lies so far outside it that the triangle test cannot
+        // pass (see MakeBeyond in MeshRay.cpp), for rays within rayLimit; beyond[2] is +inf for a
+        // triangle too steep or thin for the argument.
+        double beyond[3];
     };
     std::vector<Triangle> triangles;
+    // The largest coordinate of any corner, doubled, plus one: the argument holds for rays whose ends
+    // lie within it in every coordinate.
+    double rayLimit = 0;
 
     bool IsBuilt() const { return tree != nullptr; }
 

@@ -131,6 +131,32 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
             columns.emplace_back(0.5f * (a.x + b.x), 0, 0.5f * (a.z + b.z));
         }
     const MeshRayGrid& grid = m.mesh->rays;
+    // Where triangles are left out: on the line of the edge checked (at its corners, where up to six
+    // triangles meet, and in its middle, shared by two), and outside and inside it by fractions of the
+    // distance beyond which the triangle is left out, that distance itself, and just past it.
+    for (size_t t = 0; t < grid.triangles.size(); t += stride) {
+        const MeshRayGrid::Triangle& record = grid.triangles[t];
+        const double* beyond = record.beyond;
+        if (!std::isfinite(beyond[2])) continue;
+        for (int e = 0; e < 3; ++e) {
+            const btVector3 &a = record.corners[e], &b = record.corners[(e + 1) % 3];
+            // Only the edge whose line runs through both corners at the checked distance.
+            const double reach = beyond[2] - beyond[0] * a.x() - beyond[1] * a.z();
+            if (std::abs(beyond[2] - beyond[0] * b.x() - beyond[1] * b.z() - reach) > 1e-9 * (1 + reach)) continue;
+            for (double along : {0.0, 0.5, 1.0})
+                for (double f : {0.0, 1e-7, 0.5, 0.999, 1.0, 1.001, 2.0})
+                    for (double out : {1.0, -1.0}) {
+                        const double x = a.x() + (b.x() - a.x()) * along + beyond[0] * f * reach * out;
+                        const double z = a.z() + (b.z() - a.z()) * along + beyond[1] * f * reach * out;
+                        columns.emplace_back(static_cast<float>(x), 0, static_cast<float>(z));
+                        // And a float step either side of the exact place.
+                        if (f == 1.0)
+                            for (float step : {-1.f, 1.f})
+                                columns.emplace_back(std::nextafter(static_cast<float>(x), static_cast<float>(x) + step), 0,
+                                                     std::nextafter(static_cast<float>(z), static_cast<float>(z) + step));
+                    }
+        }
+    }
     for (int k = 0; k <= std::max(grid.cellsX, grid.cellsZ); ++k) {
         const unsigned short q = static_cast<unsigned short>(std::min(65535, grid.baseX + k * grid.width));
         const unsigned short border[3] = {q, q, static_cast<unsigned short>(std::min(65535, grid.baseZ + k * grid.width))};
@@ -172,6 +198,8 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
 void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
     ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
     const Pose poses[] = {
+        // Columns in the mesh's own frame land on it unrounded.
+        {"in place", {0.f, 0.f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.f, 1.f}},
         {"unturned", {400.f, 0.f, -200.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.6f, 1.f}},
         {"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}},
         {"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}},
