@@ -82,11 +82,15 @@ void RunTally::Sweep() {
     for (size_t i = 0; i < watches.size(); ++i) {
         Watch& w = watches[i];
         if (w.isAlive || !w.key || w.unit) continue;
-        const auto index = static_cast<uint32_t>(i);
-        if (auto it = watchOf.find(w.key); it != watchOf.end() && it->second == index) watchOf.erase(it);
-        w = Watch{};
-        spare.push_back(index);
+        Free(static_cast<uint32_t>(i));
     }
+}
+
+void RunTally::Free(uint32_t index) {
+    Watch& w = watches[index];
+    if (auto it = watchOf.find(w.key); it != watchOf.end() && it->second == index) watchOf.erase(it);
+    w = Watch{};
+    spare.push_back(index);
 }
 
 void RunTally::Hook(Entity& unit) {
@@ -165,9 +169,7 @@ void RunTally::Look() {
         const Entity* e = w.unit.Get();
         // Taken out of the game without dying (a scene load): not a kill.
         if (!e) {
-            if (auto it = watchOf.find(w.key); it != watchOf.end() && it->second == index) watchOf.erase(it);
-            w = Watch{};
-            spare.push_back(index);
+            Free(index);
             continue;
         }
         if (!e->isAlive) {

@@ -68,6 +68,8 @@ private:
     uint32_t Add(game::Entity& unit);
     // Frees the watches of units gone since they died.
     void Sweep();
+    // Gives a watch back to the spares and forgets the address it was known by.
+    void Free(uint32_t index);
     void Hook(game::Entity& unit);
 
     // Watches by index; a free one holds no unit. Indices stay put, so the per-slot hints below and

@@ -179,8 +179,9 @@ void Entity::LookAt(Entity* other) {
 }
 
 void Entity::LookAt(glm::vec3 position) {
-    engine::Node& pivot = Pivot();
-    pivot.LookAt(glm::vec3(position.x, pivot.Position().y, position.z));
+    PivotPose pose(Pivot());
+    LookAt(pose, position);
+    pose.Write();
 }
 
 void Entity::LookAt(PivotPose& pose, Entity* other) {
