@@ -107,9 +107,8 @@ inline glm::dvec3 CapsuleExtent(const glm::quat& q, int axis, double radius, dou
         axis == 0 ? q.y == 0.f && q.z == 0.f : axis == 1 ? q.x == 0.f && q.z == 0.f : q.x == 0.f && q.y == 0.f;
     if (!isAboutOwnAxis || !(halfStraight <= std::numeric_limits<double>::max())) [[unlikely]]
         return TurnedCapsuleExtent(q, axis, radius, halfStraight);
-    glm::dvec3 extent(radius);
-    extent[axis] = radius + halfStraight;
-    return extent;
+    const double along = radius + halfStraight;
+    return {axis == 0 ? along : radius, axis == 1 ? along : radius, axis == 2 ? along : radius};
 }
 
 // Floor of a value well inside the range of int64, without the library call the baseline target makes of
