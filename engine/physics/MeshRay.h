@@ -6,6 +6,9 @@
 // test, in the same order, as in Bullet's walk. Internal to the collision world.
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <cmath>
 
 #include <cstdint>
 #include <vector>
@@ -54,6 +57,42 @@ struct MeshRayGrid {
     // that pass them too, which is what lets the grid skip them.
     void Build(btBvhTriangleMeshShape& shape);
 };
+
+// Bullet's triangle test of a ray (btTriangleRaycastCallback::processTriangle), written out so that it
+// inlines into the grid's loop: the same float operations in the same order, so the same bits. True when
+// Bullet would report a hit below `hitFraction`, with the fraction and the triangle's unit normal as
+// Bullet hands them to reportHit (turned to face the ray's start unless `flags` keep it unflipped).
+[[gnu::always_inline]] inline bool RayTriangleAsBullet(const btVector3& from, const btVector3& to,
+                                                       const btVector3* corners, unsigned int flags,
+                                                       btScalar hitFraction, btScalar& distance,
+                                                       btVector3& normal) {
+    const btVector3& c0 = corners[0];
+    const btVector3& c1 = corners[1];
+    const btVector3& c2 = corners[2];
+    const btVector3 n = (c1 - c0).cross(c2 - c0);
+    const btScalar planeDistance = c0.dot(n);
+    const btScalar a = n.dot(from) - planeDistance;
+    const btScalar b = n.dot(to) - planeDistance;
+    if (a * b >= btScalar(0.0)) return false;
+    if ((flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && a <= btScalar(0.0)) return false;
+    const btScalar d = a / (a - b);
+    if (!(d < hitFraction)) return false;
+    const btScalar lengthSquared = n.length2();
+    const btScalar tolerance = lengthSquared * btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(from, to, d);
+    const btVector3 p0 = c0 - point, p1 = c1 - point;
+    if (!(p0.cross(p1).dot(n) >= tolerance)) return false;
+    const btVector3 p2 = c2 - point;
+    if (!(p1.cross(p2).dot(n) >= tolerance)) return false;
+    if (!(p2.cross(p0).dot(n) >= tolerance)) return false;
+    // Bullet's normalize: its length squared made again (the same bits), one division, three products.
+    const btScalar inverseLength = btScalar(1.0) / std::sqrt(lengthSquared);
+    normal = n * inverseLength;
+    if ((flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0.0)) normal = -normal;
+    distance = d;
+    return true;
+}
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
 // same effect on `result`, answered from the mesh's grid. `worldToObject` is
