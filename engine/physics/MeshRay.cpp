@@ -244,8 +244,10 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     leaves = std::move(cellLeaves);
     triangles = std::move(records);
     rayLimit = 2 * largest + 1;
-    for (Triangle& record : triangles)
+    for (Triangle& record : triangles) {
         MakeBeyond(record, rayLimit);
+        record.plane = MakeTrianglePlane(record.corners);
+    }
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
@@ -312,7 +314,7 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         btScalar distance;
         btVector3 normal;
-        if (RayTriangleAsBullet(source, target, record.corners, flags, hitFraction, distance, normal))
+        if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance, normal))
             hitFraction = Report(normal, distance, leaf.getPartId(), triangleIndex, object, result);
     }
     return true;
