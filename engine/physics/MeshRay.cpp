@@ -314,7 +314,8 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         btScalar distance;
         btVector3 normal;
-        if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance, normal))
+        if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                                normal))
             hitFraction = Report(normal, distance, leaf.getPartId(), triangleIndex, object, result);
     }
     return true;

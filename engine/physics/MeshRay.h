@@ -100,7 +100,8 @@ struct MeshRayGrid {
     const btVector3 p2 = corners[2] - point;
     if (!(p1.cross(p2).dot(n) >= plane.tolerance)) return false;
     if (!(p2.cross(p0).dot(n) >= plane.tolerance)) return false;
-    const bool isFlipped = (flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0.0);
+    const bool isFlipped =
+        (flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0.0);
     normal = isFlipped ? -plane.unitNormal : plane.unitNormal;
     distance = d;
     return true;

@@ -309,7 +309,8 @@ TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
                 bullet.processTriangle(corners, 0, 0);
                 btScalar distance = -1;
                 btVector3 normal(0, 0, 0);
-                const bool isHit = RayTriangleAsBullet(from, to, c, MakeTrianglePlane(c), flags, start, distance, normal);
+                const bool isHit =
+                    RayTriangleAsBullet(from, to, c, MakeTrianglePlane(c), flags, start, distance, normal);
                 ASSERT_EQ(isHit, bullet.isHit) << "case " << i << " flags " << flags << " start " << start;
                 if (!isHit) continue;
                 ++hits;
