@@ -307,11 +307,13 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        // Both this and the box test below only decide whether the triangle is tested, so the cheaper
+        // goes first.
+        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         btScalar distance;
         btVector3 normal;
         if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
