@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,11 @@ glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
     m[2] *= s.z;
     m[3] = glm::vec4(p, 1.f);
     return m;
+}
+
+// The translation column of m * Trs(p, ...), summed as the full product sums it.
+glm::vec3 PointThrough(const glm::mat4& m, glm::vec3 p) {
+    return glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
 }
 
 template <typename T>
@@ -59,14 +65,17 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        const glm::mat4& m = parent->WorldMatrix();
-        const glm::vec3 p = localPosition;
-        worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
     }
+}
+
+glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const {
+    assert(parent && !parent->parent);
+    // A root's matrix is Trs of its own pose, whether built whole or only its translation rewritten.
+    return PointThrough(Trs(parentPosition, parentRotation, parent->localScale), localPosition);
 }
 
 void Node::TakeLocalPose() const {
