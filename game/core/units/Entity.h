@@ -136,6 +136,9 @@ public:
     // Probes the ground under the centre and stands the pivot on it; over a hole it keeps the last
     // height it found.
     void RaycastGround();
+    // The same probe for a pivot whose steps of this frame wait in `pose`, from where its centre will
+    // be once they are written: the height goes into the pose, and the pivot is written once a frame.
+    void RaycastGround(PivotPose& pose);
     // The burrow rim's normal, or straight up.
     glm::vec3 CrawlUpDirection() const;
     // One of the unit's colliders is within `reach` of the target's pivot.

@@ -250,9 +250,16 @@ void Entity::AlignOnGround(PivotPose& pose) {
 }
 
 void Entity::RaycastGround() {
-    engine::Node& pivot = Pivot();
-    const glm::vec3 p = pivot.Position();
-    rayInfo = Manager::RaycastGround(CenterPosition());
+    PivotPose pose(Pivot());
+    RaycastGround(pose);
+    pose.Write();
+}
+
+void Entity::RaycastGround(PivotPose& pose) {
+    const engine::Node* c = center.Get();
+    const glm::vec3 from = c ? pose.ChildPosition(*c) : pose.Position();
+    const glm::vec3 p = pose.Position();
+    rayInfo = Manager::RaycastGround(from);
     float height = p.y;
     if (rayInfo) {
         height = rayInfo.point.y;
@@ -260,7 +267,7 @@ void Entity::RaycastGround() {
     } else if (lastY != 0.f) {
         height = lastY;
     }
-    pivot.SetPosition(glm::vec3(p.x, height, p.z));
+    pose.SetPosition(glm::vec3(p.x, height, p.z));
 }
 
 glm::vec3 Entity::CrawlUpDirection() const {
