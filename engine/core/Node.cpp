@@ -74,8 +74,18 @@ void Node::RecomputePosition() const {
 
 glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const {
     assert(parent && !parent->parent);
+    const Node& root = *parent;
     // A root's matrix is Trs of its own pose, whether built whole or only its translation rewritten.
-    return PointThrough(Trs(parentPosition, parentRotation, parent->localScale), localPosition);
+    const glm::mat4 m = Trs(parentPosition, parentRotation, root.localScale);
+    // The root is about to be given this rotation: its matrix keeps these columns for it, so that the
+    // rebuild after the move writes only the translation. Asked for before then, the matrix is built
+    // afresh from what the root holds, which the kept rotation does not match.
+    root.world = m;
+    root.basisRotation = parentRotation;
+    root.basisScale = root.localScale;
+    root.hasRootBasis = true;
+    root.stale |= kStaleMatrix;
+    return PointThrough(m, localPosition);
 }
 
 void Node::TakeLocalPose() const {

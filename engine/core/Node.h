@@ -89,6 +89,7 @@ public:
     // The world position this node will have once its parent, a root, stands at `parentPosition`
     // turned by `parentRotation` (normalised, as a root keeps it) with its own scale: worked out by the
     // very sums the node will use then, for a step that reads it before the parent's pose is written.
+    // The parent's matrix is left to be built from its rotation when next asked for.
     glm::vec3 PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const;
 
     glm::vec3 TransformPoint(glm::vec3 p) const;

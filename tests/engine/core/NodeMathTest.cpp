@@ -216,7 +216,10 @@ TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThe
         const glm::quat given = math::Euler(c.euler);
         root->GetNode().SetLocalScale(c.scale);
         // The rotation as the root will keep it: normalised.
+        const glm::mat4 before = root->GetNode().LocalToWorld();
         const glm::vec3 ahead = child->GetNode().PositionUnderRootAt(c.position, glm::normalize(given));
+        const glm::mat4 stillBefore = root->GetNode().LocalToWorld();
+        EXPECT_EQ(std::memcmp(&before, &stillBefore, sizeof before), 0) << c.what << ": not moved yet";
         root->GetNode().SetPositionAndRotation(c.position, given);
         const glm::vec3 read = child->GetNode().Position();
         EXPECT_EQ(std::memcmp(&ahead, &read, sizeof read), 0) << c.what;
