@@ -105,9 +105,11 @@ public:
     bool MoveTo(PivotPose& pose, Entity* other);
     bool MoveTo(PivotPose& pose, glm::vec3 position);
     void MoveForward();
+    void MoveForward(PivotPose& pose);
     // Pushes the velocity along `direction`, caps it at the unit's speed, moves, and lets friction
     // (`mass`) take its share of the velocity and of the vehicle's push.
     void MoveToMass(glm::vec3 direction, float push, float mass);
+    void MoveToMass(PivotPose& pose, glm::vec3 direction, float push, float mass);
     // A vehicle rolling on its momentum.
     void Accel();
     // Full speed while still pushing straight ahead, half otherwise.
