@@ -252,9 +252,11 @@ template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::FollowGround(PivotPose& pose) {
-    if constexpr (!Kind::kFlies) entity->AlignOnGround(pose);
+    if constexpr (!Kind::kFlies) {
+        entity->AlignOnGround(pose);
+        entity->RaycastGround(pose);
+    }
     pose.Write();
-    if constexpr (!Kind::kFlies) entity->RaycastGround();
 }
 
 template <class Kind> std::string CreatureTemplate<Kind>::NumberedClip(std::string_view clip, int count) {
@@ -592,8 +594,8 @@ template <class Kind> void CreatureTemplate<Kind>::Flee() {
     e->MoveTo(pose, fleeDest);
     PlayClip(Kind::kWalkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (Now() - fleeTime > fleeDelay) OnIdleEnter();
 }
 
@@ -643,8 +645,8 @@ template <class Kind> void CreatureTemplate<Kind>::Approach() {
     e->MoveTo(pose, e->target.Get());
     PlayClip(Kind::kWalkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (!e->target) OnIdleEnter();
     if (e->isTargetInRange) OnAttackEnter();
     // Once hurt it behaves as the others do.
