@@ -44,8 +44,18 @@ public:
     void OnDestroy() override;
     void OnEnabledChanged() override;
 
+    // A clip found once by name, for callers that play it often: its place among `clips`.
+    struct ClipId {
+        int index = -1;
+        explicit operator bool() const { return index >= 0; }
+    };
+    // An empty id when there is no clip of that name.
+    ClipId IdOf(std::string_view name) const;
+
     // False when there is no clip of that name.
     bool Play(std::string_view name);
+    // Play by a kept id; false for an empty one.
+    bool Play(ClipId clip);
     bool CrossFade(std::string_view name, float duration = kDefaultFade);
     void Stop();
     bool IsPlaying() const;
@@ -109,6 +119,8 @@ private:
     // How many times the playback from `from` to `to` passes `eventTime`.
     static int Crossings(const AnimationClip& clip, float from, float to, float eventTime);
     void ApplyPose();
+    // Advance with the render phase's state read once for all players.
+    void Step(float dt, bool isDrawn);
 
     ListVector<Joint> joints;
     std::vector<Listener> listeners;
@@ -119,6 +131,9 @@ private:
     bool isPoseOnlyDrawn = false;
     // Some clip has events of its own (bound on creation).
     bool hasClipEvents = false;
+    // A clip no other clip plays beside: Play starts only through Start, which clears this for any
+    // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
+    int soleClip = -1;
 };
 
 } // namespace engine
