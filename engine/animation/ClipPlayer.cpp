@@ -156,7 +156,7 @@ void ClipPlayer::StopClip(AnimationClip& clip) {
     clip.fadeRate = 0.f;
 }
 
-ClipPlayer::ClipId ClipPlayer::IdOf(std::string_view name) const {
+ClipId ClipPlayer::IdOf(std::string_view name) const {
     const AnimationClip* c = Find(name);
     return {c ? static_cast<int>(c - clips.data()) : -1};
 }

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/ClipId.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -44,11 +45,6 @@ public:
     void OnDestroy() override;
     void OnEnabledChanged() override;
 
-    // A clip found once by name, for callers that play it often: its place among `clips`.
-    struct ClipId {
-        int index = -1;
-        explicit operator bool() const { return index >= 0; }
-    };
     // An empty id when there is no clip of that name.
     ClipId IdOf(std::string_view name) const;
 

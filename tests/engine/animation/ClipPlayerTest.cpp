@@ -179,7 +179,7 @@ TEST_F(ClipPlayerTest, AnIdIsEmptyForAMissingClipAndPlaysNothing) {
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->IdOf("Run"));
     EXPECT_FALSE(p->Play(p->IdOf("Run")));
-    EXPECT_FALSE(p->Play(ClipPlayer::ClipId{7}));
+    EXPECT_FALSE(p->Play(engine::ClipId{7}));
     EXPECT_FALSE(p->IsPlaying());
 }
 
