@@ -75,21 +75,8 @@ private:
     };
     friend struct HitProbe;
     friend struct DeathProbe;
-    // The nodes of the address map, from blocks of the tally's own, given back and taken again as
+    // The nodes of the address map come from blocks of the tally's own, given back and taken again as
     // units come and go.
-    template <class T>
-    struct KeptAllocator {
-        using value_type = T;
-        KeptAllocator() = default;
-        template <class U>
-        KeptAllocator(const KeptAllocator<U>&) noexcept {}
-        T* allocate(std::size_t n) { return static_cast<T*>(Blocks().Take(n * sizeof(T))); }
-        void deallocate(T* p, std::size_t n) noexcept { Blocks().Give(p, n * sizeof(T)); }
-        template <class U>
-        bool operator==(const KeptAllocator<U>&) const noexcept {
-            return true;
-        }
-    };
     static engine::BlockRecycler& Blocks();
 
     Watch* Find(const game::Entity& unit);
@@ -106,7 +93,7 @@ private:
     std::vector<uint32_t> spare;
     std::unordered_map<const game::Entity*, uint32_t, std::hash<const game::Entity*>,
                        std::equal_to<const game::Entity*>,
-                       KeptAllocator<std::pair<const game::Entity* const, uint32_t>>>
+                       engine::RecyclingAllocator<std::pair<const game::Entity* const, uint32_t>, &Blocks>>
         watchOf;
     // The watches of the units alive at the last look: only they can die before the next.
     std::vector<uint32_t> living;
