@@ -112,7 +112,11 @@ private:
     void RecomputePosition() const;
     void RecomputeRotation() const;
     void TakeLocalPose() const;
-    const glm::mat4& WorldMatrix() const;
+    const glm::mat4& WorldMatrix() const {
+        if (stale & kStaleMatrix) RebuildMatrix();
+        return world;
+    }
+    void RebuildMatrix() const;
     void DetachFromParent();
 
     Object* owner;
