@@ -120,11 +120,20 @@ void Node::RecomputeRotation() const {
 
 void Node::RebuildMatrix() const {
     isSubtreeMarked = false;
+    const bool isBasisKept = SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale);
     if (parent) {
-        Product(parent->WorldMatrix(), Trs(localPosition, localRotation, localScale), world);
+        if (hasLocalBasis && isBasisKept) {
+            // The columns are those Trs would build again.
+            local[3] = glm::vec4(localPosition, 1.f);
+        } else {
+            local = Trs(localPosition, localRotation, localScale);
+            basisRotation = localRotation;
+            basisScale = localScale;
+            hasLocalBasis = true;
+        }
+        Product(parent->WorldMatrix(), local, world);
         hasRootBasis = false;
-    } else if (hasRootBasis && SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale)) {
-        // The columns are those Trs would build again.
+    } else if (hasRootBasis && isBasisKept) {
         world[3] = glm::vec4(localPosition, 1.f);
     } else {
         // A root's world pose is its local one.
@@ -132,6 +141,7 @@ void Node::RebuildMatrix() const {
         basisRotation = localRotation;
         basisScale = localScale;
         hasRootBasis = true;
+        hasLocalBasis = false;
     }
     stale &= static_cast<uint8_t>(~kStaleMatrix);
 }
