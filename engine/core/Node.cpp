@@ -121,14 +121,18 @@ void Node::RecomputeRotation() const {
 void Node::RebuildMatrix() const {
     isSubtreeMarked = false;
     const bool isBasisKept = SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale);
+    // Trs of the local pose into `m`, and the rotation and scale its columns come from.
+    const auto build = [this](glm::mat4& m) {
+        m = Trs(localPosition, localRotation, localScale);
+        basisRotation = localRotation;
+        basisScale = localScale;
+    };
     if (parent) {
         if (hasLocalBasis && isBasisKept) {
             // The columns are those Trs would build again.
             local[3] = glm::vec4(localPosition, 1.f);
         } else {
-            local = Trs(localPosition, localRotation, localScale);
-            basisRotation = localRotation;
-            basisScale = localScale;
+            build(local);
             hasLocalBasis = true;
         }
         Product(parent->WorldMatrix(), local, world);
@@ -137,9 +141,7 @@ void Node::RebuildMatrix() const {
         world[3] = glm::vec4(localPosition, 1.f);
     } else {
         // A root's world pose is its local one.
-        world = Trs(localPosition, localRotation, localScale);
-        basisRotation = localRotation;
-        basisScale = localScale;
+        build(world);
         hasRootBasis = true;
         hasLocalBasis = false;
     }
