@@ -5,7 +5,8 @@
 namespace engine {
 
 Template::Template(std::string resourcePath, std::string fileName, std::unique_ptr<ObjectData> rootData)
-    : path(std::move(resourcePath)), file(std::move(fileName)), root(std::move(rootData)) {}
+    : path(std::move(resourcePath)), file(std::move(fileName)), root(std::move(rootData)),
+      cloneName(root->name + "(Clone)") {}
 
 Template::~Template() = default;
 
