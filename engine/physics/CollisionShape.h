@@ -37,6 +37,8 @@ constexpr float kMoverSlack = 0.5f;
 // Every shape's bounds are grown by this much at least: a flat field or mesh has no thickness at all,
 // and the ray-box tests should not have to meet it exactly.
 constexpr float kBoundsPad = 0.02f;
+// A ray straight down a height field is taken this far (in cells) past the field's outer corners.
+constexpr double kFieldEdge = 1e-7;
 
 // The grid the exact queries walk: level k has square cells of kFinestCell * 2^k in x and z, and holds
 // the colliders at most one cell wide, each in the one cell that holds the centre of its bounds.
@@ -214,6 +216,9 @@ struct Collider {
     // One over a field cell's world size in x and z, at the current scale.
     double fieldInverseX = 1.0;
     double fieldInverseZ = 1.0;
+    // The last cell corner in x and z plus the edge a straight ray is still taken at, in cell units.
+    double fieldEdgeU = 0.0;
+    double fieldEdgeV = 0.0;
 
     // The bounds Bullet's broadphase holds; they contain the shape's own bounds.
     btVector3 slackMin{0.f, 0.f, 0.f}, slackMax{0.f, 0.f, 0.f};

@@ -502,6 +502,8 @@ struct CollisionWorld::Impl {
     static void SetFieldCells(Collider& c) {
         c.fieldInverseX = 1.0 / (static_cast<double>(c.spacing.x) * c.shapeScale.x);
         c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
+        c.fieldEdgeU = (c.countX - 1) + kFieldEdge;
+        c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
     }
 
     static void SetShapeOffset(Collider& c) { c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset); }

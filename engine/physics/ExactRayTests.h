@@ -345,8 +345,7 @@ struct ExactQuery {
         const float* heights = c.heights.data();
         auto height = [&](int x, int z) { return sy * static_cast<double>(heights[x + z * countX]); };
         const double u = a.x * inverseX, v = a.z * inverseZ;
-        constexpr double kEdge = 1e-7;
-        if (u < -kEdge || v < -kEdge || u > lastX + kEdge || v > lastZ + kEdge) return;
+        if (u < -kFieldEdge || v < -kFieldEdge || u > c.fieldEdgeU || v > c.fieldEdgeV) return;
         const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
         const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
         const double fu = u - i, fv = v - j;
