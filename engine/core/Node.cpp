@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -39,7 +40,8 @@ void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
     for (int j = 0; j < 4; ++j) _mm_storeu_ps(&out[j].x, Combine(a, b[j].x, b[j].y, b[j].z, b[j].w));
 }
 
-glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+// The translation column of a * Trs(p, ...), summed as the full product sums it.
+glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
     alignas(16) float r[4];
     _mm_store_ps(r, Combine(a, p.x, p.y, p.z, 1.f));
     return {r[0], r[1], r[2]};
@@ -47,7 +49,7 @@ glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
 #else
 void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) { out = a * b; }
 
-glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
     return glm::vec3(a[0] * p.x + a[1] * p.y + a[2] * p.z + a[3] * 1.f);
 }
 #endif
@@ -89,12 +91,28 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        worldPosition = Translation(parent->WorldMatrix(), localPosition);
+        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
     }
+}
+
+glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const {
+    assert(parent && !parent->parent);
+    const Node& root = *parent;
+    // A root's matrix is Trs of its own pose, whether built whole or only its translation rewritten.
+    const glm::mat4 m = Trs(parentPosition, parentRotation, root.localScale);
+    // The root is about to be given this rotation: its matrix keeps these columns for it, so that the
+    // rebuild after the move writes only the translation. Asked for before then, the matrix is built
+    // afresh from what the root holds, which the kept rotation does not match.
+    root.world = m;
+    root.basisRotation = parentRotation;
+    root.basisScale = root.localScale;
+    root.hasRootBasis = true;
+    root.hasLocalBasis = false;
+    root.stale |= kStaleMatrix;
+    return PointThrough(m, localPosition);
 }
 
 void Node::TakeLocalPose() const {

@@ -257,9 +257,11 @@ template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::FollowGround(PivotPose& pose) {
-    if constexpr (!Kind::kFlies) entity->AlignOnGround(pose);
+    if constexpr (!Kind::kFlies) {
+        entity->AlignOnGround(pose);
+        entity->RaycastGround(pose);
+    }
     pose.Write();
-    if constexpr (!Kind::kFlies) entity->RaycastGround();
 }
 
 template <class Kind> std::string CreatureTemplate<Kind>::NumberedClip(std::string_view clip, int count) {
@@ -597,8 +599,8 @@ template <class Kind> void CreatureTemplate<Kind>::Flee() {
     e->MoveTo(pose, fleeDest);
     PlayClip(walkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (Now() - fleeTime > fleeDelay) OnIdleEnter();
 }
 
@@ -648,8 +650,8 @@ template <class Kind> void CreatureTemplate<Kind>::Approach() {
     e->MoveTo(pose, e->target.Get());
     PlayClip(walkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (!e->target) OnIdleEnter();
     if (e->isTargetInRange) OnAttackEnter();
     // Once hurt it behaves as the others do.

@@ -228,8 +228,8 @@ void Queen::Hesitate() {
     e->LookAtGradually(pose, own + wanted, static_cast<float>(rotSpeed));
     e->MoveTo(pose, pose.Position() + pose.Forward());
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     PlayClip(walkClip);
 }
 
