@@ -40,7 +40,8 @@ void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
     for (int j = 0; j < 4; ++j) _mm_storeu_ps(&out[j].x, Combine(a, b[j].x, b[j].y, b[j].z, b[j].w));
 }
 
-glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+// The translation column of a * Trs(p, ...), summed as the full product sums it.
+glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
     alignas(16) float r[4];
     _mm_store_ps(r, Combine(a, p.x, p.y, p.z, 1.f));
     return {r[0], r[1], r[2]};
@@ -48,7 +49,7 @@ glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
 #else
 void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) { out = a * b; }
 
-glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
     return glm::vec3(a[0] * p.x + a[1] * p.y + a[2] * p.z + a[3] * 1.f);
 }
 #endif

@@ -240,6 +240,32 @@ TEST_F(NodeTest, ARootsMatrixIsItsOwnAfterATimeUnderAParent) {
     EXPECT_TRUE(SameBits(mover->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
 }
 
+// A child keeps its own matrix's columns while its rotation and scale hold. A child that spent a while
+// as a root, turned there, must not take the columns it kept from before for those of its new turn,
+// whether the root's matrix was read or a child of it was placed ahead of the root's pose.
+TEST_F(NodeTest, AChildsMatrixIsItsOwnAfterATimeAsARoot) {
+    for (const bool isPlacedAhead : {false, true}) {
+        Object* parent = World::CreateObject("Parent");
+        parent->GetNode().SetPositionAndRotation({5, 0, 0}, math::Euler(0, 90, 30));
+        Object* part = World::CreateObject("Part", &parent->GetNode());
+        Object* tip = World::CreateObject("Tip", &part->GetNode());
+        Object* twin = World::CreateObject("Twin", &parent->GetNode());
+        for (Object* o : {part, twin}) o->GetNode().SetLocalRotation(math::Euler(10, 20, 0));
+        (void)part->GetNode().LocalToWorld();
+        part->GetNode().SetParent(nullptr, false);
+        part->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
+        if (isPlacedAhead)
+            (void)tip->GetNode().PositionUnderRootAt(part->GetNode().LocalPosition(), part->GetNode().LocalRotation());
+        else
+            (void)part->GetNode().LocalToWorld();
+        part->GetNode().SetParent(&parent->GetNode(), false);
+        twin->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
+        for (Object* o : {part, twin}) o->GetNode().SetLocalPosition({1, 2, 3});
+        EXPECT_TRUE(SameBits(part->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld())) << isPlacedAhead;
+        EXPECT_TRUE(SameBits(part->GetNode().Position(), twin->GetNode().Position())) << isPlacedAhead;
+    }
+}
+
 TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThere) {
     // A root moved only (its matrix keeps its columns), turned, or scaled unevenly; each time the
     // position worked out before the move must be the bits the child reads after it.
@@ -273,25 +299,6 @@ TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThe
         const glm::vec3 read = child->GetNode().Position();
         EXPECT_EQ(std::memcmp(&ahead, &read, sizeof read), 0) << c.what;
     }
-}
-
-// A child keeps its own matrix's columns while its rotation and scale hold. A child that spent a while
-// as a root, turned there, must not take the columns it kept from before for those of its new turn.
-TEST_F(NodeTest, AChildsMatrixIsItsOwnAfterATimeAsARoot) {
-    Object* parent = World::CreateObject("Parent");
-    parent->GetNode().SetPositionAndRotation({5, 0, 0}, math::Euler(0, 90, 30));
-    Object* part = World::CreateObject("Part", &parent->GetNode());
-    Object* twin = World::CreateObject("Twin", &parent->GetNode());
-    for (Object* o : {part, twin}) o->GetNode().SetLocalRotation(math::Euler(10, 20, 0));
-    (void)part->GetNode().LocalToWorld();
-    part->GetNode().SetParent(nullptr, false);
-    part->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
-    (void)part->GetNode().LocalToWorld();
-    part->GetNode().SetParent(&parent->GetNode(), false);
-    twin->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
-    for (Object* o : {part, twin}) o->GetNode().SetLocalPosition({1, 2, 3});
-    EXPECT_TRUE(SameBits(part->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
-    EXPECT_TRUE(SameBits(part->GetNode().Position(), twin->GetNode().Position()));
 }
 
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
