@@ -92,7 +92,7 @@ void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
         // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        worldPosition = Translation(parent->WorldMatrix(), localPosition);
+        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
@@ -113,7 +113,7 @@ glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& p
     root.hasRootBasis = true;
     root.hasLocalBasis = false;
     root.stale |= kStaleMatrix;
-    return Translation(m, localPosition);
+    return PointThrough(m, localPosition);
 }
 
 void Node::TakeLocalPose() const {
