@@ -1,6 +1,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,11 @@ glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
     m[2] *= s.z;
     m[3] = glm::vec4(p, 1.f);
     return m;
+}
+
+// The translation column of m * Trs(p, ...), summed as the full product sums it.
+glm::vec3 PointThrough(const glm::mat4& m, glm::vec3 p) {
+    return glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
 }
 
 template <typename T>
@@ -59,14 +65,27 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        const glm::mat4& m = parent->WorldMatrix();
-        const glm::vec3 p = localPosition;
-        worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
     }
+}
+
+glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const {
+    assert(parent && !parent->parent);
+    const Node& root = *parent;
+    // A root's matrix is Trs of its own pose, whether built whole or only its translation rewritten.
+    const glm::mat4 m = Trs(parentPosition, parentRotation, root.localScale);
+    // The root is about to be given this rotation: its matrix keeps these columns for it, so that the
+    // rebuild after the move writes only the translation. Asked for before then, the matrix is built
+    // afresh from what the root holds, which the kept rotation does not match.
+    root.world = m;
+    root.basisRotation = parentRotation;
+    root.basisScale = root.localScale;
+    root.hasRootBasis = true;
+    root.stale |= kStaleMatrix;
+    return PointThrough(m, localPosition);
 }
 
 void Node::TakeLocalPose() const {

@@ -86,6 +86,12 @@ public:
     // A target at the node's own position leaves the rotation unchanged.
     void LookAt(glm::vec3 point, glm::vec3 worldUp = {0.f, 1.f, 0.f});
 
+    // The world position this node will have once its parent, a root, stands at `parentPosition`
+    // turned by `parentRotation` (normalised, as a root keeps it) with its own scale: worked out by the
+    // very sums the node will use then, for a step that reads it before the parent's pose is written.
+    // The parent's matrix is left to be built from its rotation when next asked for.
+    glm::vec3 PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const;
+
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const;

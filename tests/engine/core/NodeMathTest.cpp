@@ -191,6 +191,41 @@ TEST_F(NodeTest, ARootsMatrixIsItsOwnAfterATimeUnderAParent) {
     EXPECT_TRUE(SameBits(mover->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
 }
 
+TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThere) {
+    // A root moved only (its matrix keeps its columns), turned, or scaled unevenly; each time the
+    // position worked out before the move must be the bits the child reads after it.
+    struct Case {
+        const char* what;
+        glm::vec3 position;
+        glm::vec3 euler;
+        glm::vec3 scale;
+    };
+    const Case cases[] = {
+        {"moved only", {14.3f, -2.7f, 8.1f}, {3.f, 20.f, -7.f}, {0.83f, 0.83f, 0.83f}},
+        {"turned", {14.3f, -2.7f, 8.1f}, {-41.f, 163.f, 12.5f}, {0.83f, 0.83f, 0.83f}},
+        {"scaled unevenly", {-0.9f, 5.5f, 31.f}, {17.f, -88.f, 4.f}, {1.7f, 0.4f, 2.25f}},
+    };
+    Object* root = World::CreateObject("Root");
+    Object* child = World::CreateObject("Child");
+    child->GetNode().SetParent(&root->GetNode(), false);
+    child->GetNode().SetLocalPosition({0.3f, 1.1f, -0.45f});
+    root->GetNode().SetPositionAndRotation({1.f, 2.f, 3.f}, math::Euler(3.f, 20.f, -7.f));
+    root->GetNode().SetLocalScale({0.83f, 0.83f, 0.83f});
+    (void)child->GetNode().Position();
+    for (const Case& c : cases) {
+        const glm::quat given = math::Euler(c.euler);
+        root->GetNode().SetLocalScale(c.scale);
+        // The rotation as the root will keep it: normalised.
+        const glm::mat4 before = root->GetNode().LocalToWorld();
+        const glm::vec3 ahead = child->GetNode().PositionUnderRootAt(c.position, glm::normalize(given));
+        const glm::mat4 stillBefore = root->GetNode().LocalToWorld();
+        EXPECT_EQ(std::memcmp(&before, &stillBefore, sizeof before), 0) << c.what << ": not moved yet";
+        root->GetNode().SetPositionAndRotation(c.position, given);
+        const glm::vec3 read = child->GetNode().Position();
+        EXPECT_EQ(std::memcmp(&ahead, &read, sizeof read), 0) << c.what;
+    }
+}
+
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
     Object* o = World::CreateObject("Orbiter");
     o->GetNode().SetPosition({0, 0, 5});
