@@ -19,11 +19,7 @@ void World::AddPhaseCallback(Phase phase, PhaseCallback callback) {
 }
 
 void World::SetPhaseEnabled(Phase phase, bool enabled) {
-    Instance().isPhaseDisabled[static_cast<int>(phase)] = !enabled;
-}
-
-bool World::IsPhaseEnabled(Phase phase) {
-    return !Instance().isPhaseDisabled[static_cast<int>(phase)];
+    isPhaseDisabled[static_cast<int>(phase)] = !enabled;
 }
 
 void World::SetBeforeGuiHook(std::function<void(Component&)> hook) { Instance().beforeGui = std::move(hook); }
@@ -53,7 +49,7 @@ void World::Reset() {
     s.quit = false;
     s.builder = nullptr;
     s.preloader = nullptr;
-    for (bool& off : s.isPhaseDisabled) off = false;
+    for (bool& off : isPhaseDisabled) off = false;
 }
 
 } // namespace engine

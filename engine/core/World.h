@@ -28,7 +28,7 @@ public:
     // skips drawing. Hooks of components (the GUI pass included) are not affected. Reset turns every
     // phase back on.
     static void SetPhaseEnabled(Phase phase, bool enabled);
-    static bool IsPhaseEnabled(Phase phase);
+    static bool IsPhaseEnabled(Phase phase) { return !isPhaseDisabled[static_cast<int>(phase)]; }
     // Called before every component's GUI-pass hook, so the GUI module can reset per-component state.
     static void SetBeforeGuiHook(std::function<void(Component&)> hook);
 
@@ -137,6 +137,8 @@ private:
     static void FlushQueuedTransformChanges();
     // Queries flush before every call; most find nothing queued.
     static inline bool isTransformChangeQueued = false;
+    // Read by whatever only shows, many times a frame; kept beside the instance so a read is one load.
+    static inline bool isPhaseDisabled[static_cast<int>(Phase::Count)] = {};
     static void RunRoutinePhase(bool endOfFrame);
     static void RunPhaseCallbacks(State& s, Phase phase);
     static void EndFrame();

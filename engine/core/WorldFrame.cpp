@@ -26,7 +26,7 @@ void RunPhase(std::vector<Component*>& list, uint64_t stamp, Fn&& call) {
 } // namespace
 
 void World::RunPhaseCallbacks(State& s, Phase phase) {
-    if (s.isPhaseDisabled[static_cast<int>(phase)]) return;
+    if (isPhaseDisabled[static_cast<int>(phase)]) return;
     for (auto& cb : s.phases[static_cast<int>(phase)]) cb();
 }
 

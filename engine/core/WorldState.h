@@ -47,7 +47,6 @@ struct World::State {
     bool routinesNeedCompaction = false;
 
     std::vector<PhaseCallback> phases[static_cast<int>(Phase::Count)];
-    bool isPhaseDisabled[static_cast<int>(Phase::Count)] = {};
     std::function<void(Component&)> beforeGui;
 
     std::string sceneName;
