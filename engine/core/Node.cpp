@@ -346,7 +346,11 @@ glm::vec3 Node::TransformPoint(glm::vec3 p) const { return glm::vec3(LocalToWorl
 
 glm::vec3 Node::InverseTransformPoint(glm::vec3 p) const {
     UpdateWorld();
-    return SafeInverse(worldScale) * (glm::conjugate(worldRotation) * (p - worldPosition));
+    const glm::vec3 turned = glm::conjugate(worldRotation) * (p - worldPosition);
+    // Most parents are of unit scale: its inverse is 1 and the products by it are the values
+    // themselves, to the bit (negative zeros included), so the divisions are left out.
+    if (worldScale == glm::vec3(1.f)) return turned;
+    return SafeInverse(worldScale) * turned;
 }
 
 glm::vec3 Node::TransformDirection(glm::vec3 d) const { return Rotation() * d; }

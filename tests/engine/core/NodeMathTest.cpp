@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A node's matrix is its parent's times its own local one, the columns of its rotation scaled and its
 // position last, multiplied out as glm multiplies matrices; its position is that product's last column.
-// Poses with awkward bits: negative zeros, tiny and large values, uneven and zero scales.
+// Poses with awkward bits: negative zeros, tiny and large values, uneven and zero scales, rotations
+// not quite of unit length.
 TEST_F(NodeTest, AChainsMatricesArePlainMatrixProductsToTheBit) {
     const auto local = [](const engine::Node& n) {
         glm::mat4 m = glm::mat4_cast(n.LocalRotation());
@@ -188,15 +189,18 @@ TEST_F(NodeTest, AChainsMatricesArePlainMatrixProductsToTheBit) {
     };
     struct Pose {
         glm::vec3 position;
-        glm::vec3 degrees;
+        glm::quat rotation;
         glm::vec3 scale;
     };
     const Pose poses[] = {
-        {{3.1f, -0.f, 1e-3f}, {10, 40, 5}, {1, 1, 1}},
-        {{-0.f, 0.f, -0.f}, {0, 0, 0}, {1, 1, 1}},
-        {{123.456f, -7.25f, 0.1f}, {-33, 171, 89}, {2, 0.5f, 3}},
-        {{0.3f, 0.7f, -1.9f}, {90, 0, 180}, {0, 1, 1}},
-        {{1e4f, 2e-4f, -5e3f}, {12.5f, -60, 7}, {-1, 1, 0.25f}},
+        {{3.1f, -0.f, 1e-3f}, math::Euler(10, 40, 5), {1, 1, 1}},
+        {{-0.f, 0.f, -0.f}, math::Euler(0, 0, 0), {1, 1, 1}},
+        {{123.456f, -7.25f, 0.1f}, math::Euler(-33, 171, 89), {2, 0.5f, 3}},
+        {{0.3f, 0.7f, -1.9f}, math::Euler(90, 0, 180), {0, 1, 1}},
+        {{1e4f, 2e-4f, -5e3f}, math::Euler(12.5f, -60, 7), {-1, 1, 0.25f}},
+        // Rotations as they come off sums that drift: not of unit length, with negative zeros.
+        {{-2.5f, 8.f, 0.f}, glm::quat(-0.f, 0.6f, -0.f, 0.81f), {1, -2, 1}},
+        {{0.f, -0.f, 4.f}, glm::quat(1.02f, -1e-6f, 0.3f, -0.05f), {1e-3f, 1, -0.f}},
     };
     Object* root = World::CreateObject("Root");
     Object* mid = World::CreateObject("Mid", &root->GetNode());
@@ -209,7 +213,7 @@ TEST_F(NodeTest, AChainsMatricesArePlainMatrixProductsToTheBit) {
         for (size_t k = 0; k < 3; ++k) {
             const Pose& p = poses[at[k]];
             chain[k]->GetNode().SetLocalPosition(p.position);
-            chain[k]->GetNode().SetLocalRotation(math::Euler(p.degrees));
+            chain[k]->GetNode().SetLocalRotation(p.rotation);
             chain[k]->GetNode().SetLocalScale(p.scale);
         }
         const glm::mat4 midWorld = local(root->GetNode()) * local(mid->GetNode());
@@ -337,3 +341,28 @@ TEST(MathTest, DegenerateCases) {
 }
 
 } // namespace
+
+// A point placed under a parent is taken back through the parent's pose: moved, turned back, then
+// divided by each axis's scale (none where the scale is 0). A unit scale leaves the division out,
+// which must not show in any bit, and one axis of unit scale must not stand for the others.
+TEST_F(NodeTest, APointPlacedUnderAParentIsItsPoseUndoneToTheBit) {
+    const glm::vec3 scales[] = {
+        {1, 1, 1}, {1, 1, 3}, {1, -1, 1}, {0.5f, 1, 1}, {0, 1, 1}, {-1, -1, -1}, {1, 1, -0.f},
+    };
+    const glm::vec3 points[] = {{3.5f, -0.f, 1e-3f}, {-0.f, 0.f, -0.f}, {1e4f, -7.25f, 0.1f}};
+    Object* parent = World::CreateObject("Parent");
+    Object* child = World::CreateObject("Child", &parent->GetNode());
+    parent->GetNode().SetPositionAndRotation({0.25f, -4, 9}, math::Euler(20, -75, 130));
+    for (const glm::vec3& s : scales) {
+        parent->GetNode().SetLocalScale(s);
+        for (const glm::vec3& p : points) {
+            const glm::vec3 turned =
+                glm::conjugate(parent->GetNode().Rotation()) * (p - parent->GetNode().Position());
+            glm::vec3 expected;
+            for (int i = 0; i < 3; ++i) expected[i] = (s[i] != 0.f ? 1.f / s[i] : 0.f) * turned[i];
+            child->GetNode().SetPosition(p);
+            EXPECT_TRUE(SameBits(child->GetNode().LocalPosition(), expected))
+                << s.x << " " << s.y << " " << s.z << " / " << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
