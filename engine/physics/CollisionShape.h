@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,6 +87,28 @@ inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
     default:
         return {2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y)};
     }
+}
+
+// A capsule's half sizes in the world's axes: round about its axis, the radius every way, plus the turned
+// axis times the straight part (`halfStraight`, each way from the middle).
+inline glm::dvec3 TurnedCapsuleExtent(const glm::quat& q, int axis, double radius, double halfStraight) {
+    const glm::dvec3 turned = TurnedAxis(q, axis);
+    return {radius + std::abs(turned.x) * halfStraight, radius + std::abs(turned.y) * halfStraight,
+            radius + std::abs(turned.z) * halfStraight};
+}
+
+// The same, for every pose. Units turn about their upright axis: the rotation's two other imaginary
+// components are then zeros (of either sign), every product TurnedAxis makes of them is a zero, and its
+// sums come out as exactly 0 along the other two axes and exactly 1 along this one. With a finite straight
+// part the extent is then the radius, and the radius plus the straight part along the axis, bit for bit
+// what the turned sums give (an infinite one would make 0 times infinity there).
+inline glm::dvec3 CapsuleExtent(const glm::quat& q, int axis, double radius, double halfStraight) {
+    const bool isAboutOwnAxis =
+        axis == 0 ? q.y == 0.f && q.z == 0.f : axis == 1 ? q.x == 0.f && q.z == 0.f : q.x == 0.f && q.y == 0.f;
+    if (!isAboutOwnAxis || !(halfStraight <= std::numeric_limits<double>::max())) [[unlikely]]
+        return TurnedCapsuleExtent(q, axis, radius, halfStraight);
+    const double along = radius + halfStraight;
+    return {axis == 0 ? along : radius, axis == 1 ? along : radius, axis == 2 ? along : radius};
 }
 
 // Floor of a value well inside the range of int64, without the library call the baseline target makes of

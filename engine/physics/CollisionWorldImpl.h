@@ -278,12 +278,10 @@ struct CollisionWorld::Impl {
             ex = ey = ez = c.solidRadius;
             break;
         case ShapeKind::Capsule: {
-            // Round about its axis: the radius every way, plus the turned axis times the straight part.
-            const glm::dvec3 axis = TurnedAxis(c.rotation, c.axis);
-            const double radius = c.solidRadius, straight = c.solidHalfStraight;
-            ex = radius + std::abs(axis.x) * straight;
-            ey = radius + std::abs(axis.y) * straight;
-            ez = radius + std::abs(axis.z) * straight;
+            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
+            ex = extent.x;
+            ey = extent.y;
+            ez = extent.z;
             break;
         }
         case ShapeKind::Box:

@@ -52,25 +52,18 @@ struct Axis {
 };
 
 // What Bullet does with a triangle hit on its way from the triangle test to the query's result: the
-// normal turned into the world by the object's basis, then handed on as a world normal.
-struct ResultBridge final : btTriangleRaycastCallback {
-    btCollisionWorld::RayResultCallback& result;
-    const btCollisionObject& object;
-
-    ResultBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& r,
-                 const btCollisionObject& o)
-        : btTriangleRaycastCallback(from, to, r.m_flags), result(r), object(o) {}
-
-    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int partId,
-                       int triangleIndex) override {
-        btCollisionWorld::LocalShapeInfo shapeInfo;
-        shapeInfo.m_shapePart = partId;
-        shapeInfo.m_triangleIndex = triangleIndex;
-        const btVector3 hitNormalWorld = object.getWorldTransform().getBasis() * hitNormalLocal;
-        btCollisionWorld::LocalRayResult rayResult(&object, &shapeInfo, hitNormalWorld, hitFraction);
-        return result.addSingleResult(rayResult, true);
-    }
-};
+// normal turned into the world by the object's basis, then handed on as a world normal. Returns the
+// fraction later triangles must beat.
+[[gnu::noinline]] btScalar Report(const btVector3& hitNormalLocal, btScalar hitFraction, int partId,
+                                  int triangleIndex, const btCollisionObject& object,
+                                  btCollisionWorld::RayResultCallback& result) {
+    btCollisionWorld::LocalShapeInfo shapeInfo;
+    shapeInfo.m_shapePart = partId;
+    shapeInfo.m_triangleIndex = triangleIndex;
+    const btVector3 hitNormalWorld = object.getWorldTransform().getBasis() * hitNormalLocal;
+    btCollisionWorld::LocalRayResult rayResult(&object, &shapeInfo, hitNormalWorld, hitFraction);
+    return result.addSingleResult(rayResult, true);
+}
 
 // Which triangles a vertical ray can leave out of Bullet's triangle test, and why that changes nothing.
 //
@@ -251,8 +244,10 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     leaves = std::move(cellLeaves);
     triangles = std::move(records);
     rayLimit = 2 * largest + 1;
-    for (Triangle& record : triangles)
+    for (Triangle& record : triangles) {
         MakeBeyond(record, rayLimit);
+        record.plane = MakeTrianglePlane(record.corners);
+    }
 }
 
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
@@ -302,8 +297,8 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                         std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
     const double columnX = source.x(), columnZ = source.z();
 
-    ResultBridge bridge(source, target, result, object);
-    bridge.m_hitFraction = result.m_closestHitFraction;
+    const unsigned int flags = result.m_flags;
+    btScalar hitFraction = result.m_closestHitFraction;
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
@@ -312,13 +307,18 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        // Both this and the box test below only decide whether the triangle is tested, so the cheaper
+        // goes first.
+        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
-        btVector3 triangle[3] = {record.corners[0], record.corners[1], record.corners[2]};
-        bridge.processTriangle(triangle, leaf.getPartId(), triangleIndex);
+        btScalar distance;
+        btVector3 normal;
+        if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                                normal))
+            hitFraction = Report(normal, distance, leaf.getPartId(), triangleIndex, object, result);
     }
     return true;
 }

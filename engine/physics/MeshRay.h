@@ -6,13 +6,35 @@
 // test, in the same order, as in Bullet's walk. Internal to the collision world.
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace engine::collision {
 
 struct MeshGeometry;
+
+// What Bullet's triangle test (btTriangleRaycastCallback::processTriangle) makes of a triangle before it
+// looks at the ray, made once: the same float steps from the same corners give the same bits.
+struct TrianglePlane {
+    btVector3 normal;     // (c1 - c0) x (c2 - c0), not unit
+    btVector3 unitNormal; // normal times one over its length, as Bullet's normalize makes it
+    btScalar distance = 0;  // c0 . normal
+    btScalar tolerance = 0; // how far below zero an edge's value may go: -1e-4 |normal|^2
+};
+
+inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
+    TrianglePlane plane;
+    plane.normal = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+    plane.distance = corners[0].dot(plane.normal);
+    const btScalar lengthSquared = plane.normal.length2();
+    plane.tolerance = lengthSquared * btScalar(-0.0001);
+    // Bullet's normalize: one division, three products.
+    plane.unitNormal = plane.normal * (btScalar(1.0) / std::sqrt(lengthSquared));
+    return plane;
+}
 
 // The leaves of one mesh's tree by grid cell over its quantized x and z. Cell (i, k) holds every leaf,
 // in the tree's own order, whose quantized box overlaps the cell's range grown by kReach on its far side
@@ -32,7 +54,7 @@ struct MeshRayGrid {
     // By triangle, what a ray reads of it once its leaf passes the quantized test: the leaf's box
     // unquantized, as the walk unquantizes it for each ray, and the corners as Bullet's node callback
     // hands them on (times the mesh interface's scaling, taken when the grid is built: the geometry
-    // does not change after that).
+    // does not change after that), and what the triangle test makes of those corners alone.
     struct Triangle {
         btVector3 bounds[2];
         btVector3 corners[3];
@@ -41,6 +63,7 @@ struct MeshRayGrid {
         // pass (see MakeBeyond in MeshRay.cpp), for rays within rayLimit; beyond[2] is +inf for a
         // triangle too steep or thin for the argument.
         double beyond[3];
+        TrianglePlane plane;
     };
     std::vector<Triangle> triangles;
     // The largest coordinate of any corner, doubled, plus one: the argument holds for rays whose ends
@@ -54,6 +77,35 @@ struct MeshRayGrid {
     // that pass them too, which is what lets the grid skip them.
     void Build(btBvhTriangleMeshShape& shape);
 };
+
+// The rest of that test, written out so that it inlines into the grid's loop: the same float operations
+// in the same order as Bullet's, so the same bits. True when Bullet would report a hit below
+// `hitFraction`, with the fraction and the unit normal as Bullet hands them to reportHit (turned to face
+// the ray's start unless `flags` keep it unflipped).
+[[gnu::always_inline]] inline bool RayTriangleAsBullet(const btVector3& from, const btVector3& to,
+                                                       const btVector3* corners, const TrianglePlane& plane,
+                                                       unsigned int flags, btScalar hitFraction,
+                                                       btScalar& distance, btVector3& normal) {
+    const btVector3& n = plane.normal;
+    const btScalar a = n.dot(from) - plane.distance;
+    const btScalar b = n.dot(to) - plane.distance;
+    if (a * b >= btScalar(0.0)) return false;
+    if ((flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && a <= btScalar(0.0)) return false;
+    const btScalar d = a / (a - b);
+    if (!(d < hitFraction)) return false;
+    btVector3 point;
+    point.setInterpolate3(from, to, d);
+    const btVector3 p0 = corners[0] - point, p1 = corners[1] - point;
+    if (!(p0.cross(p1).dot(n) >= plane.tolerance)) return false;
+    const btVector3 p2 = corners[2] - point;
+    if (!(p1.cross(p2).dot(n) >= plane.tolerance)) return false;
+    if (!(p2.cross(p0).dot(n) >= plane.tolerance)) return false;
+    const bool isFlipped =
+        (flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0.0);
+    normal = isFlipped ? -plane.unitNormal : plane.unitNormal;
+    distance = d;
+    return true;
+}
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
 // same effect on `result`, answered from the mesh's grid. `worldToObject` is

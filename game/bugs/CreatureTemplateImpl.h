@@ -90,6 +90,7 @@ template <class Kind> float CreatureTemplate<Kind>::Now() {
 template <class Kind> void CreatureTemplate<Kind>::OnCreate() {
     if (!entity) entity = GetComponent<Entity>();
     if (!ani) ani = GetComponent<engine::ClipPlayer>();
+    if (const engine::ClipPlayer* a = ani.Get()) walkClip = a->IdOf(Kind::kWalkClip);
     if (!pool) pool = GetComponent<PoolDeactivateIn>();
     Entity* e = entity.Get();
     if (!e) return;
@@ -239,6 +240,10 @@ template <class Kind> void CreatureTemplate<Kind>::PlayClip(std::string_view cli
     if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
 }
 
+template <class Kind> void CreatureTemplate<Kind>::PlayClip(engine::ClipId clip) {
+    if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
+}
+
 template <class Kind> bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
     const engine::ClipPlayer* a = ani.Get();
     return a && a->IsPlaying();
@@ -328,7 +333,7 @@ void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit
 
 template <class Kind> void CreatureTemplate<Kind>::Crawl() {
     Entity* e = entity.Get();
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     if (!bug::ClimbOverRim(*t, *e, lastCrawlAngle, [this] { CrawlRotate(); })) return;
     if constexpr (Kind::kFlies)
         OnRiseEnter();
@@ -410,7 +415,7 @@ template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
     e->LookAt(pose, own + offset + floatHeight);
     e->MoveTo(pose, own + offset + floatHeight);
     FollowGround(pose);
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
@@ -423,7 +428,7 @@ template <class Kind> void CreatureTemplate<Kind>::Chase() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, e->target.Get());
     e->MoveTo(pose, e->target.Get());
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     FollowGround(pose);
     if (ThreatChance()) return;
     if (!e->target) {
@@ -592,7 +597,7 @@ template <class Kind> void CreatureTemplate<Kind>::Flee() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, fleeDest);
     e->MoveTo(pose, fleeDest);
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     e->AlignOnGround(pose);
     e->RaycastGround(pose);
     pose.Write();
@@ -616,7 +621,7 @@ template <class Kind> void CreatureTemplate<Kind>::OnRiseEnter() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Rise() {
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     // A climb that ended at the hover height has nothing left to rise.
     if (!(journeyLength > 0.f)) {
         OnIdleEnter();
@@ -635,7 +640,7 @@ template <class Kind> void CreatureTemplate<Kind>::Rise() {
 
 template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
     processBehavior = &CreatureTemplate::Approach;
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Approach() {
@@ -643,7 +648,7 @@ template <class Kind> void CreatureTemplate<Kind>::Approach() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, e->target.Get());
     e->MoveTo(pose, e->target.Get());
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     e->AlignOnGround(pose);
     e->RaycastGround(pose);
     pose.Write();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/core/Object.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/ExactRayTests.h"
+#include "engine/physics/MeshRay.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Resources.h"
@@ -252,6 +254,73 @@ TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
     v.insert(v.end(), {{1.5f, -1.f, 0.5f}, {1.5f, 2.f, 0.5f}, {1.5f, -1.f, 2.5f}});
     idx.insert(idx.end(), {wall, wall + 1, wall + 2});
     ExpectGridAnswersAsBullet(Geometry(v, idx), "small mesh");
+}
+
+// The written-out triangle test against Bullet's own, to the last bit, on rays and triangles of every
+// kind: at random, vertical, through a corner or along an edge, degenerate triangles, each with every
+// combination of the flags and with a fraction already taken.
+TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
+    struct Recorder final : btTriangleRaycastCallback {
+        bool isHit = false;
+        btVector3 normal{0, 0, 0};
+        btScalar fraction = 0;
+        Recorder(const btVector3& from, const btVector3& to, unsigned int flags)
+            : btTriangleRaycastCallback(from, to, flags) {}
+        btScalar reportHit(const btVector3& n, btScalar f, int, int) override {
+            isHit = true;
+            normal = n;
+            fraction = f;
+            return f;
+        }
+    };
+    auto same = [](btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937 rng(1227);
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    auto point = [&](float size) { return btVector3(unit(rng) * size, unit(rng) * size, unit(rng) * size); };
+    const unsigned int flagSets[] = {0, btTriangleRaycastCallback::kF_FilterBackfaces,
+                                     btTriangleRaycastCallback::kF_KeepUnflippedNormal,
+                                     btTriangleRaycastCallback::kF_FilterBackfaces |
+                                         btTriangleRaycastCallback::kF_KeepUnflippedNormal,
+                                     btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest};
+    int hits = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const float size = i % 3 == 0 ? 200.f : i % 3 == 1 ? 2.f : 0.01f;
+        btVector3 c[3] = {point(size), point(size), point(size)};
+        if (i % 17 == 0) c[2] = c[0] + (c[1] - c[0]) * 0.5f;  // collinear
+        if (i % 19 == 0) c[1] = c[0];                          // two corners the same
+        // The ray: at random; vertical; through a corner; through a point of an edge.
+        btVector3 through = c[0] + (c[1] - c[0]) * 0.3f + (c[2] - c[0]) * 0.3f;
+        if (i % 5 == 1) through = c[i % 3];
+        if (i % 5 == 2) through = c[0] + (c[1] - c[0]) * 0.5f;
+        btVector3 from, to;
+        if (i % 4 == 0) {
+            from = point(size * 2);
+            to = point(size * 2);
+        } else {
+            const btVector3 direction = i % 4 == 1 ? btVector3(0, 1, 0) : point(1);
+            from = through + direction * (size * 2);
+            to = through - direction * (size * (i % 2 == 0 ? 2.f : 0.5f));
+        }
+        for (unsigned int flags : flagSets)
+            for (btScalar start : {btScalar(1), btScalar(0.75f), btScalar(0)}) {
+                Recorder bullet(from, to, flags);
+                bullet.m_hitFraction = start;
+                btVector3 corners[3] = {c[0], c[1], c[2]};
+                bullet.processTriangle(corners, 0, 0);
+                btScalar distance = -1;
+                btVector3 normal(0, 0, 0);
+                const bool isHit =
+                    RayTriangleAsBullet(from, to, c, MakeTrianglePlane(c), flags, start, distance, normal);
+                ASSERT_EQ(isHit, bullet.isHit) << "case " << i << " flags " << flags << " start " << start;
+                if (!isHit) continue;
+                ++hits;
+                ASSERT_TRUE(same(distance, bullet.fraction) && same(normal.x(), bullet.normal.x()) &&
+                            same(normal.y(), bullet.normal.y()) && same(normal.z(), bullet.normal.z()))
+                    << "case " << i << " flags " << flags << " start " << start;
+            }
+    }
+    // Enough of them hit for the comparison of what a hit reports to mean something.
+    EXPECT_GT(hits, 40000);
 }
 
 class ShippedReliefTest : public test::WorldFixture {};
