@@ -230,6 +230,9 @@ void ClipPlayer::AddEventListener(std::string_view clip, float time, std::functi
 
 void ClipPlayer::AdvanceAll() {
     std::vector<ClipPlayer*>& snapshot = Snapshot();
+    // Grown with the list's own room, not to its size: an assign past the room takes exactly the size,
+    // and every new most of players would cost an allocation.
+    if (snapshot.capacity() < Players().size()) snapshot.reserve(Players().capacity());
     snapshot.assign(Players().begin(), Players().end());
     const float gameDt = Clock::DeltaTime();
     const float realDt = Clock::UnscaledDeltaTime();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
@@ -13,6 +14,11 @@ class Object;
 
 // The scheduler's record of one started routine (internal to the engine core).
 struct RoutineEntry {
+    // Made whenever more routines run at once than ever before, which in a level that grows heavier
+    // goes on all through play: from the recycler the coroutine frames come from.
+    static void* operator new(std::size_t size) { return FrameBlocks().Take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FrameBlocks().Give(p, size); }
+
     enum class Kind : uint8_t { None, GameTime, RealTime, Frame, EndOfFrame, Predicate };
     // Which part of the frame is running, so an end-of-frame wait begun during the end-of-frame
     // phase waits for the next frame's.

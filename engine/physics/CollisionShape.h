@@ -3,6 +3,7 @@
 // What the collision world keeps of each collider, and the helpers every part of it shares. Internal
 // to the collision world's own sources.
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/physics/MeshRay.h"
 
 #include <btBulletCollisionCommon.h>
@@ -148,6 +149,11 @@ struct MeshGeometry {
 };
 
 struct Collider {
+    // Colliders come and go with the units that carry them all through play: their records are
+    // recycled rather than given back.
+    static void* operator new(std::size_t size) { return ComponentBlocks().Take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
+
     // What the grid walks and the exact tests read comes first, packed into a few cache lines.
 
     // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel), a cell, and its place in the

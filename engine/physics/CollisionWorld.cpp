@@ -212,11 +212,9 @@ void* CollisionWorld::GetUser(uint32_t id) const {
 
 namespace {
 
-// Bullet hits the unscaled mesh and turns its normal without the scale; normals take the inverse. One call
-// a mesh hit, with glm's two turns inlined into it.
+// One call a mesh hit, with glm's two turns inlined into it.
 [[gnu::noinline, gnu::flatten]] glm::dvec3 MeshNormal(const Collider& c, double nx, double ny, double nz) {
-    const glm::dquat rotation(c.rotation);
-    return rotation * ((glm::conjugate(rotation) * glm::dvec3(nx, ny, nz)) / glm::dvec3(c.shapeScale));
+    return MeshHitNormal(c.rotation, c.isUnrotated, c.shapeScale, nx, ny, nz);
 }
 
 // The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so

@@ -150,7 +150,10 @@ namespace engine {
 using namespace collision;
 
 struct CollisionWorld::Impl {
-    std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
+    // Its entries come from the list recycler, like the colliders' own records.
+    std::unordered_map<uint32_t, std::unique_ptr<Collider>, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                       ListAllocator<std::pair<const uint32_t, std::unique_ptr<Collider>>>>
+        colliders;
     IdTable byId;
     uint32_t nextId = 1;
     // Mesh geometry in use, by a hash of its bytes, for colliders made from the same triangles.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine::collision {
 
@@ -156,6 +157,30 @@ inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dve
         if (t0 > t1) return false;
     }
     return true;
+}
+
+// A mesh hit's normal in the world. Bullet hits the unscaled mesh and turns its normal without the scale;
+// normals take the inverse: turned into the mesh's frame, divided by the scale, turned back.
+// Unturned (w = 1, the rest zeros): each turn adds to every coordinate a sum of products of the zero
+// parts, zeros themselves when the coordinates are finite, and adding a zero leaves a coordinate that is
+// not itself zero as it was. So where every coordinate after the division is finite and not zero (then
+// so was it before: a zero, an infinity or a not-a-number divided stays one, or becomes a not-a-number),
+// the two turns change nothing; elsewhere (a zero's sign could change) they are made.
+[[gnu::always_inline]] inline glm::dvec3 MeshHitNormal(const glm::quat& rotation, bool isUnrotated,
+                                                       const glm::vec3& shapeScale, double nx, double ny,
+                                                       double nz) {
+    const glm::dvec3 n(nx, ny, nz);
+    auto isPlain = [](const glm::dvec3& v) {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        const glm::dvec3 a = glm::abs(v);
+        return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
+    };
+    if (isUnrotated) {
+        const glm::dvec3 scaled = n / glm::dvec3(shapeScale);
+        if (isPlain(scaled)) return scaled;
+    }
+    const glm::dquat turn(rotation);
+    return turn * ((glm::conjugate(turn) * n) / glm::dvec3(shapeScale));
 }
 
 // Bullet's side of a query: the closest mesh hit on the exact path, or any hit when Bullet answers the

@@ -308,7 +308,8 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
         // Both this and the box test below only decide whether the triangle is tested, so the cheaper
-        // goes first.
+        // goes first (the argument for leaving a triangle out is about one that passes the box test; one
+        // that does not is left out anyway).
         if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -321,6 +322,35 @@ TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
     }
     // Enough of them hit for the comparison of what a hit reports to mean something.
     EXPECT_GT(hits, 40000);
+}
+
+// A mesh hit's normal on an unturned mesh skips the two turns only where they cannot change a bit: the
+// answer is compared with both turns made, to the last bit, for normals and scales of every kind (zeros of
+// both signs, tiny, huge, infinite and not-a-number parts, mirrored and squashed scales) and for
+// "unturned" rotations with zeros of either sign.
+TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double parts[] = {0.6, -0.48, 1.0, 0.0, -0.0, 1e-300, -4e-320, 3e300, inf, -inf, nan, 0.1234567890123};
+    const glm::vec3 scales[] = {{1.f, 1.6f, 1.f}, {2.5f, 0.7f, -1.25f}, {1e-30f, 1.f, 1e30f}, {1.f, 1.f, 1.f}};
+    const glm::quat unturned[] = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(1.f, -0.f, 0.f, -0.f),
+                                  glm::quat(1.f, -0.f, -0.f, -0.f)};
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int shortened = 0;
+    for (const glm::quat& rotation : unturned)
+        for (const glm::vec3& scale : scales)
+            for (double x : parts)
+                for (double y : parts)
+                    for (double z : {parts[0], parts[3], parts[4], parts[6], parts[8]}) {
+                        const glm::dquat turn(rotation);
+                        const glm::dvec3 expected =
+                            turn * ((glm::conjugate(turn) * glm::dvec3(x, y, z)) / glm::dvec3(scale));
+                        const glm::dvec3 got = MeshHitNormal(rotation, true, scale, x, y, z);
+                        ASSERT_TRUE(same(got.x, expected.x) && same(got.y, expected.y) && same(got.z, expected.z))
+                            << "normal (" << x << ", " << y << ", " << z << ") scale (" << scale.x << ", "
+                            << scale.y << ", " << scale.z << ")";
+                        if (x != 0.0 && std::isfinite(x) && y != 0.0 && std::isfinite(y)) ++shortened;
+                    }
+    EXPECT_GT(shortened, 100);
 }
 
 class ShippedReliefTest : public test::WorldFixture {};
