@@ -135,6 +135,7 @@ const AnimationClip* ClipPlayer::Find(std::string_view name) const {
 }
 
 void ClipPlayer::Start(AnimationClip& clip, float fadeIn) {
+    if (&clip - clips.data() != soleClip) soleClip = -1;
     if (!clip.isPlaying) {
         clip.isPlaying = true;
         clip.isFresh = true;
@@ -155,13 +156,22 @@ void ClipPlayer::StopClip(AnimationClip& clip) {
     clip.fadeRate = 0.f;
 }
 
-bool ClipPlayer::Play(std::string_view name) {
-    if (IsDestroyed()) return false;
-    AnimationClip* clip = Find(name);
-    if (!clip) return false;
-    for (AnimationClip& other : clips)
-        if (&other != clip && other.isPlaying) StopClip(other);
-    Start(*clip, 0.f);
+ClipId ClipPlayer::IdOf(std::string_view name) const {
+    const AnimationClip* c = Find(name);
+    return {c ? static_cast<int>(c - clips.data()) : -1};
+}
+
+bool ClipPlayer::Play(std::string_view name) { return Play(IdOf(name)); }
+
+bool ClipPlayer::Play(ClipId id) {
+    if (IsDestroyed() || !id || static_cast<size_t>(id.index) >= clips.size()) return false;
+    AnimationClip& clip = clips[static_cast<size_t>(id.index)];
+    if (soleClip != id.index) {
+        for (AnimationClip& other : clips)
+            if (&other != &clip && other.isPlaying) StopClip(other);
+        soleClip = id.index;
+    }
+    Start(clip, 0.f);
     return true;
 }
 
@@ -220,13 +230,20 @@ void ClipPlayer::AddEventListener(std::string_view clip, float time, std::functi
 
 void ClipPlayer::AdvanceAll() {
     std::vector<ClipPlayer*>& snapshot = Snapshot();
+    // Grown with the list's own room, not to its size: an assign past the room takes exactly the size,
+    // and every new most of players would cost an allocation.
+    if (snapshot.capacity() < Players().size()) snapshot.reserve(Players().capacity());
     snapshot.assign(Players().begin(), Players().end());
     const float gameDt = Clock::DeltaTime();
     const float realDt = Clock::UnscaledDeltaTime();
+    bool isDrawn = World::IsPhaseEnabled(World::Phase::Render);
     for (ClipPlayer* p : snapshot) {
         // An event handler earlier in this pass may have destroyed or switched off a later player.
         if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
-        p->Advance(p->useRealTime ? realDt : gameDt);
+        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
+        p->Step(p->useRealTime ? realDt : gameDt, isDrawn);
+        // A handler may have turned the drawing on or off.
+        if (mayCallOut) isDrawn = World::IsPhaseEnabled(World::Phase::Render);
     }
 }
 
@@ -269,18 +286,24 @@ bool HasFadedOut(const AnimationClip& c) { return c.fadeRate < 0.f && c.weight <
 
 } // namespace
 
-void ClipPlayer::Advance(float dt) {
-    if (isPoseOnlyDrawn && !hasClipEvents && listeners.empty() && !World::IsPhaseEnabled(World::Phase::Render)) {
+void ClipPlayer::Advance(float dt) { Step(dt, World::IsPhaseEnabled(World::Phase::Render)); }
+
+void ClipPlayer::Step(float dt, bool isDrawn) {
+    if (isPoseOnlyDrawn && !hasClipEvents && listeners.empty() && !isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
-        // pass over them does what the passes below do.
-        for (AnimationClip& c : clips) {
-            if (!StepTime(c, dt)) continue;
+        // pass over them does what the passes below do. Nothing reads whether a clip moved on
+        // outside the passes below, and a sole clip is the only one that may be playing.
+        const auto step = [this, dt](AnimationClip& c) {
+            if (!StepTime(c, dt)) return;
             bool hasEnded = false;
             (void)StepEnd(c, hasEnded);
             const bool hasFadedOut = HasFadedOut(c);
             c.isFresh = false;
             if (hasEnded || hasFadedOut) StopClip(c);
-        }
+        };
+        if (soleClip >= 0) step(clips[static_cast<size_t>(soleClip)]);
+        else
+            for (AnimationClip& c : clips) step(c);
         return;
     }
     bool anyPlaying = false;
@@ -288,7 +311,7 @@ void ClipPlayer::Advance(float dt) {
         if (StepTime(c, dt)) anyPlaying = true;
     if (!anyPlaying) return;
 
-    if (!isPoseOnlyDrawn || World::IsPhaseEnabled(World::Phase::Render)) ApplyPose();
+    if (!isPoseOnlyDrawn || isDrawn) ApplyPose();
 
     // Ends, fades and events come after the pose, so an ended clip leaves its last pose behind.
     for (AnimationClip& c : clips) {

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/ClipId.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -44,8 +45,13 @@ public:
     void OnDestroy() override;
     void OnEnabledChanged() override;
 
+    // An empty id when there is no clip of that name.
+    ClipId IdOf(std::string_view name) const;
+
     // False when there is no clip of that name.
     bool Play(std::string_view name);
+    // Play by a kept id; false for an empty one.
+    bool Play(ClipId clip);
     bool CrossFade(std::string_view name, float duration = kDefaultFade);
     void Stop();
     bool IsPlaying() const;
@@ -109,6 +115,8 @@ private:
     // How many times the playback from `from` to `to` passes `eventTime`.
     static int Crossings(const AnimationClip& clip, float from, float to, float eventTime);
     void ApplyPose();
+    // Advance with the render phase's state read once for all players.
+    void Step(float dt, bool isDrawn);
 
     ListVector<Joint> joints;
     std::vector<Listener> listeners;
@@ -119,6 +127,9 @@ private:
     bool isPoseOnlyDrawn = false;
     // Some clip has events of its own (bound on creation).
     bool hasClipEvents = false;
+    // A clip no other clip plays beside: Play starts only through Start, which clears this for any
+    // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
+    int soleClip = -1;
 };
 
 } // namespace engine

@@ -97,6 +97,21 @@ AudioClip* AudioClip::Load(std::string_view name) {
     return raw;
 }
 
+void AudioClip::LoadShortClips() {
+    const std::filesystem::path directory = Directory();
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(directory, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() != ".wav" || !it->is_regular_file(ec)) continue;
+        // The name a clip is asked for by: its path in the folder, without the extension.
+        std::filesystem::path name = file.lexically_relative(directory);
+        name.replace_extension();
+        const std::string key = name.generic_string();
+        if (!Cache().clips.contains(key)) Load(key);
+    }
+}
+
 AudioClip* AudioClip::Define(std::string name, double lengthSeconds) {
     std::unique_ptr<AudioClip> clip(new AudioClip());
     clip->name = std::move(name);

@@ -23,6 +23,12 @@ public:
     // the silent one. Replaces a cached clip of that name.
     static AudioClip* Define(std::string name, double lengthSeconds);
 
+    // Loads every clip of the audio folder stored as a WAV file (the effects, the voices, the short
+    // stings) that is not loaded yet, so that the first shot or the first unit of a kind in play reads
+    // no file. The compressed tracks are left to the music fields that name them. Once loaded a clip
+    // stays, so a second call costs only the walk of the folder.
+    static void LoadShortClips();
+
     // The data root's audio folder unless set; an empty path goes back to that.
     static void SetDirectory(std::filesystem::path directory);
     static std::filesystem::path Directory();

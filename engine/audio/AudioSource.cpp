@@ -16,11 +16,11 @@ AudioClip* AudioSource::Clip() const {
 
 void AudioSource::SetClip(AudioClip* c) {
     clip = c;
-    clipName = c ? c->Name() : std::string();
+    clipName = c ? std::string_view(c->Name()) : std::string_view();
 }
 
 void AudioSource::SetClip(std::string_view name) {
-    clipName = std::string(name);
+    clipName = name;
     clip = nullptr;
 }
 
@@ -79,7 +79,7 @@ IRONHULL_REGISTER_COMPONENT(AudioSource, [](AudioSource& c, FieldReader& f) {
         "playOnActivation", c.playOnActivation);
     // A misspelt clip would only ever be silent: refuse the data instead.
     if (!f.Failed() && !c.clipName.empty() && !AudioClip::Exists(c.clipName))
-        f.Fail("clip: no sound \"" + c.clipName + "\" in the audio folder");
+        f.Fail("clip: no sound \"" + c.clipName.Str() + "\" in the audio folder");
 });
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/Names.h"
 
 namespace engine {
 
@@ -15,7 +16,8 @@ class AudioClip;
 class AudioSource : public Component {
 public:
     // ---- Set from data ----
-    std::string clipName;
+    // Units made all through play read it from their data: kept, so that their copies cost nothing.
+    KeptText clipName;
     // 0 to 1; applies live to the clip and to every one-shot.
     float volume = 1.f;
     // Taken when a voice starts.

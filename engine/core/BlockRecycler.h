@@ -58,20 +58,28 @@ BlockRecycler& ComponentBlocks();
 // materials): a new unit is dozens of them.
 BlockRecycler& ListBlocks();
 
-// A standard allocator over ListBlocks, for the containers of things made and unmade all through play.
-template <class T>
-struct ListAllocator {
+// A standard allocator over one never-destroyed recycler.
+template <class T, BlockRecycler& (*Recycler)()>
+struct RecyclingAllocator {
     using value_type = T;
-    ListAllocator() = default;
     template <class U>
-    ListAllocator(const ListAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(ListBlocks().Take(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { ListBlocks().Give(p, n * sizeof(T)); }
+    struct rebind {
+        using other = RecyclingAllocator<U, Recycler>;
+    };
+    RecyclingAllocator() = default;
     template <class U>
-    bool operator==(const ListAllocator<U>&) const noexcept {
+    RecyclingAllocator(const RecyclingAllocator<U, Recycler>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Recycler().Take(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { Recycler().Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RecyclingAllocator<U, Recycler>&) const noexcept {
         return true;
     }
 };
+
+// For the containers of things made and unmade all through play.
+template <class T>
+using ListAllocator = RecyclingAllocator<T, ListBlocks>;
 
 template <class T>
 using ListVector = std::vector<T, ListAllocator<T>>;

@@ -1,10 +1,14 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -21,6 +25,33 @@ glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
     m[3] = glm::vec4(p, 1.f);
     return m;
 }
+
+// a[0] * x + a[1] * y + a[2] * z + a[3] * w, summed left to right as glm sums a matrix's columns, each
+// lane by itself: the very floats glm's products give, four lanes to an instruction.
+#if defined(__SSE2__)
+__m128 Combine(const glm::mat4& a, float x, float y, float z, float w) {
+    __m128 r = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&a[0].x), _mm_set1_ps(x)),
+                          _mm_mul_ps(_mm_loadu_ps(&a[1].x), _mm_set1_ps(y)));
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(&a[2].x), _mm_set1_ps(z)));
+    return _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(&a[3].x), _mm_set1_ps(w)));
+}
+
+void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
+    for (int j = 0; j < 4; ++j) _mm_storeu_ps(&out[j].x, Combine(a, b[j].x, b[j].y, b[j].z, b[j].w));
+}
+
+glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+    alignas(16) float r[4];
+    _mm_store_ps(r, Combine(a, p.x, p.y, p.z, 1.f));
+    return {r[0], r[1], r[2]};
+}
+#else
+void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) { out = a * b; }
+
+glm::vec3 Translation(const glm::mat4& a, glm::vec3 p) {
+    return glm::vec3(a[0] * p.x + a[1] * p.y + a[2] * p.z + a[3] * 1.f);
+}
+#endif
 
 template <typename T>
 bool SameBits(const T& a, const T& b) {
@@ -60,13 +91,28 @@ void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
         // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        const glm::mat4& m = parent->WorldMatrix();
-        const glm::vec3 p = localPosition;
-        worldPosition = glm::vec3(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * 1.f);
+        worldPosition = Translation(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
     }
+}
+
+glm::vec3 Node::PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const {
+    assert(parent && !parent->parent);
+    const Node& root = *parent;
+    // A root's matrix is Trs of its own pose, whether built whole or only its translation rewritten.
+    const glm::mat4 m = Trs(parentPosition, parentRotation, root.localScale);
+    // The root is about to be given this rotation: its matrix keeps these columns for it, so that the
+    // rebuild after the move writes only the translation. Asked for before then, the matrix is built
+    // afresh from what the root holds, which the kept rotation does not match.
+    root.world = m;
+    root.basisRotation = parentRotation;
+    root.basisScale = root.localScale;
+    root.hasRootBasis = true;
+    root.hasLocalBasis = false;
+    root.stale |= kStaleMatrix;
+    return Translation(m, localPosition);
 }
 
 void Node::TakeLocalPose() const {
@@ -90,25 +136,34 @@ void Node::RecomputeRotation() const {
     }
 }
 
-const glm::mat4& Node::WorldMatrix() const {
-    if (stale & kStaleMatrix) {
-        isSubtreeMarked = false;
-        if (parent) {
-            world = parent->WorldMatrix() * Trs(localPosition, localRotation, localScale);
-            hasRootBasis = false;
-        } else if (hasRootBasis && SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale)) {
+void Node::RebuildMatrix() const {
+    isSubtreeMarked = false;
+    const bool isBasisKept = SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale);
+    // Trs of the local pose into `m`, and the rotation and scale its columns come from.
+    const auto build = [this](glm::mat4& m) {
+        m = Trs(localPosition, localRotation, localScale);
+        basisRotation = localRotation;
+        basisScale = localScale;
+    };
+    if (parent) {
+        if (hasLocalBasis && isBasisKept) {
             // The columns are those Trs would build again.
-            world[3] = glm::vec4(localPosition, 1.f);
+            local[3] = glm::vec4(localPosition, 1.f);
         } else {
-            // A root's world pose is its local one.
-            world = Trs(localPosition, localRotation, localScale);
-            basisRotation = localRotation;
-            basisScale = localScale;
-            hasRootBasis = true;
+            build(local);
+            hasLocalBasis = true;
         }
-        stale &= static_cast<uint8_t>(~kStaleMatrix);
+        Product(parent->WorldMatrix(), local, world);
+        hasRootBasis = false;
+    } else if (hasRootBasis && isBasisKept) {
+        world[3] = glm::vec4(localPosition, 1.f);
+    } else {
+        // A root's world pose is its local one.
+        build(world);
+        hasRootBasis = true;
+        hasLocalBasis = false;
     }
-    return world;
+    stale &= static_cast<uint8_t>(~kStaleMatrix);
 }
 
 const glm::mat4& Node::LocalToWorld() const { return WorldMatrix(); }

@@ -86,6 +86,12 @@ public:
     // A target at the node's own position leaves the rotation unchanged.
     void LookAt(glm::vec3 point, glm::vec3 worldUp = {0.f, 1.f, 0.f});
 
+    // The world position this node will have once its parent, a root, stands at `parentPosition`
+    // turned by `parentRotation` (normalised, as a root keeps it) with its own scale: worked out by the
+    // very sums the node will use then, for a step that reads it before the parent's pose is written.
+    // The parent's matrix is left to be built from its rotation when next asked for.
+    glm::vec3 PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const;
+
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const;
@@ -112,7 +118,11 @@ private:
     void RecomputePosition() const;
     void RecomputeRotation() const;
     void TakeLocalPose() const;
-    const glm::mat4& WorldMatrix() const;
+    const glm::mat4& WorldMatrix() const {
+        if (stale & kStaleMatrix) RebuildMatrix();
+        return world;
+    }
+    void RebuildMatrix() const;
     void DetachFromParent();
 
     Object* owner;
@@ -141,14 +151,20 @@ private:
     uint64_t version = 1;
     static inline uint64_t changeCount = 1;
     ListVector<Node*> children;
-    // The rotation and scale a root's matrix columns were last built from: units move far more often
-    // than they turn, and while both hold to the bit only the translation column needs writing.
+    // The rotation and scale the columns of Trs(local pose) were last built from: units move far more
+    // often than they turn, parts under them turn less often than their parents move, and while both
+    // hold to the bit only the translation column needs writing. A root's columns are its matrix's, a
+    // child's are kept in `local`.
     mutable glm::quat basisRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 basisScale{1.f};
-    // The columns were built from them (not from a parent's matrix, as under a parent).
+    // The root's matrix columns were built from them (not from a parent's matrix, as under a parent).
     mutable bool hasRootBasis = true;
-    // Last: the pose above is what most frames read, and fits in fewer cache lines without it.
+    // `local`'s columns were built from them.
+    mutable bool hasLocalBasis = false;
+    // Last: the pose above is what most frames read, and fits in fewer cache lines without these.
     mutable glm::mat4 world{1.f};
+    // A child's own matrix, Trs(local pose), which its parent's matrix multiplies.
+    mutable glm::mat4 local{1.f};
 };
 
 } // namespace engine

@@ -8,6 +8,7 @@
 
 #include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
+#include "engine/core/Names.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 
@@ -27,8 +28,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    const std::string& Name() const { return name; }
-    void SetName(std::string n) { name = std::move(n); }
+    const std::string& Name() const { return *name; }
+    void SetName(std::string_view n) { name = &KeptName(n); }
     const std::string& Tag() const { return tag; }
     void SetTag(std::string t) { tag = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag == t; }
@@ -49,7 +50,7 @@ public:
     bool IsKept() const;
     Handle GetHandle() const { return handle; }
     uint64_t Serial() const { return serial; }
-    const std::string& ToString() const { return name; }
+    const std::string& ToString() const { return *name; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
@@ -91,11 +92,12 @@ private:
     friend class World;
     friend class Component;
     friend class Node;
-    explicit Object(std::string n);
+    explicit Object(std::string_view n);
     bool Attach(std::unique_ptr<Component> component, uint8_t hooks);
     void DetachComponent(Component* c);
 
-    std::string name;
+    // Shared with every object of the same name (see KeptName).
+    const std::string* name;
     std::string tag = "Untagged";
     int layer = 0;
     bool activeSelf = true;

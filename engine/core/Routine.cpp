@@ -63,8 +63,8 @@ void SetWait(Routine::Handle h, RoutineEntry::Kind kind, double target) {
     e->target = target;
     e->frame = Clock::FrameCount();
     e->waitPhase = RoutineEntry::currentPhase;
-    e->wakeTime = kind == RoutineEntry::Kind::GameTime ? target - RoutineEntry::kDueTolerance
-                                                       : -std::numeric_limits<double>::infinity();
+    RoutineEntry::wakeTimes[e->slot] =
+        kind == RoutineEntry::Kind::GameTime ? target - RoutineEntry::kDueTolerance : RoutineEntry::kWakeAny;
     if (kind == RoutineEntry::Kind::EndOfFrame) RoutineEntry::mayWaitForEndOfFrame = true;
 }
 } // namespace

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
@@ -12,6 +14,11 @@ class Object;
 
 // The scheduler's record of one started routine (internal to the engine core).
 struct RoutineEntry {
+    // Made whenever more routines run at once than ever before, which in a level that grows heavier
+    // goes on all through play: from the recycler the coroutine frames come from.
+    static void* operator new(std::size_t size) { return FrameBlocks().Take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FrameBlocks().Give(p, size); }
+
     enum class Kind : uint8_t { None, GameTime, RealTime, Frame, EndOfFrame, Predicate };
     // Which part of the frame is running, so an end-of-frame wait begun during the end-of-frame
     // phase waits for the next frame's.
@@ -23,6 +30,12 @@ struct RoutineEntry {
     // Raised by every end-of-frame wait and lowered by an end-of-frame pass that leaves none waiting:
     // most frames have no such wait, and their pass need not visit every routine.
     static inline bool mayWaitForEndOfFrame = false;
+    // Beside the start-ordered list of routines, one for one: the game time before which each is surely
+    // not due, the threshold a game-time wait is compared with, and minus infinity for every other
+    // wait, which the full test decides. Most routines wait for game time, and the pass over them reads
+    // these alone, side by side.
+    static inline std::vector<double> wakeTimes;
+    static constexpr double kWakeAny = -std::numeric_limits<double>::infinity();
 
     Routine::Handle root;
     Routine::Handle current;
@@ -32,15 +45,13 @@ struct RoutineEntry {
     Kind kind = Kind::None;
     Phase waitPhase = Phase::Other;
     double target = 0.0;
-    // The game time before which the routine is surely not due: the threshold a game-time wait is
-    // compared with, and minus infinity for every other wait, which the full test decides. Most routines
-    // wait for game time, and the pass over them reads this alone.
-    double wakeTime = -std::numeric_limits<double>::infinity();
     uint64_t frame = 0;
     // Points into the suspended coroutine's own awaiter, which lives as long as the wait.
     std::function<bool()>* predicate = nullptr;
     uint32_t index = 0;
     uint32_t generation = 1;
+    // Where the routine stands in the start-ordered list of routines, and so in `wakeTimes`.
+    uint32_t slot = 0;
     bool running = false;
     bool done = false;
     bool killed = false;

@@ -35,7 +35,7 @@ public:
     // ---- Objects ----
     // Outside a batch the object is complete at once; components added to it get their creation and
     // activation hooks inside AddComponent.
-    static Object* CreateObject(std::string name, Node* parent = nullptr, bool active = true);
+    static Object* CreateObject(std::string_view name, Node* parent = nullptr, bool active = true);
     // Inside a batch, creation hooks wait for EndBatch, which runs every creation hook of the batch
     // (pre-order, components in declaration order) and then every activation hook.
     static void BeginBatch();

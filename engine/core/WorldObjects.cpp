@@ -12,10 +12,10 @@ namespace engine {
 
 // ---------------------------------------------------------------- objects
 
-Object* World::CreateObject(std::string name, Node* parent, bool active) {
+Object* World::CreateObject(std::string_view name, Node* parent, bool active) {
     State& s = Instance();
     if (parent && parent->GetObject().IsDestroyed()) parent = nullptr;
-    Object* o = new Object(std::move(name));
+    Object* o = new Object(name);
     o->handle = HandleTable::Acquire(o);
     o->serial = ++s.objectSerial;
     o->activeSelf = active;
@@ -216,7 +216,7 @@ Object* World::FindWithTag(std::string_view tag) {
 
 Object* World::FindByName(std::string_view name) {
     for (Object* o : Instance().objects)
-        if (o->ActiveInHierarchy() && o->name == name) return o;
+        if (o->ActiveInHierarchy() && *o->name == name) return o;
     return nullptr;
 }
 

@@ -77,6 +77,10 @@ RoutineHandle World::StartRoutine(Object* owner, Routine routine) {
     if (owner->routines) owner->routines->prevOfOwner = e;
     owner->routines = e;
     s.routines.push_back(e);
+    e->slot = static_cast<uint32_t>(s.routines.size() - 1);
+    // Sized from the list, which a reset of the world may have emptied.
+    RoutineEntry::wakeTimes.resize(s.routines.size());
+    RoutineEntry::wakeTimes[e->slot] = RoutineEntry::kWakeAny;
     RoutineHandle handle{e->index, e->generation};
     Resume(e);
     if (e->done || e->killed) {
@@ -133,9 +137,14 @@ void World::RunRoutinePhase(bool endOfFrame) {
     if (endOfFrame) RoutineEntry::mayWaitForEndOfFrame = false;
     const size_t n = isWalked ? s.routines.size() : 0;
     for (size_t i = 0; i < n; ++i) {
+        if (!endOfFrame) {
+            // Game-time waits before their time: nothing below would find them due. Read afresh after
+            // every resume, which may start routines and so move the list.
+            const double* wakes = RoutineEntry::wakeTimes.data();
+            while (i < n && now < wakes[i]) ++i;
+            if (i == n) break;
+        }
         RoutineEntry* e = s.routines[i];
-        // A game-time wait before its time: nothing below would find it due.
-        if (!endOfFrame && now < e->wakeTime) continue;
         if (e->dead || e->killed || e->done || e->running) continue;
         bool due = false;
         using K = RoutineEntry::Kind;
@@ -169,6 +178,7 @@ void World::RunRoutinePhase(bool endOfFrame) {
     if (s.routinesNeedCompaction) {
         s.routinesNeedCompaction = false;
         size_t out = 0;
+        std::vector<double>& wakes = RoutineEntry::wakeTimes;
         for (RoutineEntry* e : s.routines) {
             if (e->killed && !e->running && e->root) {
                 e->root.destroy();
@@ -179,10 +189,13 @@ void World::RunRoutinePhase(bool endOfFrame) {
                 if (++e->generation == 0) e->generation = 1;
                 s.freeEntries.push_back(e->index);
             } else {
+                wakes[out] = wakes[e->slot];
+                e->slot = static_cast<uint32_t>(out);
                 s.routines[out++] = e;
             }
         }
         s.routines.resize(out);
+        wakes.resize(out);
     }
 }
 

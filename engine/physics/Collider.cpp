@@ -8,8 +8,13 @@ namespace engine {
 
 void Collider::OnCreate() {
     WatchTransform();
+    Make();
+}
+
+void Collider::Make() {
     id = CreateShape();
-    if (!id) return;
+    record = Physics::Shapes().RecordOf(id);
+    if (!record) return;
     Physics::Shapes().SetUser(id, this);
     OnTransformChanged();
     Refresh();
@@ -18,17 +23,15 @@ void Collider::OnCreate() {
 void Collider::OnDestroy() {
     if (id) Physics::Shapes().Destroy(id);
     id = 0;
+    record = nullptr;
 }
 
 void Collider::Rebuild() {
     if (!id) return; // not created yet: OnCreate builds it with the new parameters
     Physics::Shapes().Destroy(id);
-    id = CreateShape();
+    record = nullptr;
     layer = -1;
-    if (!id) return;
-    Physics::Shapes().SetUser(id, this);
-    OnTransformChanged();
-    Refresh();
+    Make();
 }
 
 void Collider::Refresh() {
@@ -36,9 +39,9 @@ void Collider::Refresh() {
 }
 
 void Collider::OnTransformChanged() {
-    if (!id) return;
+    if (!record) return;
     const Node& n = GetNode();
-    Physics::Shapes().SetPose(id, n.Position(), n.Rotation(), n.LossyScale());
+    Physics::Shapes().SetPose(*record, n.Position(), n.Rotation(), n.LossyScale());
     if (layer != GetObject().Layer()) {
         layer = GetObject().Layer();
         Physics::Shapes().SetLayer(id, layer);

@@ -8,6 +8,10 @@
 
 namespace engine {
 
+namespace collision {
+struct Collider;
+} // namespace collision
+
 // A ray target on an object: its shape follows the node's pose and scale and takes the object's layer.
 // It is seen only while it is enabled and its object is active.
 class Collider : public Component {
@@ -30,7 +34,10 @@ protected:
 
 private:
     void Refresh();
+    // Makes the shape and takes its record, which every pose sync goes to directly.
+    void Make();
     uint32_t id = 0;
+    collision::Collider* record = nullptr;
     int layer = -1;
 };
 

@@ -164,6 +164,17 @@ void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
             continue;
         }
         const double inverse = lv.inverseCell;
+        // Most points lie further than the reach from their cell's sides: that cell alone. The cell size
+        // is a power of two, so u - w is (ox - m) * inverse to the bit, and with both it and u + w inside
+        // the point's cell the four floors below would give that one cell.
+        const double u = ox * inverse, v = oz * inverse, w = m * inverse;
+        const auto cx = static_cast<int32_t>(FloorToInt(u)), cz = static_cast<int32_t>(FloorToInt(v));
+        const double x = static_cast<double>(cx), z = static_cast<double>(cz);
+        if (u - w >= x && u + w < x + 1.0 && v - w >= z && v + w < z + 1.0) [[likely]] {
+            VisitCell<true>(level, cx, cz, query);
+            if (query.isDone) return;
+            continue;
+        }
         const auto cx0 = static_cast<int32_t>(FloorToInt((ox - m) * inverse));
         const auto cx1 = static_cast<int32_t>(FloorToInt((ox + m) * inverse));
         const auto cz0 = static_cast<int32_t>(FloorToInt((oz - m) * inverse));

@@ -3,6 +3,7 @@
 // What the collision world keeps of each collider, and the helpers every part of it shares. Internal
 // to the collision world's own sources.
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/physics/MeshRay.h"
 
 #include <btBulletCollisionCommon.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +90,28 @@ inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
     }
 }
 
+// A capsule's half sizes in the world's axes: round about its axis, the radius every way, plus the turned
+// axis times the straight part (`halfStraight`, each way from the middle).
+inline glm::dvec3 TurnedCapsuleExtent(const glm::quat& q, int axis, double radius, double halfStraight) {
+    const glm::dvec3 turned = TurnedAxis(q, axis);
+    return {radius + std::abs(turned.x) * halfStraight, radius + std::abs(turned.y) * halfStraight,
+            radius + std::abs(turned.z) * halfStraight};
+}
+
+// The same, for every pose. Units turn about their upright axis: the rotation's two other imaginary
+// components are then zeros (of either sign), every product TurnedAxis makes of them is a zero, and its
+// sums come out as exactly 0 along the other two axes and exactly 1 along this one. With a finite straight
+// part the extent is then the radius, and the radius plus the straight part along the axis, bit for bit
+// what the turned sums give (an infinite one would make 0 times infinity there).
+inline glm::dvec3 CapsuleExtent(const glm::quat& q, int axis, double radius, double halfStraight) {
+    const bool isAboutOwnAxis =
+        axis == 0 ? q.y == 0.f && q.z == 0.f : axis == 1 ? q.x == 0.f && q.z == 0.f : q.x == 0.f && q.y == 0.f;
+    if (!isAboutOwnAxis || !(halfStraight <= std::numeric_limits<double>::max())) [[unlikely]]
+        return TurnedCapsuleExtent(q, axis, radius, halfStraight);
+    const double along = radius + halfStraight;
+    return {axis == 0 ? along : radius, axis == 1 ? along : radius, axis == 2 ? along : radius};
+}
+
 // Floor of a value well inside the range of int64, without the library call the baseline target makes of
 // std::floor.
 inline int64_t FloorToInt(double v) {
@@ -125,6 +149,11 @@ struct MeshGeometry {
 };
 
 struct Collider {
+    // Colliders come and go with the units that carry them all through play: their records are
+    // recycled rather than given back.
+    static void* operator new(std::size_t size) { return ComponentBlocks().Take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
+
     // What the grid walks and the exact tests read comes first, packed into a few cache lines.
 
     // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel), a cell, and its place in the

@@ -131,8 +131,15 @@ void CollisionWorld::Destroy(uint32_t id) {
 }
 
 void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
-    Collider* c = impl->Find(id);
-    if (!c) return;
+    if (Collider* c = impl->Find(id)) SetPose(*c, position, rotation, scale);
+}
+
+Collider* CollisionWorld::RecordOf(uint32_t id) const {
+    return impl->Find(id);
+}
+
+void CollisionWorld::SetPose(Collider& record, glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    Collider* c = &record;
     // A node that is flushed without having moved (its parent was touched, or it was set to where it
     // stood) leaves everything as it is; only the very same bits count as the same pose.
     if (c->isPoseUsable && std::memcmp(&position, &c->position, sizeof position) == 0 &&

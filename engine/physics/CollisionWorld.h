@@ -12,6 +12,10 @@
 
 namespace engine {
 
+namespace collision {
+struct Collider;
+} // namespace collision
+
 // Ray queries against colliders, with no dynamics and no contacts. Every collider is a ray target.
 //
 // A collider is a shape in its node's local space plus the node's pose. Ids are never 0 and are not
@@ -52,6 +56,10 @@ public:
     // the other two. A collider whose scale has an axis near zero, or whose pose is not finite, cannot be
     // hit until a usable pose arrives.
     void SetPose(uint32_t id, glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+    // The collider's own record, for a caller that sets its pose on every move and so skips the lookup by
+    // id; null for an unknown id. It stays valid until the collider is destroyed or the world goes.
+    collision::Collider* RecordOf(uint32_t id) const;
+    void SetPose(collision::Collider& record, glm::vec3 position, glm::quat rotation, glm::vec3 scale);
     void SetEnabled(uint32_t id, bool enabled);
     // 0..31; the collider is seen by masks with bit `layer`.
     void SetLayer(uint32_t id, int layer);

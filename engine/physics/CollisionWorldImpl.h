@@ -150,7 +150,10 @@ namespace engine {
 using namespace collision;
 
 struct CollisionWorld::Impl {
-    std::unordered_map<uint32_t, std::unique_ptr<Collider>> colliders;
+    // Its entries come from the list recycler, like the colliders' own records.
+    std::unordered_map<uint32_t, std::unique_ptr<Collider>, std::hash<uint32_t>, std::equal_to<uint32_t>,
+                       ListAllocator<std::pair<const uint32_t, std::unique_ptr<Collider>>>>
+        colliders;
     IdTable byId;
     uint32_t nextId = 1;
     // Mesh geometry in use, by a hash of its bytes, for colliders made from the same triangles.
@@ -278,12 +281,10 @@ struct CollisionWorld::Impl {
             ex = ey = ez = c.solidRadius;
             break;
         case ShapeKind::Capsule: {
-            // Round about its axis: the radius every way, plus the turned axis times the straight part.
-            const glm::dvec3 axis = TurnedAxis(c.rotation, c.axis);
-            const double radius = c.solidRadius, straight = c.solidHalfStraight;
-            ex = radius + std::abs(axis.x) * straight;
-            ey = radius + std::abs(axis.y) * straight;
-            ez = radius + std::abs(axis.z) * straight;
+            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
+            ex = extent.x;
+            ey = extent.y;
+            ez = extent.z;
             break;
         }
         case ShapeKind::Box:

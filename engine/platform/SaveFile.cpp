@@ -29,6 +29,12 @@ constexpr std::int32_t BoolRecordLength = 1 + 4 + 1 + 1;
 
 // A key length needs at most five groups of seven bits to reach 32 bits.
 constexpr int MaxVarintBytes = 5;
+// The most bytes a record takes besides its key: marker, key length, record length and the longest value.
+constexpr std::size_t MaxRecordOverhead = 1 + MaxVarintBytes + 4 + WideRecordLength;
+
+// The game's own keys: its levels' scores and high scores, its kinds of enemy briefed, a few settings.
+constexpr std::size_t SpareRecords = 256;
+constexpr std::size_t SpareKeyBytes = 8192;
 
 std::uint32_t TypeIdOf(SaveFile::ValueType type) {
     switch (type) {
@@ -106,7 +112,8 @@ const char* ReadVarint(Cursor& in, std::uint32_t& out) {
 }
 
 struct ParsedRecord {
-    std::string key;
+    // Points into the bytes being parsed.
+    std::string_view key;
     SaveFile::ValueType type = SaveFile::ValueType::Int;
     std::uint32_t bits = 0;
 };
@@ -118,7 +125,7 @@ const char* ReadRecord(Cursor& in, ParsedRecord& out) {
     std::uint32_t keyLength = 0;
     if (const char* problem = ReadVarint(in, keyLength)) return problem;
     if (keyLength > in.Remaining()) return "file ends inside the key";
-    out.key.assign(reinterpret_cast<const char*>(in.bytes.data() + in.pos), keyLength);
+    out.key = std::string_view(reinterpret_cast<const char*>(in.bytes.data() + in.pos), keyLength);
     in.pos += keyLength;
 
     std::uint32_t rawLength = 0;
@@ -224,13 +231,25 @@ void SaveFile::Reload(std::filesystem::path newDirectory) {
     directory = std::move(newDirectory);
     filePath = directory / FileName;
     records.clear();
+    keyText.clear();
     isLoaded = false;
 }
 
 void SaveFile::EnsureLoaded() {
     if (isLoaded) return;
     isLoaded = true;
+    ReadFile();
+    KeepRoom();
+}
 
+void SaveFile::KeepRoom() {
+    records.reserve(records.size() + SpareRecords);
+    keyText.reserve(keyText.size() + SpareKeyBytes);
+    writeBuffer.reserve(keyText.capacity() + records.capacity() * MaxRecordOverhead);
+    tempName.reserve(filePath.native().size() + 16);
+}
+
+void SaveFile::ReadFile() {
     // Plain POSIX reads: a save path that turns out to be a directory or unreadable must give an empty
     // save and a log line, and iostreams may throw on such read errors.
     const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -269,30 +288,36 @@ void SaveFile::Parse(const std::vector<std::uint8_t>& bytes) {
             return;
         }
         // A repeated key takes its last record; it keeps the place of the first.
-        auto it = std::find_if(records.begin(), records.end(),
-                               [&](const Record& r) { return r.key == parsed.key; });
-        if (it != records.end()) {
-            it->type = parsed.type;
-            it->bits = parsed.bits;
+        if (Record* r = FindRecord(parsed.key)) {
+            r->type = parsed.type;
+            r->bits = parsed.bits;
         } else {
-            records.push_back({std::move(parsed.key), parsed.type, parsed.bits});
+            AddRecord(parsed.key, parsed.type, parsed.bits);
         }
     }
 }
 
+SaveFile::Record* SaveFile::FindRecord(std::string_view key) {
+    for (Record& r : records)
+        if (KeyOf(r) == key) return &r;
+    return nullptr;
+}
+
+void SaveFile::AddRecord(std::string_view key, ValueType type, std::uint32_t bits) {
+    const auto start = static_cast<std::uint32_t>(keyText.size());
+    keyText.append(key);
+    records.push_back({start, static_cast<std::uint32_t>(key.size()), type, bits});
+}
+
 const SaveFile::Record* SaveFile::Find(std::string_view key, ValueType type) {
     EnsureLoaded();
-    key = StripAddress(key);
-    for (const Record& r : records) {
-        if (r.key == key) return r.type == type ? &r : nullptr;
-    }
-    return nullptr;
+    const Record* r = FindRecord(StripAddress(key));
+    return r && r->type == type ? r : nullptr;
 }
 
 bool SaveFile::Exists(std::string_view key) {
     EnsureLoaded();
-    key = StripAddress(key);
-    return std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.key == key; });
+    return FindRecord(StripAddress(key)) != nullptr;
 }
 
 std::optional<bool> SaveFile::TryLoadBool(std::string_view key) {
@@ -338,22 +363,25 @@ void SaveFile::SaveFloat(std::string_view key, float value) {
 void SaveFile::Store(std::string_view key, ValueType type, std::uint32_t bits) {
     EnsureLoaded();
     key = StripAddress(key);
-    auto it = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.key == key; });
-    if (it != records.end()) {
-        it->type = type;
-        it->bits = bits;
+    if (Record* r = FindRecord(key)) {
+        r->type = type;
+        r->bits = bits;
     } else {
-        records.push_back({std::string(key), type, bits});
+        AddRecord(key, type, bits);
     }
     WriteAll();
 }
 
 void SaveFile::Delete(std::string_view key) {
     EnsureLoaded();
-    key = StripAddress(key);
-    auto it = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.key == key; });
-    if (it == records.end()) return;
-    records.erase(it);
+    Record* r = FindRecord(StripAddress(key));
+    if (!r) return;
+    const Record gone = *r;
+    records.erase(records.begin() + (r - records.data()));
+    // Its key leaves the text too, so that keys deleted and saved again do not pile up there.
+    keyText.erase(gone.keyStart, gone.keyLength);
+    for (Record& later : records)
+        if (later.keyStart > gone.keyStart) later.keyStart -= gone.keyLength;
     WriteAll();
 }
 
@@ -393,9 +421,10 @@ std::vector<std::uint8_t> SaveFile::EncodeBool(std::string_view key, bool value)
 }
 
 void SaveFile::WriteAll() {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t>& bytes = writeBuffer;
+    bytes.clear();
     for (const Record& r : records)
-        AppendRecord(bytes, r.key, r.type, r.bits);
+        AppendRecord(bytes, KeyOf(r), r.type, r.bits);
 
     const auto fail = [&](const std::string& what) {
         Log::Write("engine: cannot write save file " + filePath.string() + ": " + what +
@@ -411,10 +440,11 @@ void SaveFile::WriteAll() {
     // Same directory as the target so the rename never crosses file systems, and a name of this
     // write's own, created exclusively: a second running copy of the game writing the same folder
     // must never truncate or rename a temporary file that is still being written.
-    std::string tempName = filePath.string() + ".tmp-XXXXXX";
+    tempName.assign(filePath.native());
+    tempName.append(".tmp-XXXXXX");
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) return fail(ErrnoText());
-    const std::filesystem::path tempPath = tempName;
+    const char* tempPath = tempName.c_str();
     // The mode an ordinary new file gets, not the private one of a temporary file.
     (void)::fchmod(fd, 0644);
 
@@ -424,12 +454,12 @@ void SaveFile::WriteAll() {
         isWritten = false;
         problem = ErrnoText();
     }
-    if (isWritten && ::rename(tempPath.c_str(), filePath.c_str()) != 0) {
+    if (isWritten && ::rename(tempPath, filePath.c_str()) != 0) {
         isWritten = false;
         problem = ErrnoText();
     }
     if (!isWritten) {
-        ::unlink(tempPath.c_str());
+        ::unlink(tempPath);
         return fail(problem);
     }
 

@@ -65,18 +65,27 @@ public:
 
 private:
     struct Record {
-        std::string key;
+        // The key's place in keyText.
+        std::uint32_t keyStart;
+        std::uint32_t keyLength;
         ValueType type;
         // The raw 32-bit payload: int bits, float bits, or 0/1.
         std::uint32_t bits;
     };
 
     void EnsureLoaded();
+    void ReadFile();
     void Reload(std::filesystem::path directory);
     void Parse(const std::vector<std::uint8_t>& bytes);
     const Record* Find(std::string_view key, ValueType type);
     void Store(std::string_view key, ValueType type, std::uint32_t bits);
     void WriteAll();
+    std::string_view KeyOf(const Record& r) const { return {keyText.data() + r.keyStart, r.keyLength}; }
+    Record* FindRecord(std::string_view key);
+    void AddRecord(std::string_view key, ValueType type, std::uint32_t bits);
+    // Room for the keys a session adds (a kind of enemy first met, a level's first score), so that
+    // a save in play costs no heap call.
+    void KeepRoom();
 
     static void AppendRecord(std::vector<std::uint8_t>& out, std::string_view key, ValueType type,
                              std::uint32_t bits);
@@ -84,6 +93,11 @@ private:
     std::filesystem::path directory;
     std::filesystem::path filePath;
     std::vector<Record> records;
+    // Every record's key, one after another: a new key costs no string of its own.
+    std::string keyText;
+    // The file's bytes as last written, and the temporary file's name, kept from write to write.
+    std::vector<std::uint8_t> writeBuffer;
+    std::string tempName;
     bool isLoaded = false;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/render/LineRenderer.h"
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/render/MaterialFields.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ComponentRegistry.h"
@@ -29,7 +30,8 @@ glm::vec3 LineRenderer::GetPosition(int index) const {
 IRONHULL_REGISTER_COMPONENT(LineRenderer, [](LineRenderer& c, FieldReader& f) {
     ReadRenderEnabled(c, f);
     if (f.Has("positions")) {
-        std::vector<glm::vec3> points;
+        // Read with every line of every unit made in play: the list's memory is recycled.
+        ListVector<glm::vec3> points;
         f("positions", points);
         for (size_t i = 0; i < points.size() && i < 2; ++i)
             c.positions[i] = points[i];

@@ -25,7 +25,7 @@ glm::vec4 DefaultOf(std::string_view property) {
 }
 } // namespace
 
-Material::Material(ShaderKind k, std::string n) : name(std::move(n)), kind(k) {}
+Material::Material(ShaderKind k, std::string n) : name(n), kind(k) {}
 
 Material::Material(const Material& other)
     : name(other.name), kind(other.kind), properties(other.properties), mainTexture(other.mainTexture),

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/BlockRecycler.h"
+#include "engine/core/Names.h"
 
 namespace engine {
 
@@ -32,7 +33,7 @@ public:
                                             std::string name = {});
 
     const std::string& Name() const { return name; }
-    void SetName(std::string n) { name = std::move(n); }
+    void SetName(std::string_view n) { name = n; }
     ShaderKind Kind() const { return kind; }
     void SetKind(ShaderKind k);
 
@@ -81,7 +82,8 @@ private:
     const Property* FindProperty(std::string_view property) const;
     void Cache(std::string_view property, glm::vec4 value);
 
-    std::string name;
+    // Copies are made for units all through play; a kept name costs them nothing.
+    KeptText name;
     ShaderKind kind;
     ListVector<Property> properties;
     std::shared_ptr<Texture> mainTexture;

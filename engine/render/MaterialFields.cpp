@@ -1,5 +1,6 @@
 #include "engine/render/MaterialFields.h"
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/FieldReader.h"
@@ -38,7 +39,8 @@ void ReadFields(std::shared_ptr<Material>& material, FieldReader& f) {
             return;
         }
     }
-    material = std::make_shared<Material>(kind, name);
+    // An unnamed material is the renderer's own, made with every instance and dropped with it.
+    material = std::allocate_shared<Material>(ListAllocator<Material>{}, kind, name);
     if (hasColor) material->SetColor("_Color", color);
     if (hasTint) material->SetColor("_TintColor", tint);
     if (slice != 0.f) material->SetFloat("_SliceAmount", slice);

@@ -14,14 +14,41 @@
 
 namespace engine {
 
+namespace {
+
+// The particle buffers of systems since destroyed, with their memory: effects come and go with the
+// units that carry them all through play, and a new one takes a buffer an old one left.
+std::vector<std::vector<ParticleSystem::Particle>>& SpareBuffers() {
+    // Never destroyed: a system freed while the program exits still finds it.
+    static auto* spare = new std::vector<std::vector<ParticleSystem::Particle>>();
+    return *spare;
+}
+
+} // namespace
+
 ParticleSystem::~ParticleSystem() {
     Renderer::Remove(this);
+    if (particles.capacity() == 0) return;
+    particles.clear();
+    SpareBuffers().push_back(std::move(particles));
 }
 
 void ParticleSystem::OnCreate() {
     // Particles draw their own random numbers, so effects never shift the game's random sequence.
     Seed(static_cast<uint32_t>(Serial() * 2654435761u) ^ 0x9e3779b9u);
-    particles.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, 4096)));
+    const size_t room = static_cast<size_t>(std::clamp(maxParticles, 0, 4096));
+    // The smallest spare buffer with room enough, so that large ones stay for the systems that need them.
+    std::vector<std::vector<Particle>>& spare = SpareBuffers();
+    size_t best = spare.size();
+    for (size_t i = 0; i < spare.size(); ++i)
+        if (spare[i].capacity() >= room && (best == spare.size() || spare[i].capacity() < spare[best].capacity()))
+            best = i;
+    if (room > 0 && best < spare.size()) {
+        particles.swap(spare[best]);
+        spare[best].swap(spare.back());
+        spare.pop_back();
+    }
+    particles.reserve(room);
     Renderer::Add(this);
 }
 

@@ -303,6 +303,12 @@ void FieldReader::Read(std::string& value) {
     value = v.get_ref<const std::string&>();
 }
 
+void FieldReader::Read(KeptText& value) {
+    const json& v = *context->values.back();
+    if (!v.is_string()) return context->Fail("expected a string");
+    value = v.get_ref<const std::string&>();
+}
+
 bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
     const json& v = *context->values.back();
     // Only a failed read spells its message out.

@@ -17,6 +17,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Names.h"
 #include "engine/core/Ref.h"
 #include "engine/core/ScratchVector.h"
 #include "engine/resources/HandlerBinding.h"
@@ -124,6 +125,8 @@ public:
     void Read(float& value);
     void Read(double& value);
     void Read(std::string& value);
+    // A text every component made from the same data shares (see KeptText).
+    void Read(KeptText& value);
     void Read(glm::vec2& value);
     void Read(glm::vec3& value);
     void Read(glm::vec4& value);

@@ -7,11 +7,11 @@
 
 namespace engine {
 
-Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive) {
+Object* InstanceBuilder::Build(const ObjectData& root, std::string_view rootName, Node* parent, bool isActive) {
     built->clear();
     references->Clear();
     error.clear();
-    Object* object = BuildObject(root, std::move(rootName), parent, isActive, &root);
+    Object* object = BuildObject(root, rootName, parent, isActive, &root);
     SortAddresses(*built);
     for (const PendingReference& r : *references) {
         if (!error.empty()) break;
@@ -47,9 +47,9 @@ Object* InstanceBuilder::Build(const ObjectData& root, std::string rootName, Nod
     return object;
 }
 
-Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive,
+Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string_view name, Node* parent, bool isActive,
                                      const ObjectData* scope) {
-    Object* o = World::CreateObject(std::move(name), parent, isActive);
+    Object* o = World::CreateObject(name, parent, isActive);
     if (data.instanceOf) {
         scope = &data;
         Resources::Remember(o, *data.instanceOf);

@@ -22,12 +22,12 @@ class Node;
 class InstanceBuilder {
 public:
     // Null, with Error() set, when a field cannot be read; nothing of the tree is left behind then.
-    Object* Build(const ObjectData& root, std::string rootName, Node* parent, bool isActive);
+    Object* Build(const ObjectData& root, std::string_view rootName, Node* parent, bool isActive);
     const std::string& Error() const { return error; }
 
 private:
     // `scope`: the root of the (nested) template whose paths the data's fields use.
-    Object* BuildObject(const ObjectData& data, std::string name, Node* parent, bool isActive,
+    Object* BuildObject(const ObjectData& data, std::string_view name, Node* parent, bool isActive,
                         const ObjectData* scope);
 
     // Each object made, with the data it was made from; sorted by data once the tree stands, so that

@@ -189,7 +189,7 @@ std::shared_ptr<const Template> Resources::TemplateOf(const Object* instanceRoot
 Object* Resources::Instantiate(const Template& source, glm::vec3 position, glm::quat rotation, Node* parent) {
     World::BeginBatch();
     InstanceBuilder builder;
-    Object* root = builder.Build(source.Root(), source.Name() + "(Clone)", parent, source.IsRootActive());
+    Object* root = builder.Build(source.Root(), source.CloneName(), parent, source.IsRootActive());
     if (!root) {
         World::EndBatch();
         Log::Write("engine: " + source.File() + ": " + builder.Error());

@@ -1,11 +1,27 @@
 #include "engine/resources/Template.h"
 
+#include "engine/core/Names.h"
 #include "engine/resources/ObjectData.h"
 
 namespace engine {
 
+namespace {
+
+// The names its instances will carry are kept as the template is loaded, rather than when the first
+// instance is made in play.
+void KeepNames(const ObjectData& data) {
+    KeptName(data.name);
+    for (const ObjectData& child : data.children) KeepNames(child);
+}
+
+} // namespace
+
 Template::Template(std::string resourcePath, std::string fileName, std::unique_ptr<ObjectData> rootData)
-    : path(std::move(resourcePath)), file(std::move(fileName)), root(std::move(rootData)) {}
+    : path(std::move(resourcePath)), file(std::move(fileName)), root(std::move(rootData)),
+      cloneName(root->name + "(Clone)") {
+    KeptName(cloneName);
+    KeepNames(*root);
+}
 
 Template::~Template() = default;
 

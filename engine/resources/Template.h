@@ -25,6 +25,8 @@ public:
     const std::string& File() const { return file; }
     // The root's name; instances are called "<Name>(Clone)".
     const std::string& Name() const;
+    // "<Name>(Clone)", made once rather than for every instance.
+    const std::string& CloneName() const { return cloneName; }
 
     // The root's values as authored, for effects that restart from "the template's scale".
     glm::vec3 RootPosition() const;
@@ -39,6 +41,7 @@ private:
     std::string path;
     std::string file;
     std::unique_ptr<ObjectData> root;
+    std::string cloneName;
 };
 
 } // namespace engine

@@ -280,6 +280,8 @@ void CanvasAnimator::AdvanceAll(float dt) {
     // the end of the frame, and they are skipped.
     ScratchVector<CanvasAnimator*> scratch;
     std::vector<CanvasAnimator*>& copy = *scratch;
+    // Room as the list's, so that each new most of animators does not cost an allocation.
+    if (copy.capacity() < List().size()) copy.reserve(List().capacity());
     copy.assign(List().begin(), List().end());
     for (CanvasAnimator* a : copy)
         if (!a->IsDestroyed()) a->Advance(dt);

@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/animation/ClipId.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
@@ -136,6 +137,8 @@ public:
     // The unit component on the same object; looked up when the data names none.
     engine::Ref<Entity> entity;
     engine::Ref<engine::ClipPlayer> ani;
+    // The walk, played nearly every frame, found once.
+    engine::ClipId walkClip;
     ProcessBehavior processBehavior = nullptr;
     // Seconds between ambient sounds: a whole number from [0] to [1] - 1.
     std::array<int, 2> murmurInterval{4, 9};
@@ -184,6 +187,7 @@ private:
     static float Now();
     void PlayRandom(const engine::ListVector<engine::AudioClip*>& clips);
     void PlayClip(std::string_view clip);
+    void PlayClip(engine::ClipId clip);
     bool IsAnyClipPlaying() const;
     glm::vec3 TargetPosition() const;
     // Aligns to the ground and stands on it; a flier does neither.

@@ -90,6 +90,7 @@ template <class Kind> float CreatureTemplate<Kind>::Now() {
 template <class Kind> void CreatureTemplate<Kind>::OnCreate() {
     if (!entity) entity = GetComponent<Entity>();
     if (!ani) ani = GetComponent<engine::ClipPlayer>();
+    if (const engine::ClipPlayer* a = ani.Get()) walkClip = a->IdOf(Kind::kWalkClip);
     if (!pool) pool = GetComponent<PoolDeactivateIn>();
     Entity* e = entity.Get();
     if (!e) return;
@@ -239,6 +240,10 @@ template <class Kind> void CreatureTemplate<Kind>::PlayClip(std::string_view cli
     if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
 }
 
+template <class Kind> void CreatureTemplate<Kind>::PlayClip(engine::ClipId clip) {
+    if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
+}
+
 template <class Kind> bool CreatureTemplate<Kind>::IsAnyClipPlaying() const {
     const engine::ClipPlayer* a = ani.Get();
     return a && a->IsPlaying();
@@ -252,9 +257,11 @@ template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::FollowGround(PivotPose& pose) {
-    if constexpr (!Kind::kFlies) entity->AlignOnGround(pose);
+    if constexpr (!Kind::kFlies) {
+        entity->AlignOnGround(pose);
+        entity->RaycastGround(pose);
+    }
     pose.Write();
-    if constexpr (!Kind::kFlies) entity->RaycastGround();
 }
 
 template <class Kind> std::string CreatureTemplate<Kind>::NumberedClip(std::string_view clip, int count) {
@@ -326,7 +333,7 @@ void CreatureTemplate<Kind>::OnCrawlEnter(glm::vec3 center, const engine::RayHit
 
 template <class Kind> void CreatureTemplate<Kind>::Crawl() {
     Entity* e = entity.Get();
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     if (!bug::ClimbOverRim(*t, *e, lastCrawlAngle, [this] { CrawlRotate(); })) return;
     if constexpr (Kind::kFlies)
         OnRiseEnter();
@@ -408,7 +415,7 @@ template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
     e->LookAt(pose, own + offset + floatHeight);
     e->MoveTo(pose, own + offset + floatHeight);
     FollowGround(pose);
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
@@ -421,7 +428,7 @@ template <class Kind> void CreatureTemplate<Kind>::Chase() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, e->target.Get());
     e->MoveTo(pose, e->target.Get());
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     FollowGround(pose);
     if (ThreatChance()) return;
     if (!e->target) {
@@ -590,10 +597,10 @@ template <class Kind> void CreatureTemplate<Kind>::Flee() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, fleeDest);
     e->MoveTo(pose, fleeDest);
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (Now() - fleeTime > fleeDelay) OnIdleEnter();
 }
 
@@ -614,7 +621,7 @@ template <class Kind> void CreatureTemplate<Kind>::OnRiseEnter() {
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Rise() {
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     // A climb that ended at the hover height has nothing left to rise.
     if (!(journeyLength > 0.f)) {
         OnIdleEnter();
@@ -633,7 +640,7 @@ template <class Kind> void CreatureTemplate<Kind>::Rise() {
 
 template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
     processBehavior = &CreatureTemplate::Approach;
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
 }
 
 template <class Kind> void CreatureTemplate<Kind>::Approach() {
@@ -641,10 +648,10 @@ template <class Kind> void CreatureTemplate<Kind>::Approach() {
     PivotPose pose(e->Pivot());
     e->LookAt(pose, e->target.Get());
     e->MoveTo(pose, e->target.Get());
-    PlayClip(Kind::kWalkClip);
+    PlayClip(walkClip);
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
     if (!e->target) OnIdleEnter();
     if (e->isTargetInRange) OnAttackEnter();
     // Once hurt it behaves as the others do.

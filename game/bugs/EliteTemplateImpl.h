@@ -19,6 +19,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/units/Entity.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/DataRange.h"
 #include "game/core/waves/HostSpawn.h"
 #include "game/player/Satelite.h"
@@ -364,10 +365,12 @@ template <class Kind> void EliteTemplate<Kind>::OnIdleEnter() {
 template <class Kind> void EliteTemplate<Kind>::Idle() {
     Entity* e = entity.Get();
     if constexpr (kKind == EliteKind::Tyranopode) {
-        e->LookAtGradually(t, randomIdlePoint, rotSpeed);
-        e->MoveForward();
+        PivotPose pose(*t);
+        e->LookAtGradually(pose, randomIdlePoint, rotSpeed);
+        e->MoveForward(pose);
         PlayClip("crawlForward");
-        e->RaycastGround();
+        e->RaycastGround(pose);
+        pose.Write();
         if (Now() - idlePointTime > idlePointDelay) {
             idlePointTime = Now();
             idlePointDelay = static_cast<float>(engine::Random::Int(4, 20));
@@ -428,10 +431,12 @@ template <class Kind> void EliteTemplate<Kind>::Chase() {
             OnChaseEnter();
         return;
     } else if constexpr (kKind == EliteKind::Tyranopode) {
-        e->LookAtGradually(t, hitOrigin, rotSpeed);
-        e->MoveForward();
+        PivotPose pose(*t);
+        e->LookAtGradually(pose, hitOrigin, rotSpeed);
+        e->MoveForward(pose);
         PlayClip("crawlForward");
-        e->RaycastGround();
+        e->RaycastGround(pose);
+        pose.Write();
         if (!e->target) OnIdleEnter();
         const glm::vec3 d = e->CenterPosition() - hitOrigin;
         if (glm::dot(d, d) < e->range * e->range) {
@@ -442,10 +447,12 @@ template <class Kind> void EliteTemplate<Kind>::Chase() {
         if (!e->HasWeakSpotAlive()) OnGroggyEnter();
         return;
     } else {
-        e->LookAtGradually(t, TargetPosition(), rotSpeed);
-        e->MoveForward();
+        PivotPose pose(*t);
+        e->LookAtGradually(pose, TargetPosition(), rotSpeed);
+        e->MoveForward(pose);
         PlayClip(Kind::kWalkClips[0]);
-        e->RaycastGround();
+        e->RaycastGround(pose);
+        pose.Write();
         if (!e->target) OnIdleEnter();
         if (IsTargetInRange()) OnAttackEnter();
         if (!e->HasWeakSpotAlive()) OnStunned();
@@ -553,9 +560,11 @@ template <class Kind> void EliteTemplate<Kind>::Hesitate() {
         return;
     }
     canGetHesitateAngle = true;
-    e->LookAtGradually(t, TargetPosition(), rotSpeed);
-    e->MoveTo(own + v);
-    e->RaycastGround();
+    PivotPose pose(*t);
+    e->LookAtGradually(pose, TargetPosition(), rotSpeed);
+    e->MoveTo(pose, own + v);
+    e->RaycastGround(pose);
+    pose.Write();
     PlayClip(turn > 0.f ? "crawlRight" : "crawlLeft");
     if (!e->HasWeakSpotAlive()) OnDieEnter();
 }

@@ -40,6 +40,7 @@ void Queen::ReadFields(Queen& c, engine::FieldReader& f) {
 void Queen::OnCreate() {
     if (!entity) entity = GetComponent<Entity>();
     if (!ani) ani = GetComponent<engine::ClipPlayer>();
+    if (const engine::ClipPlayer* a = ani.Get()) walkClip = a->IdOf("Walk");
     if (!pool) pool = GetComponent<PoolDeactivateIn>();
     if (!hostSpawn) hostSpawn = GetComponent<HostSpawn>();
     Entity* e = entity.Get();
@@ -135,6 +136,10 @@ void Queen::PlayClip(const char* clip) {
     if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
 }
 
+void Queen::PlayClip(engine::ClipId clip) {
+    if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
+}
+
 bool Queen::IsAnyClipPlaying() const {
     const engine::ClipPlayer* a = ani.Get();
     return a && a->IsPlaying();
@@ -160,7 +165,7 @@ void Queen::CrawlRotate() {
 
 void Queen::Crawl() {
     Entity* e = entity.Get();
-    PlayClip("Walk");
+    PlayClip(walkClip);
     if (!bug::ClimbOverRim(*t, *e, lastCrawlAngle, [this] { CrawlRotate(); })) return;
     // The pace is not changed on landing.
     OnIdleEnter();
@@ -223,9 +228,9 @@ void Queen::Hesitate() {
     e->LookAtGradually(pose, own + wanted, static_cast<float>(rotSpeed));
     e->MoveTo(pose, pose.Position() + pose.Forward());
     e->AlignOnGround(pose);
+    e->RaycastGround(pose);
     pose.Write();
-    e->RaycastGround();
-    PlayClip("Walk");
+    PlayClip(walkClip);
 }
 
 // ---- Hits and death ----

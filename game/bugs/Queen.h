@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/animation/ClipId.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
@@ -66,6 +67,8 @@ public:
     engine::Node* t = nullptr;
     engine::Ref<Entity> entity;
     engine::Ref<engine::ClipPlayer> ani;
+    // The walk, played nearly every frame, found once.
+    engine::ClipId walkClip;
     std::array<int, 2> murmurInterval{4, 9};
     engine::ListVector<engine::AudioClip*> sfMurmur;
     float customSize = 1.f;
@@ -95,6 +98,7 @@ public:
 
 private:
     void PlayClip(const char* clip);
+    void PlayClip(engine::ClipId clip);
     bool IsAnyClipPlaying() const;
 };
 

@@ -8,6 +8,7 @@
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/pools/PoolManager.h"
 #include "game/core/pools/TemplatePool.h"
+#include "game/core/units/PivotPose.h"
 #include "game/player/TIManager.h"
 
 namespace game {
@@ -189,12 +190,14 @@ void Scarab::OnChaseEnter() {
 
 void Scarab::Chase() {
     Entity* e = entity.Get();
+    PivotPose pose(*t);
     if (const Entity* target = e->target.Get())
-        e->LookAtGradually(t, bug::PositionOf(target), static_cast<float>(rotSpeed));
-    e->MoveTo(t->Position() + t->Forward());
+        e->LookAtGradually(pose, bug::PositionOf(target), static_cast<float>(rotSpeed));
+    e->MoveTo(pose, pose.Position() + pose.Forward());
     CrossFade("Walk");
-    e->AlignOnGround();
-    e->RaycastGround();
+    e->AlignOnGround(pose);
+    e->RaycastGround(pose);
+    pose.Write();
     if (!e->target) OnIdleEnter();
     if (isGroundzeroOccupied)
         OnGetReadyEnter();
@@ -214,15 +217,17 @@ void Scarab::OnMoveBackEnter() {
 
 void Scarab::MoveBack() {
     Entity* e = entity.Get();
+    PivotPose pose(*t);
     if (const Entity* target = e->target.Get())
-        e->LookAtGradually(t, bug::PositionOf(target), static_cast<float>(rotSpeed));
-    e->MoveTo(t->Position() - t->Forward());
+        e->LookAtGradually(pose, bug::PositionOf(target), static_cast<float>(rotSpeed));
+    e->MoveTo(pose, pose.Position() - pose.Forward());
     if (engine::ClipPlayer* a = ani.Get(); a && (!a->IsPlaying() || a->Time("Walk") <= 0.f)) {
         a->SetTime("Walk", initialMoveTime);
         a->Play("Walk");
     }
-    e->AlignOnGround();
-    e->RaycastGround();
+    e->AlignOnGround(pose);
+    e->RaycastGround(pose);
+    pose.Write();
     if (!e->target) OnIdleEnter();
     if (isGroundzeroOccupied) OnGetReadyEnter();
 }

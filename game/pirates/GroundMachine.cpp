@@ -7,6 +7,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/units/Entity.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/DataRange.h"
 #include "game/core/util/Drawn.h"
 #include "game/pirates/MonoWheel_Actions.h"
@@ -146,8 +147,10 @@ template <class Kind> void GroundMachine<Kind>::GroundSteps(float wheelSign) {
         if (MonoWheel_Actions* a = action.Get()) a->WheelMove();
     } else {
         RotateWheel(wheelSign * wheelSpeed);
-        e->AlignOnGround();
-        e->RaycastGround();
+        PivotPose pose(e->Pivot());
+        e->AlignOnGround(pose);
+        e->RaycastGround(pose);
+        pose.Write();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/pools/PoolDeactivateIn.h"
 #include "game/core/units/Entity.h"
+#include "game/core/units/PivotPose.h"
 #include "game/pirates/PirateCommon.h"
 #include "game/pirates/PirateFlight.h"
 #include "game/player/TIManager.h"
@@ -153,8 +154,10 @@ void UF_Walker::PlayClip(const std::string& clip) {
 
 void UF_Walker::WalkToward(glm::vec3 point) {
     Entity* e = entity.Get();
-    e->MoveTo(point);
-    e->RaycastGround();
+    PivotPose pose(e->Pivot());
+    e->MoveTo(pose, point);
+    e->RaycastGround(pose);
+    pose.Write();
 }
 
 // ---- States ----
@@ -190,9 +193,11 @@ void UF_Walker::Chase() {
         OnStrafeEnter();
         return;
     }
-    e->MoveTo(e->target.Get());
+    PivotPose pose(e->Pivot());
+    e->MoveTo(pose, e->target.Get());
     PlayClip(aniWalkName);
-    e->RaycastGround();
+    e->RaycastGround(pose);
+    pose.Write();
     if (!e->target) {
         OnIdleEnter();
         return;
@@ -248,11 +253,13 @@ void UF_Walker::OnMoveBackEnter() {
 
 void UF_Walker::MoveBack() {
     Entity* e = entity.Get();
+    PivotPose pose(e->Pivot());
     if (const Entity* target = e->target.Get()) {
         const glm::vec3 own = t->Position();
-        e->MoveTo(own + (own - pirate::RootOf(target)));
+        e->MoveTo(pose, own + (own - pirate::RootOf(target)));
     }
-    e->RaycastGround();
+    e->RaycastGround(pose);
+    pose.Write();
     if (!e->target || e->IsInSafeZone()) OnIdleEnter();
     JumpChance();
 }

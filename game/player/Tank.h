@@ -23,6 +23,7 @@ class ParticleSystem;
 namespace game {
 
 class Entity;
+class PivotPose;
 
 // The player's tank.
 class Tank : public engine::Component {
@@ -80,9 +81,10 @@ public:
     float GetHullDefence() const;
     float GetAntiMissileRange() const;
     int GetAntiMissileCount() const;
-    void Steer();
+    // Both take the root's move of the frame on `root`, which is written once, after the ground probe.
+    void Steer(PivotPose& root);
     // Stands the root on the ground below it and tilts the hull onto the slope.
-    void ProcessRaycast();
+    void ProcessRaycast(PivotPose& root);
     // The brake lights follow the brake.
     void SetMachineFlare();
     void AddHullCollider();

@@ -13,6 +13,7 @@
 #include "game/core/manager/Manager.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
+#include "game/core/units/PivotPose.h"
 #include "game/core/util/Drawn.h"
 #include "game/player/Tank.h"
 #include "game/player/ThirdPersonCamera.h"
@@ -109,8 +110,9 @@ void Tank::OnStart() {
 void Tank::OnUpdate() {
     SetHpHud();
     if (IsPaused()) return;
-    Steer();
-    ProcessRaycast();
+    PivotPose root(*t);
+    Steer(root);
+    ProcessRaycast(root);
 }
 
 void Tank::OnLateUpdate() {
@@ -141,7 +143,7 @@ void Tank::AddHullCollider() {
 
 // ---- Driving ----
 
-void Tank::Steer() {
+void Tank::Steer(PivotPose& root) {
     const float dt = engine::Clock::DeltaTime();
     // The wheels carry only their meshes.
     if (IsDrawn())
@@ -157,7 +159,7 @@ void Tank::Steer() {
 
     engine::Node* hull = body.Get();
     if (!hull) return;
-    t->SetPosition(t->Position() + hull->Forward() * moveSpeedManaged * dt);
+    root.SetPosition(root.Position() + hull->Forward() * moveSpeedManaged * dt);
     if (isHalt) return;
 
     const Entity* user = m && m->user ? m->user.Get() : entity.Get();
@@ -168,12 +170,14 @@ void Tank::Steer() {
                                                   dt * GetBodyRotSpeed()));
 }
 
-void Tank::ProcessRaycast() {
-    rayInfo = Manager::RaycastGround(t->Position());
+void Tank::ProcessRaycast(PivotPose& root) {
+    // The hull turns under the root's rotation alone: the root's move may wait until here.
+    rayInfo = Manager::RaycastGround(root.Position());
     if (rayInfo) {
-        const glm::vec3 p = t->Position();
-        t->SetPosition({p.x, rayInfo.point.y, p.z});
+        const glm::vec3 p = root.Position();
+        root.SetPosition({p.x, rayInfo.point.y, p.z});
     }
+    root.Write();
     engine::Node* hull = body.Get();
     if (!hull) return;
     const float dt = engine::Clock::DeltaTime();

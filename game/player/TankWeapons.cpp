@@ -78,14 +78,16 @@ void Tank::Aim() {
     const glm::vec3 aim = targetPos - t->Position();
     turret->SetRotation(engine::math::RotateTowards(turret->Rotation(), engine::math::LookRotation(aim, kUp),
                                                     dt * GetTurretRotSpeed()));
+    // Read once: the pull-back moves the turret without turning it.
+    const glm::vec3 forward = turret->Forward();
     if (const engine::Node* mount = joint.Get())
-        turret->SetPosition(mount->Position() - turret->Forward() * headPullbackMag);
+        turret->SetPosition(mount->Position() - forward * headPullbackMag);
     headPullbackMag += (0.f - headPullbackMag) * dt * 3.f;
 
     engine::AudioSource* motor = audTurret.Get();
     if (!motor) return;
     // The motor hums while the turret is still turning towards the aim, and falls quiet once it is on it.
-    const float left = engine::math::Angle(turret->Forward(), aim);
+    const float left = engine::math::Angle(forward, aim);
     if (!motor->IsPlaying() && left > 1.f) motor->Play();
     if (left <= 1.f) motor->Stop();
 }

@@ -333,6 +333,39 @@ TEST_F(CollisionWorldTest, MovedColliderIsSeenByTheVeryNextRay) {
     EXPECT_NEAR(hit.point.y, -499.f, 1e-3f);
 }
 
+// A box is filed under the cell of its centre and reaches into the cells beside it; a ray straight down
+// in such a neighbour, or on a corner shared by four, must still find it, and just past its side miss it.
+TEST_F(CollisionWorldTest, StraightRaysFindABoxFromTheCellsItReachesInto) {
+    struct Case {
+        glm::vec3 centre;
+        float half;
+    };
+    // Level-0 cells are 16 wide, the 40-wide boxes go to 64-wide cells; centres near a side and a corner,
+    // either side of zero, and one in the middle of its cell.
+    const Case cases[] = {
+        {{12.f, 0.f, 8.f}, 5.f},    {{4.f, 0.f, 8.f}, 5.f},      {{12.f, 0.f, 13.f}, 5.f},
+        {{-12.f, 0.f, -3.f}, 5.f},  {{-1.f, 0.f, -15.f}, 5.f},   {{8.f, 0.f, 8.f}, 5.f},
+        {{50.f, 0.f, 60.f}, 20.f},  {{-60.f, 0.f, -5.f}, 20.f},  {{1000.f, 0.f, -1001.f}, 7.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("box at " + std::to_string(c.centre.x) + ", " + std::to_string(c.centre.z));
+        CollisionWorld fresh;
+        const uint32_t id = fresh.CreateBox({}, glm::vec3(c.half));
+        fresh.SetPose(id, c.centre, kIdentity, kOne);
+        for (float sx : {-1.f, 0.f, 1.f})
+            for (float sz : {-1.f, 0.f, 1.f})
+                for (float inset : {0.01f, -0.01f}) {
+                    const float x = c.centre.x + sx * (c.half - inset), z = c.centre.z + sz * (c.half - inset);
+                    const bool isInside = inset > 0.f || (sx == 0.f && sz == 0.f);
+                    const RayHit hit = fresh.Raycast({x, 100.f, z}, kDown, kInf, kAll);
+                    EXPECT_EQ(hit.collider, isInside ? id : 0u) << x << ", " << z;
+                    if (hit) {
+                        EXPECT_NEAR(hit.point.y, c.half, 1e-4f);
+                    }
+                }
+    }
+}
+
 // A pose is set again and again while nothing moves; each part of it must still count when it alone
 // changes, and the very same pose must bring back a collider that an unusable one hid.
 TEST_F(CollisionWorldTest, EachPartOfAPoseCountsWhenItAloneChanges) {

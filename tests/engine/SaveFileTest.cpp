@@ -1,6 +1,7 @@
 #include "engine/platform/SaveFile.h"
 
 #include "engine/core/Log.h"
+#include "tools/allocations/AllocationCounter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -297,6 +298,32 @@ TEST_F(SaveFileTest, RepeatedKeyTakesItsLastRecord) {
     save.SaveInt("Other", 10);
     EXPECT_EQ(ReadSave(), Concat({SaveFile::EncodeInt("Level", 2), SaveFile::EncodeInt("Other", 10),
                                   SaveFile::EncodeBool("Flag", true)}));
+}
+
+TEST_F(SaveFileTest, SavesInPlayCostNoHeapCallAndKeepTheLayout) {
+    // Keys longer than a string's own buffer, as the game writes them when a kind of enemy is first met.
+    WriteSave(Concat({SaveFile::EncodeInt("CurReachedLevel", 7), SaveFile::EncodeInt("HighScore3", 90)}));
+    SaveFile save(dir);
+    EXPECT_EQ(save.LoadInt("CurReachedLevel"), 7);
+
+    const long before = allocations::Count();
+    save.SaveBool("save.txt?tag=entityClassBriefInfoPawn", true);
+    save.SaveBool("save.txt?tag=entityClassBriefInfoBomber", true);
+    save.SaveInt("HighScore3", 95);
+    save.Delete("save.txt?tag=entityClassBriefInfoPawn");
+    save.SaveBool("entityClassBriefInfoSoldierSpitter", true);
+    const bool isBriefed = save.LoadBool("save.txt?tag=entityClassBriefInfoBomber");
+    EXPECT_EQ(allocations::Count() - before, 0);
+
+    EXPECT_TRUE(isBriefed);
+    // A deleted key in the middle leaves the keys after it whole.
+    const Bytes expected = Concat({SaveFile::EncodeInt("CurReachedLevel", 7), SaveFile::EncodeInt("HighScore3", 95),
+                                   SaveFile::EncodeBool("entityClassBriefInfoBomber", true),
+                                   SaveFile::EncodeBool("entityClassBriefInfoSoldierSpitter", true)});
+    EXPECT_EQ(ReadSave(), expected);
+    SaveFile reload(dir);
+    EXPECT_FALSE(reload.Exists("entityClassBriefInfoPawn"));
+    EXPECT_TRUE(reload.LoadBool("entityClassBriefInfoSoldierSpitter"));
 }
 
 // ---------------------------------------------------------------------------------------------------

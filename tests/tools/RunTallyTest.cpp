@@ -4,7 +4,9 @@
 #include "game/core/units/EntityClass.h"
 #include "engine/core/World.h"
 #include "tests/game/core/GameCoreFixture.h"
+#include "tools/allocations/AllocationCounter.h"
 #include "tools/bot/RunTally.h"
+#include "engine/core/BlockRecycler.h"
 
 using game::DamageSource;
 using game::DamageSourceScope;
@@ -121,6 +123,39 @@ TEST_F(RunTallyTest, AUnitInASlotAnotherHeldAtTheLastLookIsANewArrival) {
     tally.Look();
     EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/1, Scout 1/0, Slug 1/1");
     EXPECT_EQ(tally.KillsByLine(), "kills by: gun 1, missiles 1, strike 0, other 0");
+}
+
+TEST_F(RunTallyTest, WatchingUnitsComeDieAndComeAgainCostsNoHeapCall) {
+    game::Manager* manager = MakeManager();
+    Entity* tank = Spawn(Tank());
+    manager->user = tank;
+    std::vector<Entity*> units;
+    for (int i = 0; i < 40; ++i)
+        units.push_back(Enemy(i % 2 ? EntityClass::Pawn : EntityClass::Soldier));
+    bot::RunTally tally;
+
+    long before = allocations::Count();
+    tally.Look();
+    long during = allocations::Count() - before;
+    for (int i = 0; i < 40; i += 2)
+        Shoot(tank, units[static_cast<size_t>(i)], DamageSource::Gun);
+    before = allocations::Count();
+    tally.Look();
+    during += allocations::Count() - before;
+    for (int i = 0; i < 40; i += 4)
+        units[static_cast<size_t>(i)]->OnPoolInit();
+    for (int i = 1; i < 40; i += 4)
+        engine::World::Destroy(&units[static_cast<size_t>(i)]->GetObject());
+    Frames(1);
+    before = allocations::Count();
+    tally.Look();
+    during += allocations::Count() - before;
+    // The address map's nodes come from blocks of the tally's own, which the sanitizer build leaves
+    // to the heap.
+    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(during, 0);
+
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 20/0, Soldier 30/20");
+    EXPECT_EQ(tally.KillsByLine(), "kills by: gun 20, missiles 0, strike 0, other 0");
 }
 
 TEST_F(RunTallyTest, BeforeAnyEnemyCameNothingIsSeen) {

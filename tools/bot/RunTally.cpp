@@ -1,6 +1,7 @@
 #include "tools/bot/RunTally.h"
 
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "game/core/manager/Manager.h"
@@ -9,8 +10,6 @@
 
 namespace bot {
 
-namespace {
-
 using game::DamageSource;
 using game::Entity;
 
@@ -18,31 +17,60 @@ using game::Entity;
 // wrapped hook from one the game installed since.
 struct HitProbe {
     RunTally* tally;
-    const Entity* unit;
-    Entity::DamagedEffect inner;
+    uint32_t hook;
     void operator()(glm::vec3 point, glm::vec3 normal, glm::vec3 origin, bool isHeavyDamage) const {
-        tally->OnHit(*unit);
-        if (inner) inner(point, normal, origin, isHeavyDamage);
+        // A copy of the hook kept past the run has nothing left to call.
+        if (hook >= tally->hooked.size()) return;
+        tally->OnHit(*tally->hooked[hook].key);
+        if (const Entity::DamagedEffect& inner = tally->hooked[hook].hit) inner(point, normal, origin, isHeavyDamage);
     }
 };
 
 struct DeathProbe {
     RunTally* tally;
-    const Entity* unit;
-    Entity::OnDieEnter inner;
+    uint32_t hook;
     void operator()() const {
-        tally->OnDeath(*unit);
-        if (inner) inner();
+        if (hook >= tally->hooked.size()) return;
+        tally->OnDeath(*tally->hooked[hook].key);
+        if (const Entity::OnDieEnter& inner = tally->hooked[hook].death) inner();
     }
 };
 
+// Held inside the unit's hook itself, with no heap block of their own.
+static_assert(sizeof(HitProbe) <= 16 && std::is_trivially_copyable_v<HitProbe>);
+static_assert(sizeof(DeathProbe) <= 16 && std::is_trivially_copyable_v<DeathProbe>);
+
+namespace {
+
 constexpr const char* kCauseNames[] = {"other", "gun", "missiles", "strike"};
+
+// Units a long run makes: watches, hooks and addresses for that many are taken when the tally is.
+constexpr size_t kKeptUnits = 1024;
 
 size_t Slot(DamageSource source) {
     return static_cast<size_t>(source);
 }
 
 } // namespace
+
+engine::BlockRecycler& RunTally::Blocks() {
+    // Never destroyed, as the engine's own: a map node given back at exit still finds it.
+    static engine::BlockRecycler& blocks = *new engine::BlockRecycler;
+    return blocks;
+}
+
+RunTally::RunTally() {
+    watches.reserve(kKeptUnits);
+    spare.reserve(kKeptUnits);
+    living.reserve(kKeptUnits);
+    slotHint.reserve(kKeptUnits);
+    hooked.reserve(kKeptUnits);
+    watchOf.reserve(kKeptUnits);
+    Blocks().Reserve(sizeof(decltype(watchOf)::value_type) + 2 * sizeof(void*), kKeptUnits);
+    kinds.resize(static_cast<size_t>(game::EntityClass::Total));
+    for (size_t i = 0; i < kinds.size(); ++i)
+        kinds[i].name = std::string(game::EntityClassName(static_cast<game::EntityClass>(i)));
+}
 
 RunTally::Watch* RunTally::Find(const Entity& unit) {
     auto it = watchOf.find(&unit);
@@ -94,29 +122,35 @@ void RunTally::Free(uint32_t index) {
 }
 
 void RunTally::Hook(Entity& unit) {
-    bool isNew = false;
-    if (!unit.damagedEffect.target<HitProbe>()) {
-        unit.damagedEffect = HitProbe{this, &unit, std::move(unit.damagedEffect)};
-        isNew = true;
-    }
+    const bool wrapsHit = !unit.damagedEffect.target<HitProbe>();
     // A unit without a death hook never dies through its hit points; the strike asks for one too.
-    if (unit.onDieEnter && !unit.onDieEnter.target<DeathProbe>()) {
-        unit.onDieEnter = DeathProbe{this, &unit, std::move(unit.onDieEnter)};
-        isNew = true;
+    const bool wrapsDeath = unit.onDieEnter && !unit.onDieEnter.target<DeathProbe>();
+    if (!wrapsHit && !wrapsDeath) return;
+    const auto index = static_cast<uint32_t>(hooked.size());
+    Hooked& h = hooked.emplace_back();
+    h.unit = engine::Ref<Entity>(&unit);
+    h.key = &unit;
+    if (wrapsHit) {
+        h.hit = std::move(unit.damagedEffect);
+        unit.damagedEffect = HitProbe{this, index};
     }
-    if (isNew) hooked.emplace_back(&unit);
+    if (wrapsDeath) {
+        h.death = std::move(unit.onDieEnter);
+        unit.onDieEnter = DeathProbe{this, index};
+    }
 }
 
 void RunTally::Unhook() {
-    for (const engine::Ref<Entity>& ref : hooked) {
-        Entity* unit = ref.Get();
+    for (Hooked& h : hooked) {
+        Entity* unit = h.unit.Get();
         if (!unit) continue;
-        if (HitProbe* probe = unit->damagedEffect.target<HitProbe>()) {
-            Entity::DamagedEffect inner = std::move(probe->inner);
+        // The wrapper the unit holds now names the entry with its own hook.
+        if (const HitProbe* probe = unit->damagedEffect.target<HitProbe>()) {
+            Entity::DamagedEffect inner = std::move(hooked[probe->hook].hit);
             unit->damagedEffect = std::move(inner);
         }
-        if (DeathProbe* probe = unit->onDieEnter.target<DeathProbe>()) {
-            Entity::OnDieEnter inner = std::move(probe->inner);
+        if (const DeathProbe* probe = unit->onDieEnter.target<DeathProbe>()) {
+            Entity::OnDieEnter inner = std::move(hooked[probe->hook].death);
             unit->onDieEnter = std::move(inner);
         }
     }
@@ -158,8 +192,10 @@ void RunTally::Look() {
         w = Watch{engine::Ref<Entity>(e), e, true};
         living.push_back(index);
         const auto kind = static_cast<size_t>(e->entityClass);
-        if (kind >= kinds.size()) kinds.resize(kind + 1);
-        if (kinds[kind].name.empty()) kinds[kind].name = std::string(game::EntityClassName(e->entityClass));
+        if (kind >= kinds.size()) {
+            kinds.resize(kind + 1);
+            kinds[kind].name = std::string(game::EntityClassName(e->entityClass));
+        }
         ++kinds[kind].spawned;
         Hook(*e);
     }

@@ -6,12 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "game/core/units/DamageSource.h"
-
-namespace game {
-class Entity;
-}
+#include "game/core/units/Entity.h"
 
 namespace bot {
 
@@ -19,6 +17,9 @@ namespace bot {
 // what each death was owed to. It watches the registered enemies after every frame, and listens to
 // their hit and death hooks (wrapped for the run, handed back by Unhook) to learn, at the moment of
 // the hit, which of the player's weapons dealt it.
+//
+// Its memory is taken when it is made, so that watching the units that come in play costs the run's
+// allocation count nothing of its own.
 class RunTally {
 public:
     struct Kind {
@@ -31,7 +32,7 @@ public:
     // self-destruction), in the order of game::DamageSource.
     using Causes = std::array<int, 4>;
 
-    RunTally() = default;
+    RunTally();
     RunTally(const RunTally&) = delete;
     RunTally& operator=(const RunTally&) = delete;
     ~RunTally() { Unhook(); }
@@ -64,6 +65,20 @@ private:
         game::DamageSource lastHit = game::DamageSource::Other;
         game::DamageSource death = game::DamageSource::Other;
     };
+    // A unit's own hooks while the tally's wrappers stand in for them. The wrappers name their entry by
+    // index, small enough to be held inside the hook itself.
+    struct Hooked {
+        engine::Ref<game::Entity> unit;
+        const game::Entity* key = nullptr;
+        game::Entity::DamagedEffect hit;
+        game::Entity::OnDieEnter death;
+    };
+    friend struct HitProbe;
+    friend struct DeathProbe;
+    // The nodes of the address map come from blocks of the tally's own, given back and taken again as
+    // units come and go.
+    static engine::BlockRecycler& Blocks();
+
     Watch* Find(const game::Entity& unit);
     uint32_t Add(game::Entity& unit);
     // Frees the watches of units gone since they died.
@@ -76,14 +91,17 @@ private:
     // the list of the living can name them.
     std::vector<Watch> watches;
     std::vector<uint32_t> spare;
-    std::unordered_map<const game::Entity*, uint32_t> watchOf;
+    std::unordered_map<const game::Entity*, uint32_t, std::hash<const game::Entity*>,
+                       std::equal_to<const game::Entity*>,
+                       engine::RecyclingAllocator<std::pair<const game::Entity* const, uint32_t>, &Blocks>>
+        watchOf;
     // The watches of the units alive at the last look: only they can die before the next.
     std::vector<uint32_t> living;
     // Per slot of the manager's registry, the watch of the unit seen there last, plus one (0: none).
     // Most frames every slot holds the unit it held before, and a hint that still names it saves the
     // address lookup.
     std::vector<uint32_t> slotHint;
-    std::vector<engine::Ref<game::Entity>> hooked;
+    std::vector<Hooked> hooked;
     std::vector<Kind> kinds;
     Causes killsBy{};
     bool isDone = false;

@@ -27,14 +27,24 @@ engine::SaveFile& File() {
     return engine::SaveFile::Default();
 }
 
-std::string Address(std::string_view key) {
-    return std::string(Manager::kSaveAddress) + std::string(key);
+// The address of a save key, written into one kept string (valid until the next call): a kind of
+// enemy's brief is looked up on every spawn of it, and that should not cost a heap call each time.
+std::string_view Address(std::string_view key, std::string_view suffix = {}) {
+    static std::string& address = []() -> std::string& {
+        auto* kept = new std::string;
+        kept->reserve(128);
+        return *kept;
+    }();
+    address.assign(Manager::kSaveAddress);
+    address.append(key);
+    address.append(suffix);
+    return address;
 }
 
 // The file can be edited by hand, so a stored count is never trusted to be sane: negative scores
 // or levels would subtract from totals and open nothing.
 int LoadNonNegativeInt(std::string_view key) {
-    const std::string address = Address(key);
+    const std::string_view address = Address(key);
     if (!File().Exists(address)) return 0;
     return std::max(File().LoadInt(address), 0);
 }
@@ -160,11 +170,11 @@ int Manager::TotalHighScore() {
 }
 
 void Manager::SaveEntityClassBrief(EntityClass entityClass) {
-    File().SaveBool(Address(tagnameEntityClassBrief + std::string(EntityClassName(entityClass))), true);
+    File().SaveBool(Address(tagnameEntityClassBrief, EntityClassName(entityClass)), true);
 }
 
 bool Manager::LoadEntityClassBrief(EntityClass entityClass) {
-    const std::string address = Address(tagnameEntityClassBrief + std::string(EntityClassName(entityClass)));
+    const std::string_view address = Address(tagnameEntityClassBrief, EntityClassName(entityClass));
     return File().Exists(address) && File().LoadBool(address);
 }
 

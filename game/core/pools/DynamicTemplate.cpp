@@ -12,6 +12,10 @@ std::shared_ptr<const engine::Template> DynamicTemplate::GetObject() {
     return go;
 }
 
+void DynamicTemplate::LoadAhead() const {
+    if (!go && engine::Resources::Exists(name)) engine::Resources::LoadTemplate(name);
+}
+
 void ReadFields(DynamicTemplate& record, engine::FieldReader& f) {
     f("name", record.name);
 }

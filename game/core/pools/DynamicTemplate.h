@@ -20,6 +20,10 @@ struct DynamicTemplate {
 
     // Null when there is no such template (the resources log it once).
     std::shared_ptr<const engine::Template> GetObject();
+    // Reads the template into the resources' cache when its file is there, so that the first
+    // GetObject in play parses nothing. One that is missing is still found missing when first asked
+    // for, and the template itself is still taken at that first call.
+    void LoadAhead() const;
 };
 
 // Data form: { "name": "Pool/Pawn" }.

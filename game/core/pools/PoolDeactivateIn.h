@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
@@ -34,7 +35,8 @@ public:
     engine::Ref<engine::Object> go;
     // The spawn sound, or none.
     engine::Ref<engine::AudioSource> aud;
-    std::vector<ChildTimer> child;
+    // Read with every pooled unit made in play: the list's memory is recycled.
+    engine::ListVector<ChildTimer> child;
 
 private:
     engine::Routine ReturnIn(float seconds);

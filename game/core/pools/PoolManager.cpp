@@ -1,5 +1,6 @@
 #include "game/core/pools/PoolManager.h"
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
@@ -17,6 +18,11 @@ void PoolManager::OnCreate() {
     Manager::pool = this;
     ReservePoolMemory();
     Sort();
+    // What the level's units are made from and sound like is read now, before play, not when the
+    // first of a kind comes or first fires.
+    for (const DynamicTemplate* shot : {&shellTrajectory, &missile, &sateliteLaser}) shot->LoadAhead();
+    for (const PoolTemplate& record : poolObject) record.dynamicObject.LoadAhead();
+    engine::AudioClip::LoadShortClips();
     for (int i = 0; i < kCount; ++i)
         inst[static_cast<size_t>(i)].Init(
             this, i, [this](TemplatePool& pool, engine::Object* clone) { Init(pool, clone); }, true);

@@ -105,9 +105,11 @@ public:
     bool MoveTo(PivotPose& pose, Entity* other);
     bool MoveTo(PivotPose& pose, glm::vec3 position);
     void MoveForward();
+    void MoveForward(PivotPose& pose);
     // Pushes the velocity along `direction`, caps it at the unit's speed, moves, and lets friction
     // (`mass`) take its share of the velocity and of the vehicle's push.
     void MoveToMass(glm::vec3 direction, float push, float mass);
+    void MoveToMass(PivotPose& pose, glm::vec3 direction, float push, float mass);
     // A vehicle rolling on its momentum.
     void Accel();
     // Full speed while still pushing straight ahead, half otherwise.
@@ -136,6 +138,9 @@ public:
     // Probes the ground under the centre and stands the pivot on it; over a hole it keeps the last
     // height it found.
     void RaycastGround();
+    // The same probe for a pivot whose steps of this frame wait in `pose`, from where its centre will
+    // be once they are written: the height goes into the pose, and the pivot is written once a frame.
+    void RaycastGround(PivotPose& pose);
     // The burrow rim's normal, or straight up.
     glm::vec3 CrawlUpDirection() const;
     // One of the unit's colliders is within `reach` of the target's pivot.

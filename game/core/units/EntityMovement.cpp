@@ -137,17 +137,27 @@ bool Entity::MoveTo(PivotPose& pose, glm::vec3 position) {
 }
 
 void Entity::MoveForward() {
-    engine::Node& pivot = Pivot();
-    pivot.SetPosition(pivot.Position() + pivot.Forward() * speed * engine::Clock::DeltaTime());
+    PivotPose pose(Pivot());
+    MoveForward(pose);
+    pose.Write();
+}
+
+void Entity::MoveForward(PivotPose& pose) {
+    pose.SetPosition(pose.Position() + pose.Forward() * speed * engine::Clock::DeltaTime());
 }
 
 void Entity::MoveToMass(glm::vec3 direction, float push, float mass) {
+    PivotPose pose(Pivot());
+    MoveToMass(pose, direction, push, mass);
+    pose.Write();
+}
+
+void Entity::MoveToMass(PivotPose& pose, glm::vec3 direction, float push, float mass) {
     const float dt = engine::Clock::DeltaTime();
     velocity += direction * push * dt;
     // The cap points the velocity along the push rather than shortening it.
     if (glm::length(velocity) > speed) velocity = direction * speed;
-    engine::Node& pivot = Pivot();
-    pivot.SetPosition(pivot.Position() + velocity * dt);
+    pose.SetPosition(pose.Position() + velocity * dt);
     velocity -= velocity * mass * dt;
     vehicleForward -= vehicleForward * mass * dt;
 }
@@ -166,9 +176,12 @@ float Entity::AccelSpeed() const {
 
 void Entity::Accel() {
     if (IsVelocityPowerNone()) return;
-    MoveToMass(vehicleForward, AccelSpeed(), 1.f);
-    AlignOnGround();
-    RaycastGround();
+    const float push = AccelSpeed();
+    PivotPose pose(Pivot());
+    MoveToMass(pose, vehicleForward, push, 1.f);
+    AlignOnGround(pose);
+    RaycastGround(pose);
+    pose.Write();
 }
 
 // ---- Turning ----
@@ -250,9 +263,16 @@ void Entity::AlignOnGround(PivotPose& pose) {
 }
 
 void Entity::RaycastGround() {
-    engine::Node& pivot = Pivot();
-    const glm::vec3 p = pivot.Position();
-    rayInfo = Manager::RaycastGround(CenterPosition());
+    PivotPose pose(Pivot());
+    RaycastGround(pose);
+    pose.Write();
+}
+
+void Entity::RaycastGround(PivotPose& pose) {
+    const engine::Node* c = center.Get();
+    const glm::vec3 from = c ? pose.ChildPosition(*c) : pose.Position();
+    const glm::vec3 p = pose.Position();
+    rayInfo = Manager::RaycastGround(from);
     float height = p.y;
     if (rayInfo) {
         height = rayInfo.point.y;
@@ -260,7 +280,7 @@ void Entity::RaycastGround() {
     } else if (lastY != 0.f) {
         height = lastY;
     }
-    pivot.SetPosition(glm::vec3(p.x, height, p.z));
+    pose.SetPosition(glm::vec3(p.x, height, p.z));
 }
 
 glm::vec3 Entity::CrawlUpDirection() const {

@@ -65,6 +65,17 @@ public:
         SetRotation(engine::math::LookRotation(dir, glm::vec3(0.f, 1.f, 0.f)));
     }
 
+    // Where `child` will stand once the pose is written. A node directly under a held pose is worked
+    // out now, by the sums it will itself use then, so that a probe from it needs no write before the
+    // pose's last step; any other is written to first and read back (as is any child while nothing
+    // waits to be written).
+    glm::vec3 ChildPosition(const engine::Node& child) {
+        if (isHeld && (isMoved || isTurned) && child.Parent() == &node)
+            return child.PositionUnderRootAt(position, rotation);
+        Write();
+        return child.Position();
+    }
+
     void Write() {
         if (isMoved && isTurned)
             node.SetPositionAndRotation(position, given);

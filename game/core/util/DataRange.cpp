@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/resources/FieldReader.h"
 
 namespace game {
@@ -24,7 +25,8 @@ namespace {
 
 template <class T> void ReadPair(engine::FieldReader& f, std::string_view field, std::array<T, 2>& value) {
     if (!f.Has(field)) return;
-    std::vector<T> pair;
+    // Read with every unit made in play: the list's memory is recycled.
+    engine::ListVector<T> pair;
     f(field, pair);
     if (f.Failed()) return;
     if (pair.size() != 2) {

@@ -123,6 +123,66 @@ TEST_F(ClipPlayerTest, PlayStopsAndRewindsEveryOtherClip) {
     EXPECT_TRUE(p->IsPlaying());
 }
 
+// Play leaves one clip playing, however the others were started before it: by a fade, a fade back to
+// the one in the lead, a handler, by name or by a kept id.
+struct PlayCase {
+    const char* what;
+    // Steps: "P Walk" plays, "I Walk" plays by id, "F Walk" cross-fades over 0.25 s, "S" stops,
+    // "L Walk" makes Walk's crossing of 0.1 s play Bite, a number runs that many frames.
+    std::vector<std::string> steps;
+    const char* playing;
+};
+
+class ClipPlayTest : public ClipPlayerTest, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(ClipPlayTest, LeavesOneClipPlaying) {
+    ClipPlayer* p = Make();
+    ASSERT_NE(p, nullptr);
+    for (const std::string& step : GetParam().steps) {
+        const std::string clip = step.size() > 2 ? step.substr(2) : "";
+        switch (step[0]) {
+        case 'P': EXPECT_TRUE(p->Play(clip)) << step; break;
+        case 'I': EXPECT_TRUE(p->Play(p->IdOf(clip))) << step; break;
+        case 'F': EXPECT_TRUE(p->CrossFade(clip, 0.25f)) << step; break;
+        case 'S': p->Stop(); break;
+        case 'L': p->AddEventListener(clip, 0.1f, [p] { p->Play("Bite"); }); break;
+        default: Frames(std::stoi(step)); break;
+        }
+    }
+    std::string playing;
+    for (const char* clip : {"Walk", "Bite", "Fall"})
+        if (p->IsPlaying(clip)) playing += playing.empty() ? clip : std::string(" ") + clip;
+    EXPECT_EQ(playing, GetParam().playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ClipPlayTest,
+    ::testing::Values(PlayCase{"again", {"P Walk", "3", "P Walk", "3", "P Walk"}, "Walk"},
+                      PlayCase{"after a fade", {"P Walk", "3", "F Fall", "3", "P Walk"}, "Walk"},
+                      PlayCase{"during a fade", {"P Walk", "3", "F Fall", "3"}, "Walk Fall"},
+                      PlayCase{"after a fade back", {"P Walk", "F Fall", "3", "F Walk", "3", "P Walk"}, "Walk"},
+                      PlayCase{"the faded one", {"P Walk", "F Fall", "3", "P Fall"}, "Fall"},
+                      PlayCase{"by id", {"I Walk", "3", "I Bite", "3"}, "Bite"},
+                      PlayCase{"by id after a fade", {"I Walk", "F Fall", "3", "I Walk", "3"}, "Walk"},
+                      PlayCase{"after a stop", {"P Walk", "S", "3", "P Bite"}, "Bite"},
+                      PlayCase{"from a handler", {"L Walk", "P Walk", "10"}, "Bite"},
+                      PlayCase{"after a handler", {"L Walk", "P Walk", "10", "P Walk"}, "Walk"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+TEST_F(ClipPlayerTest, AnIdIsEmptyForAMissingClipAndPlaysNothing) {
+    ClipPlayer* p = Make();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->IdOf("Run"));
+    EXPECT_FALSE(p->Play(p->IdOf("Run")));
+    EXPECT_FALSE(p->Play(engine::ClipId{7}));
+    EXPECT_FALSE(p->IsPlaying());
+}
+
 TEST_F(ClipPlayerTest, ANodeThePlayingClipLeavesAloneGoesBackToRestEachTime) {
     ClipPlayer* p = Make();
     const glm::vec3 headRest = Child("Head").LocalPosition();

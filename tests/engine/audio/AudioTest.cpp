@@ -16,6 +16,7 @@
 #include "engine/core/World.h"
 #include "engine/resources/Resources.h"
 #include "tests/support/WorldFixture.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using engine::Audio;
 using engine::AudioClip;
@@ -325,6 +326,28 @@ TEST_F(AudioTest, ClipLengthsComeFromTheFiles) {
     EXPECT_TRUE(s->IsPlaying());
     Frames(1);
     EXPECT_FALSE(s->IsPlaying());
+}
+
+TEST_F(AudioTest, ShortClipsLoadAheadSoTheirFirstLookUpCostsNoHeapCall) {
+    std::filesystem::create_directories(tempDir / "Bugs" / "Deep");
+    WriteWav(tempDir / "Bugs" / "Pawn Attack Loud.wav", 22050, 1, 11025);
+    WriteWav(tempDir / "Bugs" / "Deep" / "Spit.wav", 48000, 2, 12000);
+    WriteOgg(tempDir / "Battle.ogg", false, 44100, 88200, 0);
+    AudioClip::LoadShortClips();
+
+    const long before = allocations::Count();
+    const AudioClip* attack = AudioClip::Get("Bugs/Pawn Attack Loud");
+    const AudioClip* spit = AudioClip::Get("Bugs/Deep/Spit");
+    EXPECT_EQ(allocations::Count() - before, 0);
+    EXPECT_NEAR(attack->Length(), 0.5, 1e-9);
+    EXPECT_NEAR(spit->Length(), 0.25, 1e-9);
+    EXPECT_EQ(AudioClip::Get("half")->Length(), 0.5) << "a clip defined in code stays as it was";
+
+    // A compressed track is left to what names it: its first look-up reads the file.
+    const long beforeTrack = allocations::Count();
+    EXPECT_NEAR(AudioClip::Get("Battle")->Length(), 2.0, 1e-9);
+    EXPECT_GT(allocations::Count() - beforeTrack, 0);
+    EXPECT_TRUE(FullLog().empty());
 }
 
 TEST_F(AudioTest, SpatializeFadesWithDistanceAndPansByDirection) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -173,6 +174,54 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
+// A node's matrix is its parent's times its own local one, the columns of its rotation scaled and its
+// position last, multiplied out as glm multiplies matrices; its position is that product's last column.
+// Poses with awkward bits: negative zeros, tiny and large values, uneven and zero scales.
+TEST_F(NodeTest, AChainsMatricesArePlainMatrixProductsToTheBit) {
+    const auto local = [](const engine::Node& n) {
+        glm::mat4 m = glm::mat4_cast(n.LocalRotation());
+        m[0] *= n.LocalScale().x;
+        m[1] *= n.LocalScale().y;
+        m[2] *= n.LocalScale().z;
+        m[3] = glm::vec4(n.LocalPosition(), 1.f);
+        return m;
+    };
+    struct Pose {
+        glm::vec3 position;
+        glm::vec3 degrees;
+        glm::vec3 scale;
+    };
+    const Pose poses[] = {
+        {{3.1f, -0.f, 1e-3f}, {10, 40, 5}, {1, 1, 1}},
+        {{-0.f, 0.f, -0.f}, {0, 0, 0}, {1, 1, 1}},
+        {{123.456f, -7.25f, 0.1f}, {-33, 171, 89}, {2, 0.5f, 3}},
+        {{0.3f, 0.7f, -1.9f}, {90, 0, 180}, {0, 1, 1}},
+        {{1e4f, 2e-4f, -5e3f}, {12.5f, -60, 7}, {-1, 1, 0.25f}},
+    };
+    Object* root = World::CreateObject("Root");
+    Object* mid = World::CreateObject("Mid", &root->GetNode());
+    Object* leaf = World::CreateObject("Leaf", &mid->GetNode());
+    const size_t n = std::size(poses);
+    for (size_t i = 0; i < n * n; ++i) {
+        // Every pair of root and middle poses, under a leaf pose that changes along.
+        const size_t at[] = {i % n, i / n, (i + 2) % n};
+        Object* chain[] = {root, mid, leaf};
+        for (size_t k = 0; k < 3; ++k) {
+            const Pose& p = poses[at[k]];
+            chain[k]->GetNode().SetLocalPosition(p.position);
+            chain[k]->GetNode().SetLocalRotation(math::Euler(p.degrees));
+            chain[k]->GetNode().SetLocalScale(p.scale);
+        }
+        const glm::mat4 midWorld = local(root->GetNode()) * local(mid->GetNode());
+        const glm::mat4 leafWorld = midWorld * local(leaf->GetNode());
+        // The leaf's position first, so that its parent's matrix is built on the way.
+        EXPECT_TRUE(SameBits(leaf->GetNode().Position(), glm::vec3(leafWorld[3]))) << i;
+        EXPECT_TRUE(SameBits(mid->GetNode().LocalToWorld(), midWorld)) << i;
+        EXPECT_TRUE(SameBits(leaf->GetNode().LocalToWorld(), leafWorld)) << i;
+        EXPECT_TRUE(SameBits(mid->GetNode().Position(), glm::vec3(midWorld[3]))) << i;
+    }
+}
+
 // A root's matrix keeps the columns its rotation and scale gave while they hold. A root that spent a
 // while under a turned parent holds that parent's columns instead: they are no root's, even though
 // its local rotation and scale have not changed.
@@ -189,6 +238,60 @@ TEST_F(NodeTest, ARootsMatrixIsItsOwnAfterATimeUnderAParent) {
     mover->GetNode().SetPosition({4, 5, 6});
     twin->GetNode().SetPosition({4, 5, 6});
     EXPECT_TRUE(SameBits(mover->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
+}
+
+TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThere) {
+    // A root moved only (its matrix keeps its columns), turned, or scaled unevenly; each time the
+    // position worked out before the move must be the bits the child reads after it.
+    struct Case {
+        const char* what;
+        glm::vec3 position;
+        glm::vec3 euler;
+        glm::vec3 scale;
+    };
+    const Case cases[] = {
+        {"moved only", {14.3f, -2.7f, 8.1f}, {3.f, 20.f, -7.f}, {0.83f, 0.83f, 0.83f}},
+        {"turned", {14.3f, -2.7f, 8.1f}, {-41.f, 163.f, 12.5f}, {0.83f, 0.83f, 0.83f}},
+        {"scaled unevenly", {-0.9f, 5.5f, 31.f}, {17.f, -88.f, 4.f}, {1.7f, 0.4f, 2.25f}},
+    };
+    Object* root = World::CreateObject("Root");
+    Object* child = World::CreateObject("Child");
+    child->GetNode().SetParent(&root->GetNode(), false);
+    child->GetNode().SetLocalPosition({0.3f, 1.1f, -0.45f});
+    root->GetNode().SetPositionAndRotation({1.f, 2.f, 3.f}, math::Euler(3.f, 20.f, -7.f));
+    root->GetNode().SetLocalScale({0.83f, 0.83f, 0.83f});
+    (void)child->GetNode().Position();
+    for (const Case& c : cases) {
+        const glm::quat given = math::Euler(c.euler);
+        root->GetNode().SetLocalScale(c.scale);
+        // The rotation as the root will keep it: normalised.
+        const glm::mat4 before = root->GetNode().LocalToWorld();
+        const glm::vec3 ahead = child->GetNode().PositionUnderRootAt(c.position, glm::normalize(given));
+        const glm::mat4 stillBefore = root->GetNode().LocalToWorld();
+        EXPECT_EQ(std::memcmp(&before, &stillBefore, sizeof before), 0) << c.what << ": not moved yet";
+        root->GetNode().SetPositionAndRotation(c.position, given);
+        const glm::vec3 read = child->GetNode().Position();
+        EXPECT_EQ(std::memcmp(&ahead, &read, sizeof read), 0) << c.what;
+    }
+}
+
+// A child keeps its own matrix's columns while its rotation and scale hold. A child that spent a while
+// as a root, turned there, must not take the columns it kept from before for those of its new turn.
+TEST_F(NodeTest, AChildsMatrixIsItsOwnAfterATimeAsARoot) {
+    Object* parent = World::CreateObject("Parent");
+    parent->GetNode().SetPositionAndRotation({5, 0, 0}, math::Euler(0, 90, 30));
+    Object* part = World::CreateObject("Part", &parent->GetNode());
+    Object* twin = World::CreateObject("Twin", &parent->GetNode());
+    for (Object* o : {part, twin}) o->GetNode().SetLocalRotation(math::Euler(10, 20, 0));
+    (void)part->GetNode().LocalToWorld();
+    part->GetNode().SetParent(nullptr, false);
+    part->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
+    (void)part->GetNode().LocalToWorld();
+    part->GetNode().SetParent(&parent->GetNode(), false);
+    twin->GetNode().SetLocalRotation(math::Euler(-40, 5, 60));
+    for (Object* o : {part, twin}) o->GetNode().SetLocalPosition({1, 2, 3});
+    EXPECT_TRUE(SameBits(part->GetNode().LocalToWorld(), twin->GetNode().LocalToWorld()));
+    EXPECT_TRUE(SameBits(part->GetNode().Position(), twin->GetNode().Position()));
 }
 
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {

@@ -127,6 +127,33 @@ TEST_F(RoutineTest, DueRoutinesResumeInStartOrder) {
     EXPECT_EQ(trace, (std::vector<std::string>{"0", "2", "1", "3"}));
 }
 
+// Ended and stopped routines leave the list while others wait on; each must keep its own time, and
+// routines started by a resumed one (enough to move the list) wait for theirs.
+TEST_F(RoutineTest, EachRoutineKeepsItsOwnWaitAsTheListChanges) {
+    auto note = [](std::vector<std::string>& t, std::string name, float seconds) -> Routine {
+        co_await Seconds(seconds);
+        t.push_back(name + " " + std::to_string(Clock::FrameCount()));
+    };
+    auto late = World::StartRoutine(owner, note(trace, "stopped", 2.f));
+    World::StartRoutine(owner, note(trace, "first", 0.05f));
+    World::StartRoutine(owner, note(trace, "half", 0.5f));
+    World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self, auto make) -> Routine {
+        co_await Seconds(0.1f);
+        for (int i = 0; i < 40; ++i) World::StartRoutine(self, make(t, "late" + std::to_string(i), 1.f + 0.1f * i));
+    }(trace, owner, note));
+    World::StartRoutine(owner, note(trace, "quarter", 0.25f));
+    World::RunFrames(2);
+    World::StopRoutine(late);
+    World::RunFrames(400);
+    // 1/60 s frames: 0.05 s is frame 3, 0.25 s frame 15, 0.5 s frame 30; the late ones start at frame 6.
+    ASSERT_EQ(trace.size(), 43u);
+    EXPECT_EQ(trace[0], "first 3");
+    EXPECT_EQ(trace[1], "quarter 15");
+    EXPECT_EQ(trace[2], "half 30");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(trace[3 + i], "late" + std::to_string(i) + " " + std::to_string(6 + 60 + 6 * i)) << i;
+}
+
 TEST_F(RoutineTest, StepThatDeactivatesItsOwnerRunsOnToItsNextWait) {
     World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
         co_await NextFrame();

@@ -94,6 +94,24 @@ TEST_F(ColliderQueryTest, EveryColliderOnAnObjectFollowsItsMoves) {
     }
 }
 
+TEST_F(ColliderQueryTest, ResizedColliderFollowsLaterMoves) {
+    // A new size makes a new shape: the moves after it must reach that one, never the one it replaced.
+    Object* o = MakeBox("Crate", {0, 0, 5});
+    auto* box = o->GetComponent<BoxCollider>();
+    box->SetSize(glm::vec3(6.f));
+    const struct {
+        float z;
+        glm::vec3 size;
+    } steps[] = {{20.f, glm::vec3(6.f)}, {40.f, glm::vec3(6.f)}, {40.f, glm::vec3(10.f)}, {12.f, glm::vec3(10.f)}};
+    for (const auto& s : steps) {
+        if (s.size != box->size) box->SetSize(s.size);
+        o->GetNode().SetPosition({0, 0, s.z});
+        RayHit hit = CastForward(Layers::Mask("Bug"));
+        ASSERT_TRUE(hit) << "at z " << s.z;
+        EXPECT_NEAR(hit.point.z, s.z - 0.5f * s.size.z, 0.02f) << "at z " << s.z;
+    }
+}
+
 TEST_F(ColliderQueryTest, ChildColliderFollowsItsParent) {
     Object* unit = World::CreateObject("Unit");
     Object* part = World::CreateObject("WeakSpot", &unit->GetNode());

@@ -103,10 +103,8 @@ TEST_F(RenderMaterialTest, AnOwnCopyDroppedLeavesItsMemoryForTheNextCopy) {
         EXPECT_EQ(own->GetFloat("_Glow"), 2.f);
         EXPECT_EQ(own->Name(), ring->Name());
     }
-    if (BlockRecycler::kIsRecycling) {
-        // The name is a string of its own in each copy; nothing else reaches the heap.
-        EXPECT_EQ(allocations::Count() - before, 5);
-    }
+    // Nothing of a copy reaches the heap, its name included.
+    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
     EXPECT_EQ(ring->GetColor("_TintColor"), glm::vec4(1, 0, 0, 1));
 }
 

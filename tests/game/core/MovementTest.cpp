@@ -451,6 +451,74 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
     }
 }
 
+TEST_F(MovementTest, AGroundProbeTakenOnAPoseLeavesTheUnitBitForBitAsOneAfterTheWrite) {
+    // The probe starts from the centre: a child of the pivot, one further down, none at all, or a
+    // child of a pivot carried under a holder. The pivot is scaled, so the centre's height is too.
+    enum class Centre { Child, Grandchild, None };
+    struct Case {
+        const char* what;
+        Centre centre;
+        bool isCarried;
+    };
+    const Case cases[] = {
+        {"a child", Centre::Child, false},
+        {"a grandchild", Centre::Grandchild, false},
+        {"no centre", Centre::None, false},
+        {"carried, a child", Centre::Child, true},
+    };
+    Slope();
+    Frames(1);
+    for (const Case& c : cases) {
+        Entity* units[2];
+        for (Entity*& u : units) {
+            u = Unit({-20.f, 0.f, 3.f}, 0.f, 9.1f);
+            u->smoothAlign = true;
+            u->alignSpeed = 40;
+            u->t->SetLocalScale({0.83f, 0.83f, 0.83f});
+            engine::Node* holder = u->t;
+            for (int depth = c.centre == Centre::Grandchild ? 2 : c.centre == Centre::Child ? 1 : 0;
+                 depth > 0; --depth) {
+                engine::Node& n = World::CreateObject("Centre")->GetNode();
+                n.SetParent(holder, false);
+                n.SetLocalPosition({0.3f, 1.1f, -0.45f});
+                holder = &n;
+            }
+            if (holder != u->t) u->center = holder;
+            if (!c.isCarried) continue;
+            engine::Node& carrier = World::CreateObject("Holder")->GetNode();
+            carrier.SetPositionAndRotation({3.f, 1.f, -4.f}, engine::math::Euler(10.f, 37.f, 5.f));
+            u->t->SetParent(&carrier, true);
+        }
+        const glm::vec3 goal(30.f, 0.f, -9.f);
+        for (int frame = 0; frame < 4; ++frame) {
+            game::PivotPose written(units[0]->Pivot());
+            units[0]->LookAt(written, goal);
+            units[0]->MoveTo(written, goal);
+            units[0]->AlignOnGround(written);
+            written.Write();
+            units[0]->RaycastGround();
+
+            game::PivotPose held(units[1]->Pivot());
+            units[1]->LookAt(held, goal);
+            units[1]->MoveTo(held, goal);
+            units[1]->AlignOnGround(held);
+            units[1]->RaycastGround(held);
+            held.Write();
+
+            const Entity& a = *units[0];
+            const Entity& b = *units[1];
+            ASSERT_TRUE(a.rayInfo) << c.what << ": the slope is under it";
+            const glm::vec3 p0 = a.t->Position(), p1 = b.t->Position();
+            const glm::quat q0 = a.t->Rotation(), q1 = b.t->Rotation();
+            EXPECT_EQ(std::memcmp(&p0, &p1, sizeof p0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(&q0, &q1, sizeof q0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(&a.rayInfo.point, &b.rayInfo.point, sizeof p0), 0) << c.what << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(&a.rayInfo.normal, &b.rayInfo.normal, sizeof p0), 0) << c.what;
+            EXPECT_EQ(a.lastY, b.lastY) << c.what;
+        }
+    }
+}
+
 TEST_F(MovementTest, OverAHoleTheLastGroundHeightStaysAndTheUnitDoesNotTilt) {
     Slope();
     Entity* unit = Unit({10.f, 0.f, 0.f});

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/BlockRecycler.h"
+#include "engine/core/Names.h"
+#include "engine/core/World.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
+#include "tests/engine/resources/ResourceTestSupport.h"
+#include "tools/allocations/AllocationCounter.h"
+
+namespace restest {
+
+// A component with a text field read from data, as a sound source names its clip.
+struct ResBeacon : engine::Component {
+    engine::KeptText signal;
+};
+IRONHULL_REGISTER_COMPONENT(ResBeacon, [](ResBeacon& c, FieldReader& f) { f("signal", c.signal); });
+
+} // namespace restest
+
+namespace {
+
+using engine::Object;
+using engine::Resources;
+using engine::World;
+
+class InstanceMemoryTest : public restest::ResourceFixture {};
+
+constexpr const char* kSignal = "a call sign far too long for a string's own buffer";
+
+// Units are made and destroyed all through play (a pool's first spawns, shots, radar rings). Once a few
+// have been made, another costs no heap call: its names and text fields longer than a string's own
+// buffer, its colliders' records, its particle buffer and its lists all reuse what earlier ones left.
+TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
+    WriteTemplate("Walker", std::string(R"({ "name": "Long-range armoured walker", "components": [
+        { "type": "ResBeacon", "signal": ")") + kSignal + R"(" },
+        { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
+        { "type": "ParticleSystem", "maxParticles": 300, "material": { "shader": "additive" } } ],
+      "children": [ { "name": "Left sensor housing, upper", "components": [
+        { "type": "SphereCollider", "radius": 0.25 },
+        { "type": "LineRenderer", "positions": [[0, 0, 0], [0, 1, 0]] } ] } ] })");
+    const std::shared_ptr<const engine::Template> walker = Resources::LoadTemplate("Walker");
+    ASSERT_NE(walker, nullptr);
+
+    int made = 0;
+    const auto round = [&] {
+        Object* a = Resources::Instantiate(*walker);
+        Object* b = Resources::Instantiate(*walker);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->Name(), "Long-range armoured walker(Clone)");
+        EXPECT_EQ(b->Name(), a->Name());
+        ASSERT_NE(a->GetNode().Find("Left sensor housing, upper"), nullptr);
+        EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->signal, kSignal);
+        engine::ParticleSystem* sparks = a->GetComponent<engine::ParticleSystem>();
+        ASSERT_NE(sparks, nullptr);
+        sparks->Emit(250);
+        Frames(1);
+        EXPECT_EQ(sparks->ParticleCount(), 250);
+        World::Destroy(a);
+        Frames(1);
+        World::Destroy(b);
+        Frames(1);
+        made += 2;
+    };
+    // Past the first sweep of the table of instances, whose growth before it is a first of a kind.
+    for (int warm = 0; warm < 150; ++warm) round();
+
+    const long before = allocations::Count();
+    for (int i = 0; i < 10; ++i) round();
+    // The sanitizer build hands every recycled block back to the heap.
+    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    EXPECT_EQ(made, 320);
+}
+
+// Objects of one name share its kept copy: renaming one must leave the others as they were.
+TEST_F(InstanceMemoryTest, RenamingOneOfSeveralObjectsOfOneNameLeavesTheRest) {
+    Object* first = World::CreateObject("Forward observation post, east");
+    Object* second = World::CreateObject(std::string("Forward observation post, ") + "east");
+    second->SetName("Forward observation post, west");
+    EXPECT_EQ(first->Name(), "Forward observation post, east");
+    EXPECT_EQ(second->Name(), "Forward observation post, west");
+    EXPECT_EQ(World::FindByName("Forward observation post, west"), second);
+    EXPECT_EQ(World::FindByName("Forward observation post, east"), first);
+}
+
+} // namespace
