@@ -24,7 +24,7 @@ void Reserve(engine::BlockRecycler& recycler, std::initializer_list<Blocks> peak
 } // namespace
 
 void ReservePoolMemory() {
-    Reserve(engine::ObjectBlocks(), {{384, 3234}});
+    Reserve(engine::ObjectBlocks(), {{448, 3240}});
     Reserve(engine::ComponentBlocks(), {{64, 256},
                                         {128, 1792},
                                         {192, 2125},
@@ -34,7 +34,7 @@ void ReservePoolMemory() {
                                         {448, 36},
                                         {576, 28},
                                         {704, 115},
-                                        {832, 152}});
+                                        {896, 144}});
     Reserve(engine::ListBlocks(), {{64, 6912},
                                    {128, 640},
                                    {192, 85},
