@@ -465,7 +465,8 @@ struct ExactQuery {
         BulletResult result;
         SetFilter(result, mask);
         // Ground rays, straight down the mesh, skip Bullet's walk of its tree for the same answer.
-        if (!c.mesh || !CastMeshRay(from, to, c.object, c.meshWorldToObject, *c.mesh, result)) {
+        if (!c.mesh ||
+            !CastMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, result)) {
             btTransform fromTransform, toTransform;
             fromTransform.setIdentity();
             fromTransform.setOrigin(from);

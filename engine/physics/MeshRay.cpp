@@ -7,6 +7,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -32,7 +33,9 @@ struct Axis {
     int base = 0, width = 1, cells = 1;
 
     int Lower(int k) const { return k == 0 ? 0 : base + k * width; }
-    int Upper(int k) const { return k == cells - 1 ? kQuantizedTop : base + (k + 1) * width - 1 + MeshRayGrid::kReach; }
+    int Upper(int k) const {
+        return k == cells - 1 ? kQuantizedTop : base + (k + 1) * width - 1 + MeshRayGrid::kReach;
+    }
     int CellOf(int q) const { return q < base ? 0 : std::min((q - base) / width, cells - 1); }
     // The cells whose range a leaf spanning [lo, hi] overlaps: a run, since the ranges move up with k.
     // Found from a guess by the cell width, then stepped to the exact ends.
@@ -154,7 +157,7 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     PHY_ScalarType type, indexType;
     const unsigned char* indices;
     data->getLockedReadOnlyVertexIndexBase(&vertices, vertexCount, type, stride, &indices, indexStride,
-                                            triangleCount, indexType, 0);
+                                           triangleCount, indexType, 0);
     data->unLockReadOnlyVertexBase(0);
     if (type != PHY_FLOAT || indexType != PHY_INTEGER) return;
 
@@ -232,7 +235,8 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
     // In node order, the order of Bullet's walk, so that ties between triangles go the same way.
     for (int i = 0; i < count; ++i)
-        if (nodes[i].isLeafNode()) forEachCell(nodes[i], [&](size_t cell) { cellLeaves[fill[cell]++] = nodes[i]; });
+        if (nodes[i].isLeafNode())
+            forEachCell(nodes[i], [&](size_t cell) { cellLeaves[fill[cell]++] = nodes[i]; });
 
     tree = bvh;
     cellsX = x.cells;
@@ -250,8 +254,81 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     }
 }
 
+// On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
+// ones on the diagonal and +-0 elsewhere, so each coordinate of `worldToObject * p` is
+// ((p_a + 0 p_b) + 0 p_c) + o_a. With every coordinate of p finite the products are zeros, and adding zeros
+// to p_a changes nothing unless p_a is itself a zero; then the sum is some zero, and adding o_a gives
+// o_a, as p_a + o_a does, unless o_a is a zero too. So wherever p_a + o_a is not zero (and p is finite),
+// it is the full transform's float, and the same division by the scale gives the same quotient. Checked
+// on the quotients: a finite quotient by a finite scale has a finite dividend, so finite p_a and o_a, and
+// one that is not zero has a dividend that is not zero (an infinite or NaN scale leaves a zero or a NaN,
+// which fails the check).
+//
+// Then the direction: equal finite floats differ by +0, so it is (+0, dy, +0), and its squared length
+// (+0 + dy dy) + +0 is dy dy; normalised by one over its root, x and z stay +0 and take BT_LARGE_FLOAT
+// for inverses, and its dot with the ray is (+0 + y dy) + +0. A ray too short to normalise, where
+// safeNormalize falls back to (1, 0, 0), and any ray the check turns away take the full set-up.
+namespace {
+
+// Less one, the magnitude's bits of a float that is finite and not zero lie below those of the largest
+// float; zero wraps round to the top.
+uint32_t PlainBits(btScalar v) {
+    return (std::bit_cast<uint32_t>(v) & 0x7fffffffu) - 1u;
+}
+constexpr uint32_t kPlainBound = 0x7f7fffffu;
+
+[[gnu::always_inline]] inline bool SetUpRay(const btVector3& from, const btVector3& to,
+                                            const btTransform& worldToObject, bool isUnturned,
+                                            const btVector3& scale, VerticalRay& ray) {
+    if (isUnturned) {
+        const btVector3& origin = worldToObject.getOrigin();
+        const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
+                       sz = (from.z() + origin.z()) / scale.z();
+        const btScalar tx = (to.x() + origin.x()) / scale.x(), ty = (to.y() + origin.y()) / scale.y(),
+                       tz = (to.z() + origin.z()) / scale.z();
+        if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
+                      PlainBits(tz)}) < kPlainBound) {
+            // Neither zeros nor NaNs: equal floats are equal bits.
+            if (((std::bit_cast<uint32_t>(sx) ^ std::bit_cast<uint32_t>(tx)) |
+                 (std::bit_cast<uint32_t>(sz) ^ std::bit_cast<uint32_t>(tz))) != 0)
+                return false;
+            const btScalar dy = ty - sy;
+            const btScalar lengthSquared = dy * dy;
+            if (lengthSquared >= SIMD_EPSILON * SIMD_EPSILON) {
+                ray.source.setValue(sx, sy, sz);
+                ray.target.setValue(tx, ty, tz);
+                const btScalar y = dy * (btScalar(1.0) / btSqrt(lengthSquared));
+                ray.inverseDirection.setValue(btScalar(BT_LARGE_FLOAT),
+                                              y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT)
+                                                                 : btScalar(1.0) / y,
+                                              btScalar(BT_LARGE_FLOAT));
+                ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+                return true;
+            }
+        }
+    }
+    ray.source = (worldToObject * from) / scale;
+    ray.target = (worldToObject * to) / scale;
+    if (ray.source.x() != ray.target.x() || ray.source.z() != ray.target.z()) return false;
+    btVector3 direction = ray.target - ray.source;
+    direction.safeNormalize();
+    ray.lambdaMax = direction.dot(ray.target - ray.source);
+    for (int a = 0; a < 3; ++a)
+        direction[a] =
+            direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
+    ray.inverseDirection = direction;
+    return true;
+}
+
+} // namespace
+
+bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransform& worldToObject,
+                      bool isUnturned, const btVector3& scale, VerticalRay& ray) {
+    return SetUpRay(from, to, worldToObject, isUnturned, scale, ray);
+}
+
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result) {
     const MeshRayGrid& grid = mesh.rays;
     const btCollisionShape* shape = object.getCollisionShape();
@@ -259,22 +336,15 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
     if (scaled->getChildShape() != mesh.tree.get()) return false;
 
-    // The ray in the mesh's unscaled frame, as Bullet's ray test puts it there.
     const btVector3 scale = scaled->getLocalScaling();
-    const btVector3 source = (worldToObject * from) / scale;
-    const btVector3 target = (worldToObject * to) / scale;
-    if (source.x() != target.x() || source.z() != target.z()) return false;
-
-    // The walk's own set-up of the ray: its direction turned into inverses, and its quantized box.
-    const btQuantizedBvh& tree = *grid.tree;
-    btVector3 direction = target - source;
-    direction.safeNormalize();
-    const btScalar lambdaMax = direction.dot(target - source);
-    for (int a = 0; a < 3; ++a)
-        direction[a] = direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray)) return false;
+    const btVector3 &source = ray.source, &target = ray.target, &direction = ray.inverseDirection;
+    const btScalar lambdaMax = ray.lambdaMax;
     // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
     // fell back to (1, 0, 0) for a ray too short to normalise; their inverses, BT_LARGE_FLOAT or 1, are
     // never negative. Known here, the box test picks its x and z bounds without looking.
+    const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
     btVector3 rayMin = source, rayMax = source;

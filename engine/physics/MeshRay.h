@@ -19,8 +19,8 @@ struct MeshGeometry;
 // What Bullet's triangle test (btTriangleRaycastCallback::processTriangle) makes of a triangle before it
 // looks at the ray, made once: the same float steps from the same corners give the same bits.
 struct TrianglePlane {
-    btVector3 normal;     // (c1 - c0) x (c2 - c0), not unit
-    btVector3 unitNormal; // normal times one over its length, as Bullet's normalize makes it
+    btVector3 normal;       // (c1 - c0) x (c2 - c0), not unit
+    btVector3 unitNormal;   // normal times one over its length, as Bullet's normalize makes it
     btScalar distance = 0;  // c0 . normal
     btScalar tolerance = 0; // how far below zero an edge's value may go: -1e-4 |normal|^2
 };
@@ -107,13 +107,25 @@ struct MeshRayGrid {
     return true;
 }
 
+// A ray as Bullet's walk sets it up in a mesh's unscaled frame: its ends there, its direction's inverses
+// (BT_LARGE_FLOAT for a zero) and its length along that direction.
+struct VerticalRay {
+    btVector3 source, target, inverseDirection;
+    btScalar lambdaMax = 0;
+};
+
+// False when the ray is not vertical in the mesh's frame. `isUnturned` (the rotation `worldToObject` was
+// made from is (1, +-0, +-0, +-0)) lets it take a shorter way to the same floats.
+bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransform& worldToObject,
+                      bool isUnturned, const btVector3& scale, VerticalRay& ray);
+
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
 // same effect on `result`, answered from the mesh's grid. `worldToObject` is
 // `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
-// ray make it again. False, with `result` untouched, when the ray is not one the grid can answer; the
-// caller then asks Bullet.
+// ray make it again; `isUnturned` as for SetUpVerticalRay. False, with `result` untouched, when the ray is
+// not one the grid can answer; the caller then asks Bullet.
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const btTransform& worldToObject, const MeshGeometry& mesh,
+                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result);
 
 } // namespace engine::collision

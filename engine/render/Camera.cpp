@@ -77,19 +77,22 @@ const Camera::Projection& Camera::CurrentProjection() const {
     Projection& p = projected;
     const uint64_t version = n.Version();
     const glm::ivec2 size = TargetSize();
-    if (p.isSet && p.nodeVersion == version && p.targetSize == size && p.rect == rect &&
-        p.fieldOfView == fieldOfView && p.orthographicSize == orthographicSize && p.nearClip == nearClip &&
-        p.farClip == farClip && p.isOrthographic == isOrthographic)
-        return p;
+    const bool isLensKept = p.isSet && p.targetSize == size && p.rect == rect && p.fieldOfView == fieldOfView &&
+                            p.orthographicSize == orthographicSize && p.nearClip == nearClip &&
+                            p.farClip == farClip && p.isOrthographic == isOrthographic;
+    if (isLensKept && p.nodeVersion == version) return p;
+    // A camera that only moved (the rig follows the tank every frame) keeps its lens: the projection is
+    // made from the fields and the target's size alone.
     p.view = ViewMatrix();
-    p.projection = ProjectionMatrix();
-    p.aspect = Aspect();
     p.position = n.Position();
     p.right = n.Right();
     p.up = n.Up();
     p.forward = n.Forward();
-    p.tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.f)) * 0.5f);
     p.nodeVersion = version;
+    if (isLensKept) return p;
+    p.projection = ProjectionMatrix();
+    p.aspect = Aspect();
+    p.tanHalf = std::tan(glm::radians(std::clamp(fieldOfView, 0.01f, 179.f)) * 0.5f);
     p.targetSize = size;
     p.rect = rect;
     p.fieldOfView = fieldOfView;

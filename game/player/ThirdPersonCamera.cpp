@@ -179,13 +179,20 @@ void ThirdPersonCamera::SetMovingDirection() {
 glm::vec3 ThirdPersonCamera::KeyboardDirection() const {
     using engine::Input;
     using engine::Key;
-    const glm::vec3 forward = Manager::Vector2D(t->Forward());
-    const glm::vec3 right = Manager::Vector2D(t->Right());
+    const bool isAhead = Input::GetKey(Key::W), isBack = Input::GetKey(Key::S);
+    const bool isRight = Input::GetKey(Key::D), isLeft = Input::GetKey(Key::A);
+    // An axis is read only while one of its keys is held: most frames hold none or only one pair.
     glm::vec3 heading(0.f);
-    if (Input::GetKey(Key::W)) heading += forward;
-    if (Input::GetKey(Key::S)) heading -= forward;
-    if (Input::GetKey(Key::D)) heading += right;
-    if (Input::GetKey(Key::A)) heading -= right;
+    if (isAhead || isBack) {
+        const glm::vec3 forward = Manager::Vector2D(t->Forward());
+        if (isAhead) heading += forward;
+        if (isBack) heading -= forward;
+    }
+    if (isRight || isLeft) {
+        const glm::vec3 right = Manager::Vector2D(t->Right());
+        if (isRight) heading += right;
+        if (isLeft) heading -= right;
+    }
     return heading;
 }
 

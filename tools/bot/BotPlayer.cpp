@@ -49,7 +49,10 @@ const ScreenState::Threat* NearestThreat(const ScreenState& screen) {
     const ScreenState::Threat* reachable = nullptr;
     for (const ScreenState::Threat& t : screen.threats) {
         if (!nearest || t.distance < nearest->distance) nearest = &t;
-        if ((!reachable || t.distance < reachable->distance) && t.Elevation() < kReachableElevation) reachable = &t;
+        // One at or below the view's height is within reach whatever its distance: its elevation is
+        // not above zero, so it is worked out only for those above.
+        if ((!reachable || t.distance < reachable->distance) && (t.rise <= 0.f || t.Elevation() < kReachableElevation))
+            reachable = &t;
     }
     return reachable ? reachable : nearest;
 }

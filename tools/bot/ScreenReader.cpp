@@ -111,10 +111,13 @@ void ScreenReader::Read(ScreenState& s) {
     s.elevation = rig->Elevation();
     // Nothing moves while the screen is read.
     const glm::vec3 eye = view.Position();
+    // Enemies of the tank, so none while it is gone; what is asked of the tank is asked once.
     const game::Entity* user = m->user.Get();
+    if (!user || user->IsDestroyed()) return;
+    const game::Faction side = user->faction;
     for (const engine::Ref<game::Entity>& slot : m->UsedEntitySlots()) {
         const game::Entity* e = slot.Get();
-        if (!e || !e->isAlive || !e->isGrounded || !game::Manager::IsTargetEnemy(e, user)) continue;
+        if (!e || !e->isAlive || !e->isGrounded || e->IsDestroyed() || e->isNeutral || e->faction == side) continue;
         ScreenState::Threat t;
         const glm::vec3 at = e->CenterPosition();
         t.seenAt = at;

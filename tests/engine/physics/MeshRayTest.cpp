@@ -31,10 +31,12 @@ struct PlacedMesh {
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btScaledBvhTriangleMeshShape> shape;
     btCollisionObject object;
+    // As the collision world tells it, for the ray's shorter set-up.
+    bool isUnturned = false;
 
     PlacedMesh(std::shared_ptr<const MeshGeometry> geometry, glm::vec3 position, glm::quat rotation,
                glm::vec3 scale)
-        : mesh(std::move(geometry)) {
+        : mesh(std::move(geometry)), isUnturned(rotation == glm::quat(1.f, 0.f, 0.f, 0.f)) {
         shape = std::make_unique<btScaledBvhTriangleMeshShape>(mesh->tree.get(), ToBt(scale));
         object.setCollisionShape(shape.get());
         object.setWorldTransform(
@@ -47,7 +49,8 @@ struct PlacedMesh {
 
 std::shared_ptr<const MeshGeometry> Geometry(const std::vector<glm::vec3>& vertices,
                                              const std::vector<uint32_t>& indices) {
-    return MeshGeometry::Make(std::vector<glm::vec3>(vertices), std::vector<int>(indices.begin(), indices.end()));
+    return MeshGeometry::Make(std::vector<glm::vec3>(vertices),
+                              std::vector<int>(indices.begin(), indices.end()));
 }
 
 struct Ray {
@@ -82,23 +85,25 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
     btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(&m.object), m.shape.get(),
                                     m.object.getWorldTransform(), bullet);
     Answer answer;
-    answer.isGrid =
-        CastMeshRay(ray.from, ray.to, m.object, m.object.getWorldTransform().inverse(), *m.mesh, grid);
+    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, m.object.getWorldTransform().inverse(),
+                                m.isUnturned, *m.mesh, grid);
     if (!answer.isGrid) {
         // Untouched, for Bullet to answer.
         answer.isSame = !grid.hasHit() && grid.m_closestHitFraction == ray.startFraction;
         EXPECT_TRUE(answer.isSame) << what << ": the grid declined the ray but changed the result";
         return answer;
     }
-    answer.isSame = bullet.m_collisionObject == grid.m_collisionObject && SameBits(bullet.fraction, grid.fraction) &&
-                    std::memcmp(&bullet.m_closestHitFraction, &grid.m_closestHitFraction, sizeof(btScalar)) == 0 &&
-                    SameBits(bullet.normal.x, grid.normal.x) && SameBits(bullet.normal.y, grid.normal.y) &&
-                    SameBits(bullet.normal.z, grid.normal.z);
+    answer.isSame =
+        bullet.m_collisionObject == grid.m_collisionObject && SameBits(bullet.fraction, grid.fraction) &&
+        std::memcmp(&bullet.m_closestHitFraction, &grid.m_closestHitFraction, sizeof(btScalar)) == 0 &&
+        SameBits(bullet.normal.x, grid.normal.x) && SameBits(bullet.normal.y, grid.normal.y) &&
+        SameBits(bullet.normal.z, grid.normal.z);
     EXPECT_TRUE(answer.isSame) << what << ": from (" << ray.from.x() << ", " << ray.from.y() << ", "
-                               << ray.from.z() << ") to y " << ray.to.y() << ": Bullet " << bullet.hasHit() << " "
-                               << bullet.fraction << " n (" << bullet.normal.x << ", " << bullet.normal.y << ", "
-                               << bullet.normal.z << "), grid " << grid.hasHit() << " " << grid.fraction << " n ("
-                               << grid.normal.x << ", " << grid.normal.y << ", " << grid.normal.z << ")";
+                               << ray.from.z() << ") to y " << ray.to.y() << ": Bullet " << bullet.hasHit()
+                               << " " << bullet.fraction << " n (" << bullet.normal.x << ", "
+                               << bullet.normal.y << ", " << bullet.normal.z << "), grid " << grid.hasHit()
+                               << " " << grid.fraction << " n (" << grid.normal.x << ", " << grid.normal.y
+                               << ", " << grid.normal.z << ")";
     return answer;
 }
 
@@ -145,7 +150,8 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
             const btVector3 &a = record.corners[e], &b = record.corners[(e + 1) % 3];
             // Only the edge whose line runs through both corners at the checked distance.
             const double reach = beyond[2] - beyond[0] * a.x() - beyond[1] * a.z();
-            if (std::abs(beyond[2] - beyond[0] * b.x() - beyond[1] * b.z() - reach) > 1e-9 * (1 + reach)) continue;
+            if (std::abs(beyond[2] - beyond[0] * b.x() - beyond[1] * b.z() - reach) > 1e-9 * (1 + reach))
+                continue;
             for (double along : {0.0, 0.5, 1.0})
                 for (double f : {0.0, 1e-7, 0.5, 0.999, 1.0, 1.001, 2.0})
                     for (double out : {1.0, -1.0}) {
@@ -155,14 +161,16 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
                         // And a float step either side of the exact place.
                         if (f == 1.0)
                             for (float step : {-1.f, 1.f})
-                                columns.emplace_back(std::nextafter(static_cast<float>(x), static_cast<float>(x) + step), 0,
-                                                     std::nextafter(static_cast<float>(z), static_cast<float>(z) + step));
+                                columns.emplace_back(
+                                    std::nextafter(static_cast<float>(x), static_cast<float>(x) + step), 0,
+                                    std::nextafter(static_cast<float>(z), static_cast<float>(z) + step));
                     }
         }
     }
     for (int k = 0; k <= std::max(grid.cellsX, grid.cellsZ); ++k) {
         const unsigned short q = static_cast<unsigned short>(std::min(65535, grid.baseX + k * grid.width));
-        const unsigned short border[3] = {q, q, static_cast<unsigned short>(std::min(65535, grid.baseZ + k * grid.width))};
+        const unsigned short border[3] = {
+            q, q, static_cast<unsigned short>(std::min(65535, grid.baseZ + k * grid.width))};
         const btVector3 p = grid.tree->unQuantize(border);
         for (float step : {-1.f, 0.f, 1.f}) {
             const float x = std::nextafter(p.x(), p.x() + step), z = std::nextafter(p.z(), p.z() + step);
@@ -175,7 +183,8 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
     std::uniform_real_distribution<float> along(0.f, 1.f);
     for (int i = 0; i < 200; ++i) {
         const float u = along(rng) * 1.1f - 0.05f, w = along(rng) * 1.1f - 0.05f;
-        columns.emplace_back(local0.x() + (local1.x() - local0.x()) * u, 0, local0.z() + (local1.z() - local0.z()) * w);
+        columns.emplace_back(local0.x() + (local1.x() - local0.x()) * u, 0,
+                             local0.z() + (local1.z() - local0.z()) * w);
     }
 
     std::vector<Ray> rays;
@@ -204,6 +213,10 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
         // Columns in the mesh's own frame land on it unrounded.
         {"in place", {0.f, 0.f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.f, 1.f}},
         {"unturned", {400.f, 0.f, -200.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.6f, 1.f}},
+        // Unturned with zeros of either sign, in the rotation and the place: the shorter set-up must give
+        // the full transform's floats, signs of zero included.
+        {"unturned, negative zeros", {-0.f, -0.f, -0.f}, glm::quat(1.f, -0.f, -0.f, -0.f), {1.f, 1.6f, 1.f}},
+        {"unturned, mixed zeros", {0.f, -0.f, 12.5f}, glm::quat(1.f, -0.f, 0.f, -0.f), {-1.f, 1.f, 0.5f}},
         {"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}},
         {"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}},
     };
@@ -234,7 +247,8 @@ TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
     std::vector<uint32_t> idx;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
-            v.emplace_back(static_cast<float>(i), 0.25f * static_cast<float>((i * 3 + j * 5) % 4), static_cast<float>(j));
+            v.emplace_back(static_cast<float>(i), 0.25f * static_cast<float>((i * 3 + j * 5) % 4),
+                           static_cast<float>(j));
     for (uint32_t j = 0; j < 3; ++j)
         for (uint32_t i = 0; i < 3; ++i) {
             const uint32_t k = i + 4 * j;
@@ -249,7 +263,8 @@ TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
     for (uint32_t s = 0; s < 6; ++s)
         idx.insert(idx.end(), {centre, centre + 1 + s, centre + 1 + (s + 1) % 6});
     const auto flat = static_cast<uint32_t>(v.size());
-    v.insert(v.end(), {{0.f, 2.f, 4.f}, {3.f, 2.f, 4.f}, {0.f, 2.1f, 6.f}, {1.f, 2.025f, 4.f}, {3.f, 2.05f, 5.f}});
+    v.insert(v.end(),
+             {{0.f, 2.f, 4.f}, {3.f, 2.f, 4.f}, {0.f, 2.1f, 6.f}, {1.f, 2.025f, 4.f}, {3.f, 2.05f, 5.f}});
     idx.insert(idx.end(), {flat, flat + 1, flat + 2, flat + 1, flat + 2, flat, flat + 3, flat + 4, flat + 2});
     const auto wall = static_cast<uint32_t>(v.size());
     v.insert(v.end(), {{1.5f, -1.f, 0.5f}, {1.5f, 2.f, 0.5f}, {1.5f, -1.f, 2.5f}});
@@ -278,17 +293,16 @@ TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
     std::mt19937 rng(1227);
     std::uniform_real_distribution<float> unit(-1.f, 1.f);
     auto point = [&](float size) { return btVector3(unit(rng) * size, unit(rng) * size, unit(rng) * size); };
-    const unsigned int flagSets[] = {0, btTriangleRaycastCallback::kF_FilterBackfaces,
-                                     btTriangleRaycastCallback::kF_KeepUnflippedNormal,
-                                     btTriangleRaycastCallback::kF_FilterBackfaces |
-                                         btTriangleRaycastCallback::kF_KeepUnflippedNormal,
-                                     btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest};
+    const unsigned int flagSets[] = {
+        0, btTriangleRaycastCallback::kF_FilterBackfaces, btTriangleRaycastCallback::kF_KeepUnflippedNormal,
+        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_KeepUnflippedNormal,
+        btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest};
     int hits = 0;
     for (int i = 0; i < 40000; ++i) {
         const float size = i % 3 == 0 ? 200.f : i % 3 == 1 ? 2.f : 0.01f;
         btVector3 c[3] = {point(size), point(size), point(size)};
-        if (i % 17 == 0) c[2] = c[0] + (c[1] - c[0]) * 0.5f;  // collinear
-        if (i % 19 == 0) c[1] = c[0];                          // two corners the same
+        if (i % 17 == 0) c[2] = c[0] + (c[1] - c[0]) * 0.5f; // collinear
+        if (i % 19 == 0) c[1] = c[0];                        // two corners the same
         // The ray: at random; vertical; through a corner; through a point of an edge.
         btVector3 through = c[0] + (c[1] - c[0]) * 0.3f + (c[2] - c[0]) * 0.3f;
         if (i % 5 == 1) through = c[i % 3];
@@ -329,9 +343,12 @@ TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
 // both signs, tiny, huge, infinite and not-a-number parts, mirrored and squashed scales) and for
 // "unturned" rotations with zeros of either sign.
 TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
-    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-    const double parts[] = {0.6, -0.48, 1.0, 0.0, -0.0, 1e-300, -4e-320, 3e300, inf, -inf, nan, 0.1234567890123};
-    const glm::vec3 scales[] = {{1.f, 1.6f, 1.f}, {2.5f, 0.7f, -1.25f}, {1e-30f, 1.f, 1e30f}, {1.f, 1.f, 1.f}};
+    const double inf = std::numeric_limits<double>::infinity(),
+                 nan = std::numeric_limits<double>::quiet_NaN();
+    const double parts[] = {0.6,     -0.48, 1.0, 0.0,  -0.0, 1e-300,
+                            -4e-320, 3e300, inf, -inf, nan,  0.1234567890123};
+    const glm::vec3 scales[] = {
+        {1.f, 1.6f, 1.f}, {2.5f, 0.7f, -1.25f}, {1e-30f, 1.f, 1e30f}, {1.f, 1.f, 1.f}};
     const glm::quat unturned[] = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(1.f, -0.f, 0.f, -0.f),
                                   glm::quat(1.f, -0.f, -0.f, -0.f)};
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -345,7 +362,8 @@ TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
                         const glm::dvec3 expected =
                             turn * ((glm::conjugate(turn) * glm::dvec3(x, y, z)) / glm::dvec3(scale));
                         const glm::dvec3 got = MeshHitNormal(rotation, true, scale, x, y, z);
-                        ASSERT_TRUE(same(got.x, expected.x) && same(got.y, expected.y) && same(got.z, expected.z))
+                        ASSERT_TRUE(same(got.x, expected.x) && same(got.y, expected.y) &&
+                                    same(got.z, expected.z))
                             << "normal (" << x << ", " << y << ", " << z << ") scale (" << scale.x << ", "
                             << scale.y << ", " << scale.z << ")";
                         if (x != 0.0 && std::isfinite(x) && y != 0.0 && std::isfinite(y)) ++shortened;
@@ -376,12 +394,60 @@ TEST_F(ShippedReliefTest, GridAnswersVerticalRaysOnEveryShippedReliefAsBulletDoe
     }
 }
 
+// The shorter set-up of a ray into an unturned mesh against the full transform, to the last bit, where
+// zeros of either sign, infinities, NaNs, the largest and the tiniest floats meet in the ends of the ray,
+// the place of the mesh and its scale.
+TEST(MeshRayTest, UnturnedSetUpGivesTheFullSetUpsFloats) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float ends[] = {0.f, -0.f, 1.5f, -2.25f, 7.f, 1e-38f, -3e-45f, 3e38f, -inf, nan};
+    const float places[] = {0.f, -0.f, -1.5f, 400.f};
+    const glm::vec3 scales[] = {{1.f, 1.6f, 1.f}, {-1.f, 1.f, 0.5f}, {1e-30f, 1.f, 1e30f}, {inf, 0.f, 1.f}};
+    auto sameVector = [](const btVector3& a, const btVector3& b) {
+        return std::memcmp(&a, &b, 3 * sizeof(btScalar)) == 0;
+    };
+    int vertical = 0;
+    for (int zeros = 0; zeros < 8; ++zeros) {
+        const float qx = zeros & 1 ? -0.f : 0.f, qy = zeros & 2 ? -0.f : 0.f, qz = zeros & 4 ? -0.f : 0.f;
+        for (float place : places) {
+            // Made as the collision world makes it.
+            const btTransform worldToObject =
+                btTransform(btQuaternion(qx, qy, qz, 1.f), btVector3(place, -place, place * 0.5f)).inverse();
+            for (const glm::vec3& scale : scales)
+                for (float x : ends)
+                    for (float z : ends)
+                        for (float y0 : ends)
+                            for (float y1 : ends)
+                                for (float slant : {0.f, 1.f}) {
+                                    const btVector3 from(x, y0, z), to(x + slant, y1, z);
+                                    VerticalRay full, shorter;
+                                    const bool isFull =
+                                        SetUpVerticalRay(from, to, worldToObject, false, ToBt(scale), full);
+                                    const bool isShorter =
+                                        SetUpVerticalRay(from, to, worldToObject, true, ToBt(scale), shorter);
+                                    ASSERT_EQ(isFull, isShorter) << x << " " << y0 << " " << y1 << " " << z;
+                                    if (!isFull) continue;
+                                    ++vertical;
+                                    ASSERT_TRUE(sameVector(full.source, shorter.source) &&
+                                                sameVector(full.target, shorter.target) &&
+                                                sameVector(full.inverseDirection, shorter.inverseDirection) &&
+                                                std::memcmp(&full.lambdaMax, &shorter.lambdaMax,
+                                                            sizeof(btScalar)) == 0)
+                                        << "zeros " << zeros << ", place " << place << ", scale (" << scale.x
+                                        << ", " << scale.y << ", " << scale.z << "), from (" << x << ", "
+                                        << y0 << ", " << z << ") to y " << y1;
+                                }
+        }
+    }
+    EXPECT_GT(vertical, 0);
+}
+
 // Rays the grid cannot answer are left to Bullet untouched: slanted ones, and vertical ones through a
 // mesh tilted out of the upright.
 TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
     const std::vector<glm::vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 1, 4}};
     const std::vector<uint32_t> idx = {0, 2, 1, 1, 2, 3};
-    const PlacedMesh upright(Geometry(v, idx), {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f), glm::vec3(1.f));
+    const PlacedMesh upright(Geometry(v, idx), {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f),
+                             glm::vec3(1.f));
     const PlacedMesh tilted(Geometry(v, idx), {1.f, 0.f, 1.f}, Turn(10.f, {1.f, 0.f, 0.f}), glm::vec3(1.f));
     struct Case {
         const PlacedMesh* mesh;
@@ -396,7 +462,8 @@ TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
         BulletResult r;
         SetFilter(r, ~0u);
         const btTransform worldToObject = c.mesh->object.getWorldTransform().inverse();
-        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, *c.mesh->mesh, r));
+        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, c.mesh->isUnturned,
+                                 *c.mesh->mesh, r));
         EXPECT_FALSE(r.hasHit());
     }
 }

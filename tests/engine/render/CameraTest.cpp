@@ -126,6 +126,19 @@ TEST_F(CameraTest, ProjectedPointsFollowEveryChangeOfTheCamera) {
         {"the viewport", [&] { cam->rect = {0.f, 0.f, 0.5f, 1.f}; }},
         {"orthographic", [&] { cam->isOrthographic = true; }},
         {"the orthographic size", [&] { cam->orthographicSize = 9.f; }},
+        // A move alone keeps the lens: one that comes with a new lens must not hide it.
+        {"the parent moves as the lens widens",
+         [&] {
+             rig->GetNode().SetPosition({-2, 1, 4});
+             cam->orthographicSize = 4.f;
+             cam->isOrthographic = false;
+             cam->fieldOfView = 70.f;
+         }},
+        {"the node turns as the viewport opens",
+         [&] {
+             cam->GetNode().SetLocalEulerAngles({-5, 12, 0});
+             cam->rect = {0.f, 0.f, 1.f, 1.f};
+         }},
     };
     for (const auto& [what, change] : changes) {
         cam->WorldToViewportPoint(point);
