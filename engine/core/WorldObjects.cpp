@@ -92,8 +92,13 @@ void World::ComponentAttached(Object* o, Component* c) {
 }
 
 void World::CollectSubtree(Object* root, std::vector<Object*>& out) {
+    // The most objects in one subtree (147) and on this walk's stack (48) over all the bot's runs, with
+    // room to spare: the scratch lists callers pass take it on their first use, not bit by bit in play.
+    constexpr size_t kSubtreeRoom = 192, kStackRoom = 64;
+    out.reserve(kSubtreeRoom);
     ScratchVector<Node*> scratch;
     std::vector<Node*>& stack = *scratch;
+    stack.reserve(kStackRoom);
     stack.push_back(&root->GetNode());
     while (!stack.empty()) {
         Node* n = stack.back();

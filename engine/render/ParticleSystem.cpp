@@ -24,7 +24,20 @@ std::vector<std::vector<ParticleSystem::Particle>>& SpareBuffers() {
     return *spare;
 }
 
+size_t RoomFor(int maxParticles) {
+    return static_cast<size_t>(std::clamp(maxParticles, 0, 4096));
+}
+
 } // namespace
+
+void ParticleSystem::KeepSpareBuffers(size_t count, int room) {
+    std::vector<std::vector<Particle>>& spare = SpareBuffers();
+    spare.reserve(2 * count); // the destroyed systems' buffers come back to it as well
+    while (spare.size() < count) {
+        spare.emplace_back();
+        spare.back().reserve(RoomFor(room));
+    }
+}
 
 ParticleSystem::~ParticleSystem() {
     Renderer::Remove(this);
@@ -36,7 +49,7 @@ ParticleSystem::~ParticleSystem() {
 void ParticleSystem::OnCreate() {
     // Particles draw their own random numbers, so effects never shift the game's random sequence.
     Seed(static_cast<uint32_t>(Serial() * 2654435761u) ^ 0x9e3779b9u);
-    const size_t room = static_cast<size_t>(std::clamp(maxParticles, 0, 4096));
+    const size_t room = RoomFor(maxParticles);
     // The smallest spare buffer with room enough, so that large ones stay for the systems that need them.
     std::vector<std::vector<Particle>>& spare = SpareBuffers();
     size_t best = spare.size();

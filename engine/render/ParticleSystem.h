@@ -26,6 +26,10 @@ public:
         float size = 1.f;
     };
 
+    // Buffers with room for `room` particles each wait, with their memory, until there are `count` spare
+    // in all: systems made in play beyond the most alive so far take one of them rather than the heap.
+    static void KeepSpareBuffers(size_t count, int room);
+
     ~ParticleSystem() override;
     void OnCreate() override;
     void OnDestroy() override;
@@ -48,7 +52,8 @@ public:
     float gravity = 0.f;      // downward acceleration, m/s^2
     glm::vec4 startColor{1.f};
     glm::vec4 endColor{1.f, 1.f, 1.f, 0.f}; // colour over life runs from start to end
-    int maxParticles = 1000;
+    static constexpr int kDefaultMaxParticles = 1000;
+    int maxParticles = kDefaultMaxParticles;
     bool isWorldSpace = true;
     // Additive when null; the material's colour multiplies the particles' colour.
     std::shared_ptr<Material> material;

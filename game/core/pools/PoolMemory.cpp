@@ -5,6 +5,7 @@
 
 #include "engine/core/BlockRecycler.h"
 #include "engine/physics/BulletMemory.h"
+#include "engine/render/ParticleSystem.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ void Reserve(engine::BlockRecycler& recycler, std::initializer_list<Blocks> peak
 } // namespace
 
 void ReservePoolMemory() {
-    Reserve(engine::ObjectBlocks(), {{384, 3234}});
+    Reserve(engine::ObjectBlocks(), {{448, 3240}});
     Reserve(engine::ComponentBlocks(), {{64, 256},
                                         {128, 1792},
                                         {192, 2125},
@@ -34,7 +35,7 @@ void ReservePoolMemory() {
                                         {448, 36},
                                         {576, 28},
                                         {704, 115},
-                                        {832, 152}});
+                                        {896, 144}});
     Reserve(engine::ListBlocks(), {{64, 6912},
                                    {128, 640},
                                    {192, 85},
@@ -53,6 +54,8 @@ void ReservePoolMemory() {
                                    {1216, 13},
                                    {1664, 45}});
     Reserve(engine::FrameBlocks(), {{64, 256}, {128, 384}, {192, 85}, {256, 64}});
+    // The most particle systems alive at once in any run was 57 (all of them with the default room).
+    engine::ParticleSystem::KeepSpareBuffers(57 + 57 / 4, engine::ParticleSystem::kDefaultMaxParticles);
     Reserve(engine::BulletBlocks(), {{64, 256}, {128, 640}, {192, 85}, {320, 51}, {576, 28}, {1088, 15}});
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/BlockRecycler.h"
 #include "engine/core/Names.h"
 #include "engine/core/World.h"
@@ -72,6 +74,40 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
     // The sanitizer build hands every recycled block back to the heap.
     if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
     EXPECT_EQ(made, 320);
+}
+
+// Effects alive at once beyond the most so far find buffers kept at a level's start rather than the heap.
+TEST_F(InstanceMemoryTest, ParticleSystemsPastTheirHighFindKeptBuffers) {
+    WriteTemplate("Dud", R"({ "name": "Dud", "components": [ { "type": "ParticleSystem", "maxParticles": 0 } ] })");
+    WriteTemplate("Flare", R"({ "name": "Flare", "components": [ { "type": "ParticleSystem", "maxParticles": 300 } ] })");
+    const std::shared_ptr<const engine::Template> dud = Resources::LoadTemplate("Dud");
+    const std::shared_ptr<const engine::Template> flare = Resources::LoadTemplate("Flare");
+    ASSERT_NE(dud, nullptr);
+    ASSERT_NE(flare, nullptr);
+    constexpr int kAtOnce = 12;
+    const auto make = [&](const engine::Template& t) {
+        std::vector<Object*> made;
+        for (int i = 0; i < kAtOnce; ++i) made.push_back(Resources::Instantiate(t));
+        return made;
+    };
+    const auto destroy = [&](const std::vector<Object*>& made) {
+        for (Object* o : made) World::Destroy(o);
+        Frames(1);
+    };
+    // Systems without a buffer warm everything else a system costs: its object, its lists.
+    for (int warm = 0; warm < 150; ++warm) destroy(make(*dud));
+
+    std::vector<Object*> flares;
+    flares.reserve(kAtOnce);
+    engine::ParticleSystem::KeepSpareBuffers(kAtOnce, 300);
+    const long before = allocations::Count();
+    for (int i = 0; i < kAtOnce; ++i) flares.push_back(Resources::Instantiate(*flare));
+    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    for (Object* o : flares) {
+        ASSERT_NE(o, nullptr);
+        EXPECT_GE(o->GetComponent<engine::ParticleSystem>()->Particles().capacity(), 300u);
+    }
+    destroy(flares);
 }
 
 // Objects of one name share its kept copy: renaming one must leave the others as they were.
