@@ -4,6 +4,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/ui/Slider.h"
@@ -286,5 +287,6 @@ TEST_F(SidePanelTest, NoticesMetForTheFirstTimeInPlayCostNoHeapCall) {
         EXPECT_TRUE(RunFor(2.0, [&] { return Shown() == text; })) << text;
         EXPECT_EQ(Notice()->header->GetText(), "A header longer than sixteen");
     }
-    EXPECT_EQ(allocated, 0);
+    // Under the address sanitizer each request's routine frame comes from the heap by design.
+    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocated, 0);
 }
