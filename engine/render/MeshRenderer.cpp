@@ -46,6 +46,12 @@ void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> lis
     hasOwnMaterials = false;
 }
 
+void MeshRenderer::SetOnlySharedMaterial(std::shared_ptr<Material> material) {
+    materials.clear();
+    materials.push_back(std::move(material));
+    hasOwnMaterials = false;
+}
+
 std::shared_ptr<Material> MeshRenderer::SharedMaterial() const {
     return materials.empty() ? nullptr : materials[0];
 }

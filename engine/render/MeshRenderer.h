@@ -35,6 +35,8 @@ public:
     // The first shared material, or null.
     std::shared_ptr<Material> SharedMaterial() const;
     void SetSharedMaterial(std::shared_ptr<Material> material);
+    // The list becomes this one material, in the list's own room: no list is built to pass it.
+    void SetOnlySharedMaterial(std::shared_ptr<Material> material);
 
     // This renderer's own materials: on the first request every shared material is replaced by a
     // copy, so later writes reach this renderer only. Assigning shared materials again ends that.

@@ -253,7 +253,7 @@ void Tank::OnDieEnter() {
     if (ThirdPersonCamera* camera = Camera()) camera->SetSplashShake(t->Position(), 50, 1);
     if (self && tankMatDestroy)
         for (const engine::Ref<engine::MeshRenderer>& r : self->render)
-            if (engine::MeshRenderer* renderer = r.Get()) renderer->SetSharedMaterials({tankMatDestroy});
+            if (engine::MeshRenderer* renderer = r.Get()) renderer->SetOnlySharedMaterial(tankMatDestroy);
     if (engine::AudioSource* motor = audEngine.Get()) motor->Stop();
     if (engine::AudioSource* motor = audTurret.Get()) motor->Stop();
     if (engine::AudioSource* boom = audDestroy.Get()) boom->Play();

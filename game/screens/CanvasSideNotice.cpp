@@ -38,22 +38,48 @@ void CanvasSideNotice::OnCreate() {
     }
     engine::World::SubscribeAfterLoad(this, [this] { ++loadCount; });
     Option::AddAudSF(audNotice);
+    pending.resize(kKeptPending);
+    for (Pending& p : pending) {
+        p.header.reserve(kKeptTextRoom);
+        p.content.reserve(kKeptTextRoom);
+    }
+    if (engine::Text* text = header.Get()) text->text.reserve(kKeptTextRoom);
+    if (engine::Text* text = content.Get()) text->text.reserve(kKeptTextRoom);
 }
 
-void CanvasSideNotice::Init(float newDuration, const std::string& newHeader, const std::string& newContent,
+void CanvasSideNotice::Init(float newDuration, std::string_view newHeader, std::string_view newContent,
                             FollowUp newFollowUp) {
     GetObject().SetActive(true);
-    StartRoutine(Request(newDuration, newHeader, newContent, std::move(newFollowUp), loadCount));
+    StartRoutine(Request(newDuration, TakePending(newHeader, newContent), std::move(newFollowUp), loadCount));
 }
 
-std::string CanvasSideNotice::ContentText() const {
-    const engine::Text* text = content.Get();
-    return text ? text->GetText() : std::string();
+int CanvasSideNotice::TakePending(std::string_view newHeader, std::string_view newContent) {
+    size_t slot = 0;
+    while (slot < pending.size() && pending[slot].isTaken) ++slot;
+    if (slot == pending.size()) pending.emplace_back();
+    Pending& p = pending[slot];
+    p.header.assign(newHeader);
+    p.content.assign(newContent);
+    p.isTaken = true;
+    return static_cast<int>(slot);
 }
 
-engine::Routine CanvasSideNotice::Request(float newDuration, std::string newHeader, std::string newContent,
-                                          FollowUp newFollowUp, int loadCountAtRequest) {
-    if (newContent == ContentText()) co_return;
+bool CanvasSideNotice::ShowsContent(std::string_view text) const {
+    const engine::Text* shown = content.Get();
+    return shown ? std::string_view(shown->GetText()) == text : text.empty();
+}
+
+engine::Routine CanvasSideNotice::Request(float newDuration, int slot, FollowUp newFollowUp, int loadCountAtRequest) {
+    // The slot is given back however the request ends, a scene load's stop included; the panel may
+    // be gone by then.
+    struct GiveBack {
+        engine::Ref<CanvasSideNotice> notice;
+        int slot;
+        ~GiveBack() {
+            if (CanvasSideNotice* n = notice.Get()) n->pending[static_cast<size_t>(slot)].isTaken = false;
+        }
+    } giveBack{engine::Ref<CanvasSideNotice>(this), slot};
+    if (ShowsContent(pending[static_cast<size_t>(slot)].content)) co_return;
     for (;;) {
         while (IsShowing()) {
             if (Manager::IsLoadingScene()) co_return;
@@ -68,8 +94,10 @@ engine::Routine CanvasSideNotice::Request(float newDuration, std::string newHead
     }
     isActive = true;
     duration = newDuration;
-    if (engine::Text* text = header.Get()) text->SetText(newHeader);
-    if (engine::Text* text = content.Get()) text->SetText(newContent);
+    // Assigned in place: the texts keep their room from one notice to the next.
+    const Pending& texts = pending[static_cast<size_t>(slot)];
+    if (engine::Text* text = header.Get()) text->text.assign(texts.header);
+    if (engine::Text* text = content.Get()) text->text.assign(texts.content);
     followUp = std::move(newFollowUp);
     startTime = Now();
     Set(true);
@@ -101,7 +129,7 @@ void CanvasSideNotice::Set(bool flag) {
 }
 
 void CanvasSideNotice::Init() {
-    if (engine::Text* text = content.Get()) text->SetText(std::string());
+    if (engine::Text* text = content.Get()) text->text.clear();
     followUp = nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -32,7 +34,7 @@ public:
 
     // Asks for a notice; it shows once the panel is free, unless the same text is already up or a
     // scene load comes first.
-    void Init(float duration, const std::string& header, const std::string& content, FollowUp followUp);
+    void Init(float duration, std::string_view header, std::string_view content, FollowUp followUp);
     // Shows (refused while a scene loads), or hides and clears.
     void Set(bool flag);
     // Clears the text and the follow-up.
@@ -63,9 +65,21 @@ public:
     int loadCount = 0;
 
 private:
-    engine::Routine Request(float duration, std::string header, std::string content, FollowUp followUp,
-                            int loadCountAtRequest);
-    std::string ContentText() const;
+    // A waiting request's texts. The slots are kept for the whole run and their strings keep their
+    // room, so the first notice of a kind met in play costs no heap call.
+    struct Pending {
+        std::string header;
+        std::string content;
+        bool isTaken = false;
+    };
+    static constexpr int kKeptPending = 8;
+    static constexpr size_t kKeptTextRoom = 192;
+
+    int TakePending(std::string_view header, std::string_view content);
+    engine::Routine Request(float duration, int slot, FollowUp followUp, int loadCountAtRequest);
+    bool ShowsContent(std::string_view text) const;
+
+    std::vector<Pending> pending;
 };
 
 } // namespace game

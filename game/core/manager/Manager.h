@@ -479,7 +479,7 @@ public:
     // unit's template asks); the flag is stored also for kinds without a text.
     static void SetSideNoticeInfoOnEntityClass(EntityClass entityClass, bool showInfoAlways);
     // The kind's briefing text; empty for kinds without one and values outside the kinds.
-    static std::string GetBriefingClass(EntityClass entityClass);
+    static std::string_view GetBriefingClass(EntityClass entityClass);
 
     // =====================================================================================
     // Screenshots and sharing (ManagerScreenshot.cpp)

@@ -88,14 +88,14 @@ std::string Manager::GetLevelBriefing() {
 
 void Manager::SetSideNoticeInfoOnEntityClass(EntityClass entityClass, bool showInfoAlways) {
     if (!showInfoAlways && LoadEntityClassBrief(entityClass)) return;
-    const std::string text = GetBriefingClass(entityClass);
+    const std::string_view text = GetBriefingClass(entityClass);
     if (!text.empty())
         if (CanvasSideNotice* notice = GetCanvasSideNotice())
-            notice->Init(kBriefingSeconds, std::string(EntityClassName(entityClass)), text, {});
+            notice->Init(kBriefingSeconds, EntityClassName(entityClass), text, {});
     SaveEntityClassBrief(entityClass);
 }
 
-std::string Manager::GetBriefingClass(EntityClass entityClass) {
+std::string_view Manager::GetBriefingClass(EntityClass entityClass) {
     const auto index = static_cast<int32_t>(entityClass);
     if (index < 0 || index >= static_cast<int32_t>(kClassBriefings.size())) return {};
     return kClassBriefings[static_cast<size_t>(index)];

@@ -4,6 +4,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/ui/Slider.h"
@@ -15,6 +16,7 @@
 #include "game/screens/CanvasSideNotice.h"
 #include "game/screens/CanvasSideWarning.h"
 #include "tests/game/screens/ScreenFixture.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using engine::Clock;
 using engine::World;
@@ -261,3 +263,30 @@ TEST_F(SidePanelTest, WithEverySlotTakenAUnitGoesUntrackedAndLeavesNoArrow) {
 }
 
 } // namespace
+
+TEST_F(SidePanelTest, NoticesMetForTheFirstTimeInPlayCostNoHeapCall) {
+    Level();
+    // The panel's sound and text have been shown once, as at a level's start.
+    Notice()->Init(0.3f, "Header", "Warm up", {});
+    ASSERT_TRUE(RunFor(1.5, [] { return Shown() == "Warm up"; }));
+    ASSERT_TRUE(RunFor(1.5, [] { return Shown().empty(); }));
+
+    // Longer than a string's inner room; each asked for while the one before is still up, so it
+    // waits on the panel.
+    const std::string texts[] = {
+        "Weakest melee class, minor attributes, seen here for the first time",
+        "Pirate, has missile system attached, can jump upward and over the hills",
+        "Elite class, moves slow, weakspots are its eyes, stay out of its reach",
+    };
+    // Counted over the requests themselves (the level around the panel allocates as it plays).
+    long allocated = 0;
+    for (const std::string& text : texts) {
+        const long before = allocations::Count();
+        Notice()->Init(0.5f, "A header longer than sixteen", text, {});
+        allocated += allocations::Count() - before;
+        EXPECT_TRUE(RunFor(2.0, [&] { return Shown() == text; })) << text;
+        EXPECT_EQ(Notice()->header->GetText(), "A header longer than sixteen");
+    }
+    // Under the address sanitizer each request's routine frame comes from the heap by design.
+    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocated, 0);
+}
