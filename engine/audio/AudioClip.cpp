@@ -25,6 +25,9 @@ struct ClipCache {
     std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
     // Empty: the audio folder of the data root.
     std::filesystem::path directory;
+    // The folder whose short clips are all loaded: each level start asks again, and the folder does
+    // not change under a running game, so it is walked once.
+    std::filesystem::path walked;
 };
 
 ClipCache& Cache() {
@@ -99,6 +102,7 @@ AudioClip* AudioClip::Load(std::string_view name) {
 
 void AudioClip::LoadShortClips() {
     const std::filesystem::path directory = Directory();
+    if (Cache().walked == directory) return;
     std::error_code ec;
     std::filesystem::recursive_directory_iterator it(directory, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -110,6 +114,7 @@ void AudioClip::LoadShortClips() {
         const std::string key = name.generic_string();
         if (!Cache().clips.contains(key)) Load(key);
     }
+    if (!ec) Cache().walked = directory;
 }
 
 AudioClip* AudioClip::Define(std::string name, double lengthSeconds) {
@@ -156,6 +161,7 @@ void AudioClip::Reset() {
     ClipCache& cache = Cache();
     cache.clips.clear();
     cache.directory.clear();
+    cache.walked.clear();
 }
 
 } // namespace engine
