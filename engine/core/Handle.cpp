@@ -15,6 +15,12 @@ Handle HandleTable::Acquire(void* target) {
     return Handle{index, slots[index].generation};
 }
 
+void HandleTable::Reserve(size_t count) {
+    slots.reserve(count);
+    // Every slot may be free at once.
+    freeList.reserve(count);
+}
+
 void HandleTable::Release(Handle h) {
     if (h.index >= slots.size() || slots[h.index].generation != h.generation) return;
     Slot& s = slots[h.index];

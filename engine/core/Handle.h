@@ -25,6 +25,8 @@ public:
         return s.generation == h.generation ? s.target : nullptr;
     }
     static size_t LiveCount() { return slots.size() - freeList.size(); }
+    // Room for `count` handles, taken ahead so that more live at once than ever before grows nothing.
+    static void Reserve(size_t count);
 
 private:
     struct Slot {

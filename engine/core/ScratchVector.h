@@ -39,6 +39,16 @@ public:
     // The spare vectors on the shelf now (for tests).
     static size_t SpareCount() { return Shelf().size(); }
 
+    // Puts spare vectors on the shelf until it holds `count`, each with room for `room` entries (taken
+    // ahead, at a level's start): nesting as deep as `count` and lists as long as `room` then find their
+    // memory there. Only memory.
+    static void Keep(size_t count, size_t room) {
+        std::vector<std::vector<T>>& shelf = Shelf();
+        shelf.reserve(count);
+        while (shelf.size() < count) shelf.emplace_back();
+        for (std::vector<T>& spare : shelf) spare.reserve(room);
+    }
+
 private:
     static std::vector<std::vector<T>>& Shelf() {
         static std::vector<std::vector<T>> shelf;

@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineEntry.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/WorldState.h"
 
 namespace engine {
@@ -23,6 +24,33 @@ void World::SetPhaseEnabled(Phase phase, bool enabled) {
 }
 
 void World::SetBeforeGuiHook(std::function<void(Component&)> hook) { Instance().beforeGui = std::move(hook); }
+
+void World::ReserveLists(const ListRoom& room) {
+    State& s = Instance();
+    s.objects.reserve(room.objects);
+    HandleTable::Reserve(room.handles);
+    s.updates.reserve(room.updates);
+    s.lates.reserve(room.lates);
+    s.guis.reserve(room.guis);
+    // A round of first-frame hooks moves the waiting list through these two and back.
+    for (auto* list : {&s.startPending, &s.startRound, &s.startKeep}) list->reserve(room.starting);
+    s.transformQueue.reserve(room.moved);
+    s.transformScratch.reserve(room.moved);
+    s.entries.reserve(room.routines);
+    s.freeEntries.reserve(room.routines);
+    s.routines.reserve(room.routines);
+    RoutineEntry::wakeTimes.reserve(room.routines);
+    // A batch's list, the destroyed objects' list and the walks' scratch lists trade places with each
+    // other (and so their memory): every one of them gets the same room, and there are enough of them
+    // that none is made new in play.
+    s.freeObjects.reserve(room.walk);
+    s.batches.reserve(room.walks);
+    s.spareBatches.reserve(room.walks);
+    while (s.spareBatches.size() < room.walks) s.spareBatches.emplace_back();
+    for (std::vector<Object*>& spare : s.spareBatches) spare.reserve(room.walk);
+    ScratchVector<Object*>::Keep(room.walks, room.walk);
+    ScratchVector<Node*>::Keep(room.walks, room.walkStack);
+}
 
 void World::Reset() {
     State& s = Instance();

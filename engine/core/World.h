@@ -111,6 +111,28 @@ public:
     // Destroys everything, frees it and clears every list: the start-up state.
     static void Reset();
 
+    // ---- Memory ----
+    // The most entries the world's own lists hold at once. Reserved ahead (at a level's start), a
+    // level that grows heavier than ever before in play grows none of them: only memory, nothing is
+    // made, and the lists keep their order. Room already there is kept.
+    struct ListRoom {
+        size_t objects = 0;   // live objects, and destroyed ones until the end of their frame
+        size_t handles = 0;   // live objects and components
+        size_t updates = 0;   // components with a per-frame step
+        size_t lates = 0;     // components with a late step
+        size_t guis = 0;      // components with a GUI pass
+        size_t starting = 0;  // components waiting for their first frame
+        size_t moved = 0;     // objects whose pose changed, waiting for their watchers
+        size_t routines = 0;  // routines started and not yet dropped
+        // The short object lists that take each other's place: a creation batch, a frame's destroyed
+        // objects, a subtree walked. The longest of them, and how many are in use at once (batches open
+        // inside batches, walks inside hooks run by walks).
+        size_t walk = 0;
+        size_t walks = 0;
+        size_t walkStack = 0; // nodes waiting on one walk's stack
+    };
+    static void ReserveLists(const ListRoom& room);
+
     // ---- Internals used by Object, Component and engine modules ----
     static void QueueTransformChanged(Object* object);
     // Delivers pending pose changes to the components that watch them (colliders before a query).
