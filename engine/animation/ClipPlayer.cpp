@@ -228,6 +228,13 @@ void ClipPlayer::AddEventListener(std::string_view clip, float time, std::functi
     listeners.push_back({std::string(clip), time, std::move(listener)});
 }
 
+void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
+    Players().reserve(count);
+    Snapshot().reserve(count);
+    // The moved nodes' list a new player is checked with.
+    ScratchVector<const Node*>::Keep(1, joints);
+}
+
 void ClipPlayer::AdvanceAll() {
     std::vector<ClipPlayer*>& snapshot = Snapshot();
     // Grown with the list's own room, not to its size: an assign past the room takes exactly the size,

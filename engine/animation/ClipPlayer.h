@@ -76,6 +76,9 @@ public:
     void Advance(float dt);
     // Every player, in creation order.
     static void AdvanceAll();
+    // Room for `count` players at once, and for a player moving `joints` nodes, taken ahead (at a
+    // level's start) so that more of them than ever before grows no list in play. Only memory.
+    static void ReservePlayers(size_t count, size_t joints);
 
     // ---- Fields ----
     ListVector<AnimationClip> clips;

@@ -244,6 +244,15 @@ void Renderer::Remove(ParticleSystem* p) {
     SignOut(Instance().particleSystems, p);
 }
 
+void Renderer::ReserveSignIns(const SignInRoom& room) {
+    State& s = Instance();
+    s.meshRenderers.reserve(room.meshRenderers);
+    s.lights.reserve(room.lights);
+    s.lines.reserve(room.lines);
+    s.trails.reserve(room.trails);
+    s.particleSystems.reserve(room.particleSystems);
+}
+
 const std::vector<Camera*>& Renderer::Cameras() {
     return Instance().cameras;
 }

@@ -84,6 +84,16 @@ public:
     static const std::vector<Light*>& Lights();
     static const std::vector<MeshRenderer*>& MeshRenderers();
     static const std::vector<ParticleSystem*>& ParticleSystems();
+    // The most of each kind signed in at once; ReserveSignIns takes their lists' room ahead (at a
+    // level's start), so that more of them than ever before grows no list in play. Only memory.
+    struct SignInRoom {
+        size_t meshRenderers = 0;
+        size_t lights = 0;
+        size_t lines = 0;
+        size_t trails = 0;
+        size_t particleSystems = 0;
+    };
+    static void ReserveSignIns(const SignInRoom& room);
 
     struct State;
 
