@@ -5,15 +5,6 @@
 
 namespace engine {
 
-namespace {
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-} // namespace
-
 const std::string& KeptName(std::string_view text) {
     // Never destroyed: an object freed while the program exits still reads its name.
     static auto* kept = new std::unordered_set<std::string, TextHash, std::equal_to<>>();

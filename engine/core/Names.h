@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,13 @@ namespace engine {
 // however long the name is. The set of texts is bounded by the data, so nothing is ever taken out.
 // For the world's own thread.
 const std::string& KeptName(std::string_view text);
+
+// Hashes a text as the standard string hash does, for lookups of string-keyed tables by a string_view
+// (with std::equal_to<>): a lookup makes no string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
 
 // A component's text field read from data (a clip's name, say): the text is kept once as above, and a
 // component made from the same data costs nothing for its copy.

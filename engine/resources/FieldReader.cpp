@@ -620,6 +620,17 @@ PendingReference& PendingReferenceList::Add() {
     return items[used++];
 }
 
+void PendingReferenceList::Reserve(size_t count, size_t textRoom) {
+    if (items.size() >= count) return;
+    items.reserve(count);
+    items.resize(count);
+    for (PendingReference& r : items) {
+        r.where.reserve(textRoom);
+        r.objectPath.reserve(textRoom);
+        r.wantedClass.reserve(textRoom);
+    }
+}
+
 Component* PendingReference::Pick(std::span<Component* const> components) const {
     for (Component* c : components) {
         if (!c || c->IsDestroyed()) continue;

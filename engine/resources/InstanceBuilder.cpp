@@ -7,9 +7,17 @@
 
 namespace engine {
 
+namespace {
+// The most references one instance read (106) and the longest "<object>: <component>.<field>" text
+// of one (103) over all the bot's runs (100 levels, seeds 1 to 3), with a quarter more: an instance
+// made in play finds the builder's list as long as it needs.
+constexpr size_t kReferenceRoom = 132, kReferenceTextRoom = 128;
+} // namespace
+
 Object* InstanceBuilder::Build(const ObjectData& root, std::string_view rootName, Node* parent, bool isActive) {
     built->clear();
     references->Clear();
+    references->Reserve(kReferenceRoom, kReferenceTextRoom);
     error.clear();
     Object* object = BuildObject(root, rootName, parent, isActive, &root);
     SortAddresses(*built);

@@ -42,6 +42,9 @@ class PendingReferenceList {
 public:
     // A fresh entry at the end, as a default-made one reads.
     PendingReference& Add();
+    // At least `count` kept entries, each with room for texts of `textRoom` characters: a build with
+    // more references, or longer ones, than any before finds the memory there.
+    void Reserve(size_t count, size_t textRoom);
     // Drops every entry from `count` on (a read that failed leaves nothing behind).
     void Truncate(size_t count) {
         if (count < used) used = count;

@@ -125,8 +125,9 @@ bool Resources::Exists(std::string_view path) {
 
 // ---------------------------------------------------------------- templates
 
-const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(const std::string& path) {
-    if (auto it = templates.find(path); it != templates.end()) return it->second;
+const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(std::string_view name) {
+    if (auto it = templates.find(name); it != templates.end()) return it->second;
+    const std::string path(name);
     TemplateEntry& entry = templates[path];
     const std::string file = "data/templates/" + path + ".json";
     std::string text;
@@ -152,7 +153,7 @@ const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(const
 }
 
 std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
-    return Instance().LoadTemplateEntry(std::string(path)).loaded;
+    return Instance().LoadTemplateEntry(path).loaded;
 }
 
 std::shared_ptr<const Template> TemplateRef::Get() const {
@@ -164,6 +165,8 @@ std::shared_ptr<const Template> TemplateRef::Get() const {
 }
 
 // ---------------------------------------------------------------- instances
+
+void Resources::ReserveInstances(size_t count) { Instance().instances.reserve(count); }
 
 void Resources::Remember(Object* root, const Template& source) {
     State& s = Instance();

@@ -62,6 +62,9 @@ public:
     // The template an instance root (or a scene-placed template) was built from; null for anything
     // else. Gives an instance its template's root values.
     static std::shared_ptr<const Template> TemplateOf(const Object* instanceRoot);
+    // Room for `count` instances remembered at once, taken ahead (at a level's start) so that more
+    // of them than ever before grows no table in play. Only memory.
+    static void ReserveInstances(size_t count);
 
     // ---- Scenes ----
     // Builds every root of the scene as one batch in file order: all creation hooks, then all

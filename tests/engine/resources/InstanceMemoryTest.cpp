@@ -8,16 +8,19 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/TemplateRef.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 #include "tools/allocations/AllocationCounter.h"
 
 namespace restest {
 
-// A component with a text field read from data, as a sound source names its clip.
+// A component with a text field read from data, as a sound source names its clip, and a template it
+// leaves behind, as a unit names its wreck.
 struct ResBeacon : engine::Component {
     engine::KeptText signal;
+    engine::TemplateRef wreck;
 };
-IRONHULL_REGISTER_COMPONENT(ResBeacon, [](ResBeacon& c, FieldReader& f) { f("signal", c.signal); });
+IRONHULL_REGISTER_COMPONENT(ResBeacon, [](ResBeacon& c, FieldReader& f) { f("signal", c.signal)("wreck", c.wreck); });
 
 } // namespace restest
 
@@ -32,11 +35,13 @@ class InstanceMemoryTest : public restest::ResourceFixture {};
 constexpr const char* kSignal = "a call sign far too long for a string's own buffer";
 
 // Units are made and destroyed all through play (a pool's first spawns, shots, radar rings). Once a few
-// have been made, another costs no heap call: its names and text fields longer than a string's own
-// buffer, its colliders' records, its particle buffer and its lists all reuse what earlier ones left.
+// have been made, another costs no heap call: its names, text fields and template paths longer than a
+// string's own buffer, its colliders' records, its particle buffer and its lists all reuse what earlier
+// ones left.
 TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
+    WriteTemplate("Wrecks/Long-range armoured walker", R"({ "name": "Wreck" })");
     WriteTemplate("Walker", std::string(R"({ "name": "Long-range armoured walker", "components": [
-        { "type": "ResBeacon", "signal": ")") + kSignal + R"(" },
+        { "type": "ResBeacon", "signal": ")") + kSignal + R"(", "wreck": "Wrecks/Long-range armoured walker" },
         { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
         { "type": "ParticleSystem", "maxParticles": 300, "material": { "shader": "additive" } } ],
       "children": [ { "name": "Left sensor housing, upper", "components": [
@@ -55,6 +60,7 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
         EXPECT_EQ(b->Name(), a->Name());
         ASSERT_NE(a->GetNode().Find("Left sensor housing, upper"), nullptr);
         EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->signal, kSignal);
+        EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->wreck.Path(), "Wrecks/Long-range armoured walker");
         engine::ParticleSystem* sparks = a->GetComponent<engine::ParticleSystem>();
         ASSERT_NE(sparks, nullptr);
         sparks->Emit(250);
