@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "engine/animation/ClipPlayer.h"
 #include "engine/core/BlockRecycler.h"
+#include "engine/core/World.h"
 #include "engine/physics/BulletMemory.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/resources/Resources.h"
 
 namespace game {
 
@@ -16,10 +20,41 @@ struct Blocks {
     std::size_t count;
 };
 
+// A quarter more than the most measured, for play that goes on longer.
+constexpr std::size_t WithRoom(std::size_t peak) { return peak + peak / 4; }
+
 // The most blocks of each size any level held at once (all 100 levels, bot seeds 1 to 3, the
-// recyclers' counts at the end of each run), with a quarter more for play that goes on longer.
+// recyclers' counts at the end of each run).
 void Reserve(engine::BlockRecycler& recycler, std::initializer_list<Blocks> peaks) {
-    for (const Blocks& b : peaks) recycler.Reserve(b.bytes, b.count + b.count / 4);
+    for (const Blocks& b : peaks) recycler.Reserve(b.bytes, WithRoom(b.count));
+}
+
+// The most entries each of the engine's own lists held at once in any of the same runs (counted where
+// each list grows; for the renderer's, at its sign-ins).
+void ReserveLists() {
+    // The longest of the object lists that trade places was a subtree of 147 objects (batches: 63, a
+    // frame's destroyed objects: 28), with a stack of 48 nodes: the subtree walk's own room (192, 64)
+    // covers them. Walks in use at once: 4.
+    engine::World::ReserveLists({.objects = WithRoom(3209),
+                                 .handles = WithRoom(6264),
+                                 .updates = WithRoom(132),
+                                 .lates = WithRoom(131),
+                                 .guis = WithRoom(3),
+                                 .starting = WithRoom(14),
+                                 .moved = WithRoom(47),
+                                 .routines = WithRoom(139),
+                                 .walk = 192,
+                                 .walks = WithRoom(4),
+                                 .walkStack = 64});
+    engine::Renderer::ReserveSignIns({.meshRenderers = WithRoom(1804),
+                                      .lights = WithRoom(20),
+                                      .lines = WithRoom(39),
+                                      .trails = WithRoom(24),
+                                      .particleSystems = WithRoom(71)});
+    // Players at once, and the most joints one of them moves.
+    engine::ClipPlayer::ReservePlayers(WithRoom(81), WithRoom(14));
+    // Instances remembered with their template at once (destroyed ones until the table's next sweep).
+    engine::Resources::ReserveInstances(WithRoom(650));
 }
 
 } // namespace
@@ -57,6 +92,7 @@ void ReservePoolMemory() {
     // The most particle systems alive at once in any run was 57 (all of them with the default room).
     engine::ParticleSystem::KeepSpareBuffers(57 + 57 / 4, engine::ParticleSystem::kDefaultMaxParticles);
     Reserve(engine::BulletBlocks(), {{64, 256}, {128, 640}, {192, 85}, {320, 51}, {576, 28}, {1088, 15}});
+    ReserveLists();
 }
 
 } // namespace game
