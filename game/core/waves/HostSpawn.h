@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -24,8 +25,9 @@ public:
     // Started by the host's activation set-up; runs until the host's object is switched off.
     engine::Routine Process(engine::Ref<Entity> client);
 
-    // Wave templates, each carrying a Spawner; made at the origin.
-    std::vector<engine::TemplateRef> spawner;
+    // Wave templates, each carrying a Spawner; made at the origin. Read for every host made in play,
+    // so the list's memory is recycled.
+    engine::ListVector<engine::TemplateRef> spawner;
     // Whole seconds between tries: the lower bound and the excluded upper one.
     std::array<int, 2> randomSpawnDelay{10, 15};
 };
