@@ -4,6 +4,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -36,11 +37,15 @@ std::filesystem::path Resolve(const std::string& path) {
 
 Texture::Texture(int w, int h, glm::u8vec4 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = fill.r;
-        pixels[i + 1] = fill.g;
-        pixels[i + 2] = fill.b;
-        pixels[i + 3] = fill.a;
+    if (pixels.empty()) return;
+    // A screen-sized fill is millions of bytes: one pixel is written, then what is filled already is
+    // copied onto the rest in doubling blocks.
+    const uint8_t first[4] = {fill.r, fill.g, fill.b, fill.a};
+    std::memcpy(pixels.data(), first, 4);
+    for (size_t done = 4; done < pixels.size();) {
+        const size_t step = std::min(done, pixels.size() - done);
+        std::memcpy(pixels.data() + done, pixels.data(), step);
+        done += step;
     }
 }
 
