@@ -7,6 +7,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
+#include "engine/core/TextHash.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -16,13 +17,8 @@ namespace {
 struct ClipCache {
     // Never destroyed: clips may hold mixer chunks, which must not be freed after the device closes
     // at exit.
-    // Looked up by the caller's string_view, so that a sound played in play makes no string. The hash
-    // is the standard string one, over the same characters.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
+    // Looked up by the caller's string_view, so that a sound played in play makes no string.
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>, TextHash, std::equal_to<>> clips;
     // Empty: the audio folder of the data root.
     std::filesystem::path directory;
     // The folder whose short clips are all loaded: each level start asks again, and the folder does

@@ -3,16 +3,9 @@
 #include <functional>
 #include <unordered_set>
 
+#include "engine/core/TextHash.h"
+
 namespace engine {
-
-namespace {
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
-} // namespace
 
 const std::string& KeptName(std::string_view text) {
     // Never destroyed: an object freed while the program exits still reads its name.

@@ -125,8 +125,9 @@ bool Resources::Exists(std::string_view path) {
 
 // ---------------------------------------------------------------- templates
 
-const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(const std::string& path) {
-    if (auto it = templates.find(path); it != templates.end()) return it->second;
+const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(std::string_view pathView) {
+    if (auto it = templates.find(pathView); it != templates.end()) return it->second;
+    const std::string path(pathView);
     TemplateEntry& entry = templates[path];
     const std::string file = "data/templates/" + path + ".json";
     std::string text;
@@ -152,7 +153,7 @@ const Resources::State::TemplateEntry& Resources::State::LoadTemplateEntry(const
 }
 
 std::shared_ptr<const Template> Resources::LoadTemplate(std::string_view path) {
-    return Instance().LoadTemplateEntry(std::string(path)).loaded;
+    return Instance().LoadTemplateEntry(path).loaded;
 }
 
 std::shared_ptr<const Template> TemplateRef::Get() const {

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/BlockRecycler.h"
+#include "engine/core/TextHash.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/SceneData.h"
 
@@ -23,7 +25,8 @@ struct Resources::State {
     };
 
     std::filesystem::path rootOverride;
-    std::unordered_map<std::string, TemplateEntry> templates;
+    // Searched with the caller's view: a template asked for again in play makes no string.
+    std::unordered_map<std::string, TemplateEntry, TextHash, std::equal_to<>> templates;
     std::unordered_map<std::string, std::shared_ptr<const SceneData>> scenes;
     std::vector<SceneGenerator> generators;
     std::vector<SceneSettingsHook> sceneSettingsHooks;
@@ -36,7 +39,7 @@ struct Resources::State {
     size_t sweepAt = 256;
     uint64_t generation = 1;
 
-    const TemplateEntry& LoadTemplateEntry(const std::string& path);
+    const TemplateEntry& LoadTemplateEntry(std::string_view path);
     // Null with `error` set when the scene is missing or bad.
     std::shared_ptr<const SceneData> LoadScene(const std::string& name, std::string& error);
 
