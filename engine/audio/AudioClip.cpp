@@ -7,6 +7,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
+#include "engine/core/Names.h"
 #include "engine/core/TextHash.h"
 #include "engine/resources/Resources.h"
 
@@ -41,6 +42,14 @@ bool IsSafeName(std::string_view name) {
 }
 
 } // namespace
+
+AudioClip* AudioClip::Cached(std::unique_ptr<AudioClip> clip) {
+    // A source given the clip in play keeps its name as a kept text: kept now, it costs nothing then.
+    KeptName(clip->name);
+    AudioClip* raw = clip.get();
+    Cache().clips[raw->name] = std::move(clip);
+    return raw;
+}
 
 AudioClip* AudioClip::Get(std::string_view name) {
     if (name.empty()) return nullptr;
@@ -91,9 +100,7 @@ AudioClip* AudioClip::Load(std::string_view name) {
         }
     }
     if (!found) Log::Write("engine: audio clip \"" + clip->name + "\" not found");
-    AudioClip* raw = clip.get();
-    Cache().clips[raw->name] = std::move(clip);
-    return raw;
+    return Cached(std::move(clip));
 }
 
 void AudioClip::LoadShortClips() {
@@ -118,9 +125,7 @@ AudioClip* AudioClip::Define(std::string name, double lengthSeconds) {
     clip->name = std::move(name);
     clip->length = lengthSeconds > 0.0 ? lengthSeconds : 0.0;
     clip->isDefined = true;
-    AudioClip* raw = clip.get();
-    Cache().clips[raw->name] = std::move(clip);
-    return raw;
+    return Cached(std::move(clip));
 }
 
 void AudioClip::SetDirectory(std::filesystem::path directory) {
