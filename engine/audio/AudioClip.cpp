@@ -7,6 +7,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Log.h"
+#include "engine/core/Names.h"
+#include "engine/core/TextHash.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -16,13 +18,8 @@ namespace {
 struct ClipCache {
     // Never destroyed: clips may hold mixer chunks, which must not be freed after the device closes
     // at exit.
-    // Looked up by the caller's string_view, so that a sound played in play makes no string. The hash
-    // is the standard string one, over the same characters.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
+    // Looked up by the caller's string_view, so that a sound played in play makes no string.
+    std::unordered_map<std::string, std::unique_ptr<AudioClip>, TextHash, std::equal_to<>> clips;
     // Empty: the audio folder of the data root.
     std::filesystem::path directory;
     // The folder whose short clips are all loaded: each level start asks again, and the folder does
@@ -45,6 +42,14 @@ bool IsSafeName(std::string_view name) {
 }
 
 } // namespace
+
+AudioClip* AudioClip::Cached(std::unique_ptr<AudioClip> clip) {
+    // A source given the clip in play keeps its name as a kept text: kept now, it costs nothing then.
+    KeptName(clip->name);
+    AudioClip* raw = clip.get();
+    Cache().clips[raw->name] = std::move(clip);
+    return raw;
+}
 
 AudioClip* AudioClip::Get(std::string_view name) {
     if (name.empty()) return nullptr;
@@ -95,9 +100,7 @@ AudioClip* AudioClip::Load(std::string_view name) {
         }
     }
     if (!found) Log::Write("engine: audio clip \"" + clip->name + "\" not found");
-    AudioClip* raw = clip.get();
-    Cache().clips[raw->name] = std::move(clip);
-    return raw;
+    return Cached(std::move(clip));
 }
 
 void AudioClip::LoadShortClips() {
@@ -122,9 +125,7 @@ AudioClip* AudioClip::Define(std::string name, double lengthSeconds) {
     clip->name = std::move(name);
     clip->length = lengthSeconds > 0.0 ? lengthSeconds : 0.0;
     clip->isDefined = true;
-    AudioClip* raw = clip.get();
-    Cache().clips[raw->name] = std::move(clip);
-    return raw;
+    return Cached(std::move(clip));
 }
 
 void AudioClip::SetDirectory(std::filesystem::path directory) {

@@ -50,6 +50,8 @@ public:
 private:
     AudioClip() = default;
     static AudioClip* Load(std::string_view name);
+    // Into the cache, its name kept.
+    static AudioClip* Cached(std::unique_ptr<AudioClip> clip);
 
     std::string name;
     std::filesystem::path file;

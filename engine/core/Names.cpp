@@ -3,6 +3,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include "engine/core/TextHash.h"
+
 namespace engine {
 
 const std::string& KeptName(std::string_view text) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/TextHash.h"
+
 namespace engine {
 
 // Object names and tags come from data (a scene's, a template's, "<template>(Clone)") and are given to
@@ -13,12 +15,6 @@ namespace engine {
 // For the world's own thread.
 const std::string& KeptName(std::string_view text);
 
-// Hashes a text as the standard string hash does, for lookups of string-keyed tables by a string_view
-// (with std::equal_to<>): a lookup makes no string.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
 
 // A component's text field read from data (a clip's name, say): the text is kept once as above, and a
 // component made from the same data costs nothing for its copy.

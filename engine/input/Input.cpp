@@ -57,7 +57,14 @@ struct State {
 };
 
 State& S() {
-    static State state;
+    static State state = [] {
+        // Room for more events in one frame than a player or a script gives, taken at once: the
+        // lists take turns, and each would otherwise grow on its own the first time a frame is busier.
+        State made;
+        for (std::vector<InputEvent>* list : {&made.queue, &made.processing, &made.later})
+            list->reserve(64);
+        return made;
+    }();
     return state;
 }
 

@@ -530,6 +530,12 @@ struct CollisionWorld::Impl {
     }
 
     void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        // Triangles all in range, as most are, with a geometry already made from these very bytes
+        // (another tile of the same ground): it is taken as it stands, with no copy made to find it.
+        if (std::shared_ptr<const MeshGeometry> held = FindMesh(vertices, indices)) {
+            SetMeshShape(c, Keep(std::move(held)));
+            return;
+        }
         std::vector<glm::vec3> verts(vertices.begin(), vertices.end());
         std::vector<int> tris;
         tris.reserve(indices.size() / 3 * 3);
@@ -552,36 +558,61 @@ struct CollisionWorld::Impl {
             Log::Write("engine: triangle mesh: dropped " + std::to_string(dropped) +
                        " triangles with an index out of range or a non-finite vertex");
 
-        std::shared_ptr<const MeshGeometry> mesh;
+        SetMeshShape(c, tris.empty() ? nullptr : SharedMesh(std::move(verts), std::move(tris)));
+    }
+
+    // Null `mesh`: no triangle survived, and the collider is hit by nothing.
+    void SetMeshShape(Collider& c, std::shared_ptr<const MeshGeometry> mesh) {
         std::unique_ptr<btCollisionShape> shape;
-        const int triangleCount = static_cast<int>(tris.size() / 3);
-        if (triangleCount > 0) {
-            mesh = SharedMesh(std::move(verts), std::move(tris));
+        if (mesh)
             shape = std::make_unique<btScaledBvhTriangleMeshShape>(mesh->tree.get(), ToBt(c.shapeScale));
-        } else {
+        else
             shape = std::make_unique<btEmptyShape>();
-        }
 
         // Swap in the new shape before the old one, and the data it points at, goes away.
         c.object.setCollisionShape(shape.get());
         c.shape = std::move(shape);
+        c.hasGeometry = mesh != nullptr;
         c.mesh = std::move(mesh);
-        c.hasGeometry = triangleCount > 0;
+    }
+
+    template <class T> static std::string_view BytesOf(std::span<const T> v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size_bytes());
+    }
+    static size_t MeshKey(std::string_view vertexBytes, std::string_view triangleBytes) {
+        return std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+    }
+    static bool IsSame(const MeshGeometry& m, std::string_view vertexBytes, std::string_view triangleBytes) {
+        return BytesOf(std::span<const glm::vec3>(m.vertices)) == vertexBytes &&
+               BytesOf(std::span<const int>(m.indices)) == triangleBytes;
+    }
+
+    // A live geometry made from exactly these vertices and triangles, when every triangle is whole,
+    // in range and finite (the triangles as given are then byte for byte the ones a geometry keeps);
+    // else null, and the caller builds the list of triangles to keep.
+    std::shared_ptr<const MeshGeometry> FindMesh(std::span<const glm::vec3> vertices,
+                                                 std::span<const uint32_t> indices) const {
+        if (indices.empty() || indices.size() % 3 != 0) return nullptr;
+        for (const uint32_t k : indices)
+            if (k >= vertices.size() || !IsFinite(vertices[k])) return nullptr;
+        const std::string_view vertexBytes = BytesOf(vertices), triangleBytes = BytesOf(indices);
+        const auto it = meshes.find(MeshKey(vertexBytes, triangleBytes));
+        if (it == meshes.end()) return nullptr;
+        for (const std::weak_ptr<const MeshGeometry>& held : it->second)
+            if (std::shared_ptr<const MeshGeometry> m = held.lock(); m && IsSame(*m, vertexBytes, triangleBytes))
+                return m;
+        return nullptr;
     }
 
     // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
     // The same bytes build the same tree, so a shared one answers every query as its own would.
     std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
-        auto bytesOf = [](const auto& v) {
-            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
-        };
-        const std::string_view vertexBytes = bytesOf(verts), triangleBytes = bytesOf(tris);
-        const size_t key = std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
-        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
+        const std::string_view vertexBytes = BytesOf(std::span<const glm::vec3>(verts)),
+                               triangleBytes = BytesOf(std::span<const int>(tris));
+        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[MeshKey(vertexBytes, triangleBytes)];
         std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
         for (const std::weak_ptr<const MeshGeometry>& held : same)
-            if (std::shared_ptr<const MeshGeometry> m = held.lock();
-                m && bytesOf(m->vertices) == vertexBytes && bytesOf(m->indices) == triangleBytes)
+            if (std::shared_ptr<const MeshGeometry> m = held.lock(); m && IsSame(*m, vertexBytes, triangleBytes))
                 return Keep(std::move(m));
         std::shared_ptr<const MeshGeometry> made = MeshGeometry::Make(std::move(verts), std::move(tris));
         same.push_back(made);

@@ -4,13 +4,15 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextHash.h"
 
 namespace engine {
 
 namespace {
 struct Registry {
     std::vector<std::unique_ptr<ComponentClass>> classes;
-    std::unordered_map<std::string, const ComponentClass*> byName;
+    // Searched with the caller's view: handlers and references name classes as screens are made in play.
+    std::unordered_map<std::string, const ComponentClass*, TextHash, std::equal_to<>> byName;
     std::unordered_map<std::type_index, const ComponentClass*> byType;
 };
 
@@ -59,7 +61,7 @@ bool ComponentRegistry::SetSiblingCheck(std::type_index type, decltype(Component
 
 const ComponentClass* ComponentRegistry::Find(std::string_view name) {
     Registry& r = TheRegistry();
-    auto it = r.byName.find(std::string(name));
+    auto it = r.byName.find(name);
     return it == r.byName.end() ? nullptr : it->second;
 }
 

@@ -81,10 +81,10 @@ void UiEventBase::ForgetReportedNames() {
     Reported().clear();
 }
 
-void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind) {
+void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind, std::span<const HandlerBinding> from) {
     bound.clear();
     isBound = true;
-    for (const HandlerBinding& b : bindings) {
+    for (const HandlerBinding& b : from) {
         if (!b.IsSet()) continue;
         const UiHandlers::Entry* entry = UiHandlers::Find(b.method);
         if (!entry) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
 #include "engine/resources/UiHandlers.h"
@@ -23,7 +25,9 @@ public:
     // Resolves every binding against the owner's template instance. A binding whose handler, target
     // or argument does not fit is a data error: it logs one line naming it and is left out.
     // `valueKind` is what the owner passes when a binding has no constant (None for plain events).
-    void Bind(const Component& owner, HandlerArgKind valueKind);
+    void Bind(const Component& owner, HandlerArgKind valueKind) { Bind(owner, valueKind, bindings); }
+    // The same for bindings kept elsewhere (a clip's events), which are not copied in.
+    void Bind(const Component& owner, HandlerArgKind valueKind, std::span<const HandlerBinding> from);
     bool IsBound() const { return isBound; }
     size_t BoundCount() const { return bound.size(); }
 
@@ -38,7 +42,8 @@ private:
         const UiHandlers::Entry* entry = nullptr;
         HandlerBinding::Argument constant;
     };
-    std::vector<Bound> bound;
+    // In recycled memory: controls are bound as screens are made in play.
+    ListVector<Bound> bound;
     bool isBound = false;
 };
 

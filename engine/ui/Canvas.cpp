@@ -12,7 +12,12 @@ namespace engine {
 
 namespace {
 std::vector<Canvas*>& List() {
-    static std::vector<Canvas*> list;
+    // Room for more canvases than any level holds, so that a screen made in play does not grow it.
+    static std::vector<Canvas*> list = [] {
+        std::vector<Canvas*> made;
+        made.reserve(256);
+        return made;
+    }();
     return list;
 }
 } // namespace

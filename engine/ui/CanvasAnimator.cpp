@@ -22,7 +22,13 @@ constexpr std::string_view kShow = "Show";
 constexpr int kMaxLoopPasses = 64;
 
 std::vector<CanvasAnimator*>& List() {
-    static std::vector<CanvasAnimator*> list;
+    // Room for more animators than any level's screens hold, so that a screen made in play does not
+    // grow the list.
+    static std::vector<CanvasAnimator*> list = [] {
+        std::vector<CanvasAnimator*> made;
+        made.reserve(256);
+        return made;
+    }();
     return list;
 }
 
@@ -80,6 +86,7 @@ void CanvasAnimator::Bind(BoundClip& slot, std::shared_ptr<const CanvasClip> cli
     slot.tracks.clear();
     slot.events.clear();
     if (!slot.clip) return;
+    slot.tracks.reserve(slot.clip->tracks.size());
     for (const CanvasClip::Track& t : slot.clip->tracks) {
         Node* n = (t.target.empty() || t.target == ".") ? &GetNode() : GetNode().Find(t.target);
         BoundTrack b;
@@ -115,10 +122,9 @@ void CanvasAnimator::Bind(BoundClip& slot, std::shared_ptr<const CanvasClip> cli
         slot.tracks.push_back(b);
     }
     slot.events.resize(slot.clip->events.size());
-    for (size_t i = 0; i < slot.clip->events.size(); ++i) {
-        slot.events[i].bindings = {slot.clip->events[i].handler};
-        slot.events[i].Bind(*this, HandlerArgKind::None);
-    }
+    // The clip, held by the slot, keeps the handlers the events are bound from.
+    for (size_t i = 0; i < slot.clip->events.size(); ++i)
+        slot.events[i].Bind(*this, HandlerArgKind::None, std::span(&slot.clip->events[i].handler, 1));
 }
 
 void CanvasAnimator::OnCreate() {

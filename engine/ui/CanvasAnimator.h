@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/UiEvent.h"
@@ -77,8 +78,9 @@ private:
     };
     struct BoundClip {
         std::shared_ptr<const CanvasClip> clip;
-        std::vector<BoundTrack> tracks;
-        std::vector<UiEvent<>> events; // one per clip event, same order
+        // In recycled memory, as screens are made in play.
+        ListVector<BoundTrack> tracks;
+        ListVector<UiEvent<>> events; // one per clip event, same order
     };
 
     void Bind(BoundClip& slot, std::shared_ptr<const CanvasClip> clip);
@@ -91,7 +93,7 @@ private:
     BoundClip* Current();
     bool IsRunnable() const;
 
-    std::vector<std::pair<std::string, bool>> parameters;
+    ListVector<std::pair<std::string, bool>> parameters;
     BoundClip show, hide, loop;
     State state = State::Idle;
     float time = 0.f;

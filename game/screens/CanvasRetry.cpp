@@ -1,5 +1,7 @@
 #include "game/screens/CanvasRetry.h"
 
+#include <charconv>
+
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
@@ -30,11 +32,12 @@ void CanvasRetry::OnCreate() {
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
 }
 
-std::string CanvasRetry::CountdownText(int secondsLeft) {
-    Manager::stringBuilder = "Going back to menu in ";
-    Manager::stringBuilder += std::to_string(secondsLeft);
-    Manager::stringBuilder += " second(s)";
-    return Manager::stringBuilder;
+void CanvasRetry::CountdownText(int secondsLeft, std::string& out) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, secondsLeft);
+    out.assign("Going back to menu in ");
+    out.append(digits, end.ptr);
+    out.append(" second(s)");
 }
 
 // The endless scene has no exception here: after the tank's loss there it is this screen, with a
@@ -68,7 +71,7 @@ void CanvasRetry::SetButtonsInteractable(bool on) {
 engine::Routine CanvasRetry::Countdown() {
     int secondsLeft = kCountdownSeconds;
     while (secondsLeft > 0) {
-        if (engine::Text* t = content.Get()) t->SetText(CountdownText(secondsLeft));
+        if (engine::Text* t = content.Get()) CountdownText(secondsLeft, t->text);
         --secondsLeft;
         co_await engine::Seconds(1.f);
     }

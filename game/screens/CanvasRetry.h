@@ -35,7 +35,8 @@ public:
     void Retry();
     void ExitToMenu();
 
-    static std::string CountdownText(int secondsLeft);
+    // Written over `out` in place: the screen's text keeps its room from second to second.
+    static void CountdownText(int secondsLeft, std::string& out);
 
 private:
     void SetButtonsInteractable(bool on);

@@ -1,7 +1,9 @@
 #include "engine/physics/CollisionWorld.h"
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "tools/allocations/AllocationCounter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -937,6 +939,31 @@ TEST_F(CollisionWorldTest, MeshesOfTheSameTrianglesAnswerEachForItself) {
     world.Destroy(b);
     const uint32_t d = world.CreateTriangleMesh(quad.vertices, quad.indices);
     EXPECT_EQ(Down(0.f, 0.f).collider, d);
+}
+
+// Another tile of the same ground is made in play from triangles a standing mesh was made from: it takes
+// that geometry without copying the triangles first. Triangles that need cleaning still get it, line
+// and all, and end up sharing the clean mesh's geometry.
+TEST_F(CollisionWorldTest, AMeshOfStandingTrianglesIsMadeWithoutACopy) {
+    const Quad quad = FlatQuad(5.f, 1.f);
+    const uint32_t first = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    // The records' and ids' memory taken once, as a level's start does.
+    world.Destroy(world.CreateTriangleMesh(quad.vertices, quad.indices));
+    const long before = allocations::Count();
+    const uint32_t again = world.CreateTriangleMesh(quad.vertices, quad.indices);
+    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    world.SetPose(again, {50.f, 0.f, 0.f}, kIdentity, {1.f, 3.f, 1.f});
+    EXPECT_EQ(Down(0.f, 0.f).collider, first);
+    EXPECT_EQ(Down(50.f, 0.f).collider, again);
+    EXPECT_NEAR(Down(50.f, 0.f).point.y, 3.f, 1e-5f);
+
+    std::vector<uint32_t> withBad = quad.indices;
+    withBad.insert(withBad.end(), {0, 1, 9});
+    const uint32_t cleaned = world.CreateTriangleMesh(quad.vertices, withBad);
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: triangle mesh: dropped 1 triangles")));
+    world.SetPose(cleaned, {100.f, 0.f, 0.f}, kIdentity, kOne);
+    EXPECT_EQ(Down(100.f, 0.f).collider, cleaned);
+    EXPECT_NEAR(Down(100.f, 0.f).point.y, 1.f, 1e-5f);
 }
 
 // Mesh rays go into the mesh's frame by a transform kept with the pose: after moves, turns and new

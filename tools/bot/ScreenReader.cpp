@@ -35,8 +35,16 @@ template <class Screen> bool IsShown(const engine::Ref<Screen>& screen) {
     return e && e->flag;
 }
 
+// Room enough for any screen's buttons and any level's enemies: the lists take it once, so that the
+// reader costs no heap call when a screen or a wave bigger than any before comes up in play.
+constexpr size_t kButtonRoom = 64;
+constexpr size_t kThreatRoom = 512;
+
 void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& out) {
-    std::vector<engine::Button*> found;
+    // Kept from call to call.
+    static std::vector<engine::Button*> found;
+    found.clear();
+    found.reserve(kButtonRoom);
     screen.GetComponentsInChildren<engine::Button>(found);
     for (const engine::Button* b : found) {
         if (!b->IsInteractable()) continue;
@@ -77,6 +85,8 @@ ScreenState ScreenReader::Read() {
 void ScreenReader::Read(ScreenState& s) {
     s.buttons.clear();
     s.threats.clear();
+    s.buttons.reserve(kButtonRoom);
+    s.threats.reserve(kThreatRoom);
     s.canControl = s.isHelpShown = s.isResultShown = s.isGameOverShown = false;
     s.hull = 0.f;
     s.elevation = 0.f;

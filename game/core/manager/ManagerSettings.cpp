@@ -75,6 +75,8 @@ MusicPlayer* Manager::PlayMusic(engine::AudioClip* clip, bool isLoop) {
     MusicPlayer* player = ComponentOf<MusicPlayer>(engine::Resources::Instantiate("Music Player"));
     if (!player) return nullptr;
     player->Init(clip, isLoop);
+    // A few play at once (one fading out as the next starts); the room is taken once.
+    musicPlayer.reserve(16);
     musicPlayer.emplace_back(player);
     return player;
 }

@@ -67,13 +67,13 @@ void ResetKey(const std::string& key) {
 void AddTo(std::vector<engine::Ref<engine::AudioSource>>& group, const engine::Ref<engine::AudioSource>& aud,
            float volume) {
     (void)kStaticsRegistered;
-    for (auto it = group.begin(); it != group.end(); ++it)
-        if (*it == aud) {
-            group.erase(it);
-            break;
-        }
+    // Sources of units made and destroyed all through play join as they are made: the ones gone are
+    // let go here, and the group takes room for more than a level holds at once, so that a new unit
+    // does not grow it.
+    std::erase_if(group, [&aud](const engine::Ref<engine::AudioSource>& held) { return !held || held == aud; });
     engine::AudioSource* source = aud.Get();
     if (!source) return;
+    group.reserve(256);
     group.push_back(aud);
     source->SetVolume(volume);
 }

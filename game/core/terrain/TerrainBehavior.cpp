@@ -81,8 +81,10 @@ void TerrainBehavior::Generate() {
     engine::MeshRenderer* surface = RendererOfChild(node, 0);
     const std::shared_ptr<engine::Mesh>& shape = surface ? surface->GetMesh() : nullptr;
     if (!shape) return;
-    meshCollider =
-        surface->GetObject().AddComponent<engine::MeshCollider>(shape->Vertices(), shape->Indices());
+    // The tile's mesh is shared by every tile of its kind: the collider reads its triangles in place.
+    meshCollider = surface->GetObject().AddComponent<engine::MeshCollider>(
+        std::shared_ptr<const void>(shape), std::span<const glm::vec3>(shape->Vertices()),
+        std::span<const uint32_t>(shape->Indices()));
 }
 
 void TerrainBehavior::SetColliderEnabled(bool on) {

@@ -5,6 +5,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/HeightFieldCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/support/WorldFixture.h"
@@ -35,6 +36,30 @@ TEST_F(ColliderQueryTest, HitLeadsBackToTheObject) {
     EXPECT_NEAR(hit.distance, 14.f, 0.02f);
     EXPECT_NEAR(hit.normal.z, -1.f, 1e-4f);
     EXPECT_FALSE(CastForward(Layers::Mask("Ground")));
+}
+
+// A ground tile's collider reads the triangles of the mesh its renderer shows rather than a copy: it is
+// hit as one given its own copy is, and lets go of the mesh once its shape is made, so that a later
+// edit of the mesh, or its end, leaves the collider as it was made.
+TEST_F(ColliderQueryTest, MeshColliderOfAKeptMeshIsHitAndLetsItGo) {
+    struct Kept {
+        std::vector<glm::vec3> vertices{{-5, 0, 0}, {5, 0, 0}, {5, 10, 0}, {-5, 10, 0}};
+        std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
+    };
+    auto kept = std::make_shared<Kept>();
+    Object* shared = World::CreateObject("Shared");
+    shared->SetLayer(Layers::NameToLayer("Ground"));
+    shared->GetNode().SetPosition({0, -5, 5});
+    shared->AddComponent<MeshCollider>(std::shared_ptr<const void>(kept), std::span<const glm::vec3>(kept->vertices),
+                                       std::span<const uint32_t>(kept->indices));
+    EXPECT_EQ(kept.use_count(), 1);
+    kept->vertices.assign(4, glm::vec3(100.f));
+    kept.reset();
+
+    RayHit hit = CastForward(Layers::Mask("Ground"));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(Physics::ObjectOf(hit), shared);
+    EXPECT_NEAR(hit.distance, 15.f, 1e-4f);
 }
 
 TEST_F(ColliderQueryTest, DisabledInactiveOrDestroyedCollidersAreNotHit) {

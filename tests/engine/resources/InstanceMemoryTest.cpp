@@ -116,6 +116,21 @@ TEST_F(InstanceMemoryTest, ParticleSystemsPastTheirHighFindKeptBuffers) {
     destroy(flares);
 }
 
+// A template loaded at a level's start is asked for again in play by its path, a text longer than a
+// string's own buffer: finding it in the cache makes no string, whether it is asked by path or by a
+// reference read from data.
+TEST_F(InstanceMemoryTest, ATemplateAskedForAgainByALongPathCostsNoHeapCall) {
+    const std::string path = "Effects/Explosion with debris and a column of smoke";
+    WriteTemplate(path, R"({ "name": "Blast" })");
+    const std::shared_ptr<const engine::Template> loaded = Resources::LoadTemplate(path);
+    ASSERT_NE(loaded, nullptr);
+    const engine::TemplateRef ref(path);
+    const long before = allocations::Count();
+    EXPECT_EQ(Resources::LoadTemplate(path), loaded);
+    EXPECT_EQ(ref.Get(), loaded);
+    EXPECT_EQ(allocations::Count() - before, 0);
+}
+
 // Objects of one name share its kept copy: renaming one must leave the others as they were.
 TEST_F(InstanceMemoryTest, RenamingOneOfSeveralObjectsOfOneNameLeavesTheRest) {
     Object* first = World::CreateObject("Forward observation post, east");

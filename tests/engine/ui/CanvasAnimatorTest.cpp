@@ -3,12 +3,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Clock.h"
+#include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/CanvasAnimator.h"
 #include "engine/ui/CanvasClip.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "tests/engine/ui/UiTestSupport.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using engine::CanvasAnimator;
 using engine::CanvasClip;
@@ -41,6 +44,13 @@ public:
     void ShowDone() { Journal().push_back("ShowDone"); }
     void Beat() { Journal().push_back("Beat"); }
 };
+
+} // namespace
+
+// Registered, as the game's screens are, so that handlers find it by its class name.
+IRONHULL_REGISTER_COMPONENT(UiScreen);
+
+namespace {
 
 [[maybe_unused]] const bool kHandlers =
     engine::UiHandlers::Register("UiScreen.OnAnimEnd", &UiScreen::OnAnimEnd) &&
@@ -251,6 +261,48 @@ TEST_F(CanvasAnimatorTest, ClipsReadFromTheirFileForm) {
         EXPECT_EQ(CanvasClip::Parse(nlohmann::json::parse(text), "bad", error), nullptr);
         EXPECT_FALSE(error.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Screens are made in play (the one shown when the tank is lost, the result): once one has been made,
+// another binds its clips' tracks and events, its show parameter and its place among the canvases and
+// animators in memory kept from before, not the heap.
+TEST_F(CanvasAnimatorTest, AScreenMadeAgainInPlayIsBoundWithoutAHeapCall) {
+    const std::shared_ptr<const CanvasClip> show = anim->showClip, hide = anim->hideClip;
+    const auto makeScreen = [&] {
+        World::BeginBatch();
+        Object* again = MakeCanvas("Screen");
+        again->AddComponent<engine::CanvasGroup>();
+        CanvasAnimator* animator = again->AddComponent<CanvasAnimator>();
+        animator->showClip = show;
+        animator->hideClip = hide;
+        again->AddComponent<UiScreen>()->anim = animator;
+        MakeElement("Panel", again, {0.5f, 0.5f}, {0, 0}, {400, 300});
+        World::EndBatch();
+        animator->SetBool("Show", true);
+        return again;
+    };
+    for (int warm = 0; warm < 3; ++warm) {
+        World::Destroy(makeScreen());
+        Frames(1);
+    }
+    const long before = allocations::Count();
+    Object* made = makeScreen();
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
+
+    // Bound as before: the show slides the panel in and fires its event.
+    Frames(1);
+    CanvasAnimator* animator = made->GetComponent<CanvasAnimator>();
+    EXPECT_EQ(animator->CurrentState(), CanvasAnimator::State::Showing);
+    ASSERT_TRUE(RunUntilNextEvent());
+    EXPECT_THAT(Journal(), ElementsAre("ShowDone"));
+    EXPECT_FLOAT_EQ(made->GetNode().Find("Panel")->GetObject().GetComponent<engine::RectTransform>()->animOffset.x,
+                    0.f);
 }
 
 } // namespace
