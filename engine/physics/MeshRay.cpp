@@ -186,7 +186,14 @@ double BlockSlack(double bound) {
     return bound * 0x1p-30;
 }
 
-constexpr double kLeavesPerBlock = 6.0;
+constexpr double kLeavesPerBlock = 12.0;
+
+// The block column (or row) of coordinate v: the floor of its distance from the blocks' start in widths,
+// kept to the blocks there are (truncation is the floor there, and needs no call).
+[[gnu::always_inline]] inline int BlockOf(double v, double origin, double inverseWidth, int count) {
+    const double q = (v - origin) * inverseWidth;
+    return q > 0.0 ? static_cast<int>(std::min(q, count - 1.0)) : 0;
+}
 
 void BuildBlocks(MeshRayGrid& grid) {
     MeshRayGrid::Blocks& b = grid.blocks;
@@ -221,9 +228,7 @@ void BuildBlocks(MeshRayGrid& grid) {
     b.start.assign(blockCount + 1, 0);
     b.low.assign(blockCount, std::numeric_limits<double>::infinity());
     b.high.assign(blockCount, -std::numeric_limits<double>::infinity());
-    auto column = [&](double v, double origin, int count) {
-        return static_cast<int>(std::clamp(std::floor((v - origin) * b.inverseWidth), 0.0, count - 1.0));
-    };
+    auto column = [&](double v, double origin, int count) { return BlockOf(v, origin, b.inverseWidth, count); };
     auto forEachBlock = [&](const btVector3* bounds, auto&& visit) {
         const int i0 = column(bounds[0].x() - reach, b.x0, b.countX),
                   i1 = column(bounds[1].x() + reach, b.x0, b.countX);
@@ -514,7 +519,7 @@ bool CastSlantedRay(const btVector3& from, const btVector3& to, const btCollisio
     const double sx = source.x(), sy = source.y(), sz = source.z();
     const double dx = double{target.x()} - sx, dy = double{target.y()} - sy, dz = double{target.z()} - sz;
     auto column = [&](double v, double origin, int count) {
-        return static_cast<int>(std::clamp(std::floor((v - origin) * blocks.inverseWidth), 0.0, count - 1.0));
+        return BlockOf(v, origin, blocks.inverseWidth, count);
     };
     const double w = blocks.width;
     const int k0 = column(std::min(sz, sz + dz) - slack, blocks.z0, blocks.countZ),
