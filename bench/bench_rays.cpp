@@ -273,8 +273,7 @@ struct MeshGround {
     }
 };
 
-template <void (MeshGround::*Rays)()>
-void RunMeshRays(benchmark::State& state) {
+template <void (MeshGround::*Rays)()> void RunMeshRays(benchmark::State& state) {
     MeshGround ground;
     for (int i = 0; i < kDirectionFrames; ++i)
         (ground.*Rays)();

@@ -228,7 +228,9 @@ void BuildBlocks(MeshRayGrid& grid) {
     b.start.assign(blockCount + 1, 0);
     b.low.assign(blockCount, std::numeric_limits<double>::infinity());
     b.high.assign(blockCount, -std::numeric_limits<double>::infinity());
-    auto column = [&](double v, double origin, int count) { return BlockOf(v, origin, b.inverseWidth, count); };
+    auto column = [&](double v, double origin, int count) {
+        return BlockOf(v, origin, b.inverseWidth, count);
+    };
     auto forEachBlock = [&](const btVector3* bounds, auto&& visit) {
         const int i0 = column(bounds[0].x() - reach, b.x0, b.countX),
                   i1 = column(bounds[1].x() + reach, b.x0, b.countX);
@@ -485,9 +487,10 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
 // pass one inside it, so the leaves tested are those that pass the two tests themselves. Those lie in the
 // blocks the segment crosses within their heights (SlantedReach); the blocks' leaves that pass the same
 // two tests, made with the walk's floats, go to the triangle test in the tree's order, as in the walk.
-bool CastSlantedRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                    const btTransform& worldToObject, const btVector3& scale, const MeshRayGrid& grid,
-                    btCollisionWorld::RayResultCallback& result) {
+[[gnu::noinline]] bool CastSlantedRay(const btVector3& from, const btVector3& to,
+                                      const btCollisionObject& object, const btTransform& worldToObject,
+                                      const btVector3& scale, const MeshRayGrid& grid,
+                                      btCollisionWorld::RayResultCallback& result) {
     const MeshRayGrid::Blocks& blocks = grid.blocks;
     if (blocks.countX == 0) return false;
     // As rayTestSingle and the walk set the ray up.
@@ -549,7 +552,8 @@ bool CastSlantedRay(const btVector3& from, const btVector3& to, const btCollisio
                 if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
                                                            leaf.m_quantizedAabbMax))
                     continue;
-                const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())];
+                const MeshRayGrid::Triangle& record =
+                    grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())];
                 // The walk takes castMax and castMin (+0) off the bounds first: x - (+0) is x.
                 btScalar param = 1.0;
                 if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;

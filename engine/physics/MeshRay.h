@@ -141,10 +141,10 @@ bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransf
                       bool isUnturned, const btVector3& scale, VerticalRay& ray);
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
-// same effect on `result`, answered from the mesh's grid (vertical rays) or its blocks (the others). `worldToObject` is
-// `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
-// ray make it again; `isUnturned` as for SetUpVerticalRay. False, with `result` untouched, when the ray is
-// not one the grid can answer; the caller then asks Bullet.
+// same effect on `result`, answered from the mesh's grid (vertical rays) or its blocks (the others).
+// `worldToObject` is `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than
+// have every ray make it again; `isUnturned` as for SetUpVerticalRay. False, with `result` untouched, when
+// the ray is not one the grid can answer; the caller then asks Bullet.
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                  const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result);

@@ -104,11 +104,11 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
         SameBits(bullet.normal.z, grid.normal.z);
     EXPECT_TRUE(answer.isSame) << what << ": from (" << ray.from.x() << ", " << ray.from.y() << ", "
                                << ray.from.z() << ") to (" << ray.to.x() << ", " << ray.to.y() << ", "
-                               << ray.to.z() << "): Bullet " << bullet.hasHit()
-                               << " " << bullet.fraction << " n (" << bullet.normal.x << ", "
-                               << bullet.normal.y << ", " << bullet.normal.z << "), grid " << grid.hasHit()
-                               << " " << grid.fraction << " n (" << grid.normal.x << ", " << grid.normal.y
-                               << ", " << grid.normal.z << ")";
+                               << ray.to.z() << "): Bullet " << bullet.hasHit() << " " << bullet.fraction
+                               << " n (" << bullet.normal.x << ", " << bullet.normal.y << ", "
+                               << bullet.normal.z << "), grid " << grid.hasHit() << " " << grid.fraction
+                               << " n (" << grid.normal.x << ", " << grid.normal.y << ", " << grid.normal.z
+                               << ")";
     return answer;
 }
 
@@ -261,7 +261,8 @@ std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
         rays.push_back({from, to, 0.5f, false, mayDecline});
         rays.push_back({from, to, 1, true, mayDecline});
     };
-    for (int i = 0; i < 150; ++i) add(inBox(0, size), inBox(size, 0));
+    for (int i = 0; i < 150; ++i)
+        add(inBox(0, size), inBox(size, 0));
     for (size_t i = 0; i < marks.size(); ++i) {
         btVector3 d(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f);
         const btScalar reach = size * (i % 3 == 0 ? 0.02f : i % 3 == 1 ? 0.2f : 0.6f);
@@ -276,7 +277,8 @@ std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
         // (Next to zero the step is too small for the walk's arithmetic, and the grid may decline.)
         add({p.x(), p.y() + along, p.z()}, {std::nextafter(p.x(), hi.x()), p.y() - along, p.z()},
             std::abs(p.x()) < 1e-30f);
-        add({p.x() - along, p.y() + 0.01f * along, p.z() + along}, {p.x() + along, p.y() - 0.01f * along, p.z() - along});
+        add({p.x() - along, p.y() + 0.01f * along, p.z() + along},
+            {p.x() + along, p.y() - 0.01f * along, p.z() - along});
     }
     // Too short to normalise.
     const btVector3 mid = 0.5f * (lo + hi);
