@@ -258,6 +258,8 @@ void BuildBlocks(MeshRayGrid& grid) {
     for (size_t rank = 0; rank < grid.ranked.size(); ++rank) {
         const btVector3* bounds = boundsOf(grid.ranked[rank]);
         const MeshRayGrid::Blocks::Entry entry{double{bounds[0].y()} - reach, double{bounds[1].y()} + reach,
+                                               double{bounds[0].x()} - reach, double{bounds[1].x()} + reach,
+                                               double{bounds[0].z()} - reach, double{bounds[1].z()} + reach,
                                                static_cast<uint32_t>(rank)};
         forEachBlock(bounds, [&](size_t block) { b.entries[fill[block]++] = entry; });
     }
@@ -542,11 +544,16 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
             const double ya = sy + dy * q0, yb = sy + dy * q1;
             const double yLow = std::min(ya, yb) - slack, yHigh = std::max(ya, yb) + slack;
             if (yHigh < blocks.low[block] || yLow > blocks.high[block]) continue;
+            const double xa2 = sx + dx * q0, xb2 = sx + dx * q1, za = sz + dz * q0, zb = sz + dz * q1;
+            const double xLow = std::min(xa2, xb2) - slack, xHigh = std::max(xa2, xb2) + slack;
+            const double zLow = std::min(za, zb) - slack, zHigh = std::max(za, zb) + slack;
             for (uint32_t n = blocks.start[block], end = blocks.start[block + 1]; n < end; ++n) {
-                // Within the block, the leaf's box is within reach of the segment's heights there, or
-                // the point of the segment near it lies in another of the leaf's blocks.
+                // The leaf's box, grown by the reach, meets the box of the segment's part in this block,
+                // or the point of the segment near the leaf lies in another of the leaf's blocks.
                 const MeshRayGrid::Blocks::Entry& entry = blocks.entries[n];
-                if (yHigh < entry.low || yLow > entry.high) continue;
+                if (yHigh < entry.low || yLow > entry.high || xHigh < entry.lowX || xLow > entry.highX ||
+                    zHigh < entry.lowZ || zLow > entry.highZ)
+                    continue;
                 const uint32_t rank = entry.rank;
                 const btQuantizedBvhNode& leaf = grid.ranked[rank];
                 if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,

@@ -81,9 +81,10 @@ struct MeshRayGrid {
         int countX = 0, countZ = 0;
         double reach = 0, slack = 0;
         // Block b (= i + k * countX) lists entries[start[b]] up to entries[start[b + 1]], in the tree's
-        // order: a leaf's rank and its box's span in y, grown by `reach`.
+        // order: a leaf's rank and its box, grown by `reach`.
         struct Entry {
             double low, high;
+            double lowX, highX, lowZ, highZ;
             uint32_t rank;
         };
         std::vector<uint32_t> start;
