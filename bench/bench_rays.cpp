@@ -1,6 +1,6 @@
 // The ray load of one frame at the game's peak, on the collision layer alone: 16 terrain tiles, 300 moving
 // capsules, 256 ground rays from high above, 128 short missile rays and one long gun ray; and ground rays
-// on mesh tiles alone.
+// and slanted rays on mesh tiles alone.
 //
 // Besides time per frame it reports heap allocations per frame (global new and Bullet's allocator), which
 // must stay at zero once the world is warm.
@@ -210,8 +210,8 @@ void BM_GunRay(benchmark::State& state) {
 BENCHMARK(BM_GunRay)->Unit(benchmark::kMicrosecond);
 
 // Ground made of triangle meshes instead of height fields, as the game's own tiles are: three reliefs of
-// 40 x 40 cells, 200 units across, repeated over 4 x 4 tiles, and 256 vertical ground rays a frame over
-// them, at places that move from frame to frame.
+// 40 x 40 cells, 200 units across, repeated over 4 x 4 tiles, and 256 vertical ground rays (or slanted
+// ones) a frame over them, at places that move from frame to frame.
 struct MeshGround {
     static constexpr int kCells = 40;
     static constexpr float kTile = 200.f;
@@ -258,24 +258,46 @@ struct MeshGround {
         }
         ++frame;
     }
+
+    // Shell and camera rays: from a little above the ground, slanted, some 40 units long.
+    void SlantedRays() {
+        const int base = (frame % kDirectionFrames) * kGroundRays;
+        for (int i = 0; i < kGroundRays; ++i) {
+            const glm::vec2 c = columns[base + i];
+            const glm::vec2 d = columns[(base + i * 7 + 3) % columns.size()] / (2.f * kTile);
+            const glm::vec3 from(c.x, 3.f + Height(c.x, c.y) * 0.2f * 1.6f, c.y);
+            const glm::vec3 direction = glm::normalize(glm::vec3(d.x, -0.15f, d.y));
+            if (world.Raycast(from, direction, 40.f, kGround)) ++hits;
+        }
+        ++frame;
+    }
 };
 
-void BM_MeshGroundRays(benchmark::State& state) {
+template <void (MeshGround::*Rays)()> void RunMeshRays(benchmark::State& state) {
     MeshGround ground;
     for (int i = 0; i < kDirectionFrames; ++i)
-        ground.GroundRays();
+        (ground.*Rays)();
     ground.hits = 0;
     const long before = bench::AllocationCount();
     double frames = 0.0;
     for (auto _ : state) {
-        ground.GroundRays();
+        (ground.*Rays)();
         ++frames;
     }
     if (frames == 0.0) return;
     state.counters["allocs/frame"] = static_cast<double>(bench::AllocationCount() - before) / frames;
-    state.counters["ground hit %"] = 100.0 * static_cast<double>(ground.hits) / (frames * kGroundRays);
+    state.counters["hit %"] = 100.0 * static_cast<double>(ground.hits) / (frames * kGroundRays);
+}
+
+void BM_MeshGroundRays(benchmark::State& state) {
+    RunMeshRays<&MeshGround::GroundRays>(state);
 }
 BENCHMARK(BM_MeshGroundRays)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshSlantedRays(benchmark::State& state) {
+    RunMeshRays<&MeshGround::SlantedRays>(state);
+}
+BENCHMARK(BM_MeshSlantedRays)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

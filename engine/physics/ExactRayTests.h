@@ -464,7 +464,8 @@ struct ExactQuery {
         if ((to - from).length2() <= btScalar(1e-24)) return;
         BulletResult result;
         SetFilter(result, mask);
-        // Ground rays, straight down the mesh, skip Bullet's walk of its tree for the same answer.
+        // The mesh's grid and blocks find the triangles Bullet's walk of its tree would test, for the same
+        // answer; the few rays they cannot take go to Bullet.
         if (!c.mesh ||
             !CastMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, result)) {
             btTransform fromTransform, toTransform;

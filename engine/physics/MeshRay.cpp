@@ -68,6 +68,23 @@ struct Axis {
     return result.addSingleResult(rayResult, true);
 }
 
+// The triangle test of a leaf's triangle and, for a hit, its report. Returns the fraction later triangles
+// must beat.
+[[gnu::always_inline]] inline btScalar TestTriangle(const btVector3& source, const btVector3& target,
+                                                    const MeshRayGrid& grid, const btQuantizedBvhNode& leaf,
+                                                    unsigned int flags, btScalar hitFraction,
+                                                    const btCollisionObject& object,
+                                                    btCollisionWorld::RayResultCallback& result) {
+    const int triangleIndex = leaf.getTriangleIndex();
+    const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+    btScalar distance;
+    btVector3 normal;
+    if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                             normal))
+        return hitFraction;
+    return Report(normal, distance, leaf.getPartId(), triangleIndex, object, result);
+}
+
 // Which triangles a vertical ray can leave out of Bullet's triangle test, and why that changes nothing.
 //
 // The test (btTriangleRaycastCallback::processTriangle), all in float: n = (c1 - c0) x (c2 - c0);
@@ -137,6 +154,115 @@ void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
     t.beyond[0] = ux;
     t.beyond[1] = uz;
     t.beyond[2] = ux * from.x() + uz * from.z() + height / 16 + rayLimit / 1024;
+}
+
+// How far from a slanted ray's segment a leaf's box can lie and still pass the walk's box test
+// (btRayAabb2), and why.
+//
+// The walk, in float: D = t - s, d = D * (1 / sqrt(D.D)) (safeNormalize), lambdaMax = d.(t - s), per axis
+// inv = 1 / d (BT_LARGE_FLOAT for a zero d); the box passes when the slab entries and exits,
+// fl(fl(B - s) inv) for its near and far bound B on each axis, have max entry <= min exit, max entry <
+// lambdaMax and min exit > 0. With u = 2^-24, S bounding every coordinate of s, t and the boxes (the
+// larger of rayLimit, beyond which CastSlantedRay turns rays away, and the boxes' largest), and |inv| at
+// most BT_LARGE_FLOAT (CastSlantedRay turns away rays with a tinier non-zero d; then no product is
+// infinite and none a NaN):
+//  - A box that passes has a tau in [0, lambdaMax) with entry <= tau <= exit on every axis: tau = the max
+//    entry if that is not negative, else 0 (below the min exit, which is positive; lambdaMax is too).
+//  - On an axis with d != 0, entry = (B - s) / d (1 + e), |e| <= 3.01u, so B - s <= tau d + 3.01u |B - s|:
+//    the point P = s + tau d (exact, from the floats s and d) is within 6.1u S of the box on that axis.
+//    With d = 0 the entry is (B - s) 1e18 rounded, and entry <= tau < 4 S gives B - s < 4e-18 S; the
+//    exit >= 0 gives B >= s: P = s is within that of the box.
+//  - d = (t - s) r (1 + e'), |e'| <= 2.01u, with r the float 1 / |D|, and lambdaMax r < 1 + 20u. So
+//    P = s + f (t - s) + f e' (t - s) for f = tau r in [0, 1 + 20u): within 45u S of the point of the
+//    exact segment at min(f, 1).
+// So some point of the exact segment from s to t lies within 52u S of the box on every axis at once; the
+// blocks take 1024u S (SlantedReach), and a little more for their own arithmetic in double.
+double SlantedReach(double bound) {
+    return bound * 0x1p-14;
+}
+
+// Slack for the blocks' arithmetic in double: far above its rounding, far below the reach.
+double BlockSlack(double bound) {
+    return bound * 0x1p-30;
+}
+
+constexpr double kLeavesPerBlock = 12.0;
+
+// The block column (or row) of coordinate v: the floor of its distance from the blocks' start in widths,
+// kept to the blocks there are (truncation is the floor there, and needs no call).
+[[gnu::always_inline]] inline int BlockOf(double v, double origin, double inverseWidth, int count) {
+    const double q = (v - origin) * inverseWidth;
+    return q > 0.0 ? static_cast<int>(std::min(q, count - 1.0)) : 0;
+}
+
+void BuildBlocks(MeshRayGrid& grid) {
+    MeshRayGrid::Blocks& b = grid.blocks;
+    // S: the rays' ends lie within rayLimit, and so, but for a degenerate mesh, do the boxes.
+    double bound = grid.rayLimit;
+    for (const btQuantizedBvhNode& leaf : grid.ranked)
+        for (const btVector3& corner : grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())].bounds)
+            for (int a = 0; a < 3; ++a)
+                bound = std::max(bound, std::abs(double{corner[a]}));
+    const double reach = SlantedReach(bound) + 2 * BlockSlack(bound);
+    double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double hi[2] = {-lo[0], -lo[1]};
+    for (const btQuantizedBvhNode& leaf : grid.ranked) {
+        const btVector3* bounds = grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())].bounds;
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], double{bounds[0][2 * a]} - reach);
+            hi[a] = std::max(hi[a], double{bounds[1][2 * a]} + reach);
+        }
+    }
+    if (grid.ranked.empty() || !(hi[0] > lo[0]) || !(hi[1] > lo[1])) return;
+    const double spanX = hi[0] - lo[0], spanZ = hi[1] - lo[1];
+    b.width = std::sqrt(spanX * spanZ * kLeavesPerBlock / static_cast<double>(grid.ranked.size()));
+    b.countX = std::clamp(static_cast<int>(std::ceil(spanX / b.width)), 1, 4096);
+    b.countZ = std::clamp(static_cast<int>(std::ceil(spanZ / b.width)), 1, 4096);
+    b.width = std::max(spanX / b.countX, spanZ / b.countZ);
+    b.inverseWidth = 1.0 / b.width;
+    b.x0 = lo[0];
+    b.z0 = lo[1];
+    b.reach = reach;
+    b.slack = BlockSlack(bound);
+    const size_t blockCount = static_cast<size_t>(b.countX) * b.countZ;
+    b.start.assign(blockCount + 1, 0);
+    b.low.assign(blockCount, std::numeric_limits<double>::infinity());
+    b.high.assign(blockCount, -std::numeric_limits<double>::infinity());
+    auto column = [&](double v, double origin, int count) {
+        return BlockOf(v, origin, b.inverseWidth, count);
+    };
+    auto forEachBlock = [&](const btVector3* bounds, auto&& visit) {
+        const int i0 = column(bounds[0].x() - reach, b.x0, b.countX),
+                  i1 = column(bounds[1].x() + reach, b.x0, b.countX);
+        const int k0 = column(bounds[0].z() - reach, b.z0, b.countZ),
+                  k1 = column(bounds[1].z() + reach, b.z0, b.countZ);
+        for (int k = k0; k <= k1; ++k)
+            for (int i = i0; i <= i1; ++i)
+                visit(static_cast<size_t>(i) + static_cast<size_t>(k) * b.countX);
+    };
+    auto boundsOf = [&](const btQuantizedBvhNode& leaf) {
+        return grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())].bounds;
+    };
+    for (const btQuantizedBvhNode& leaf : grid.ranked) {
+        const btVector3* bounds = boundsOf(leaf);
+        forEachBlock(bounds, [&](size_t block) {
+            ++b.start[block + 1];
+            b.low[block] = std::min(b.low[block], double{bounds[0].y()} - reach);
+            b.high[block] = std::max(b.high[block], double{bounds[1].y()} + reach);
+        });
+    }
+    for (size_t block = 1; block < b.start.size(); ++block)
+        b.start[block] += b.start[block - 1];
+    b.entries.resize(b.start.back());
+    std::vector<uint32_t> fill(b.start.begin(), b.start.end() - 1);
+    for (size_t rank = 0; rank < grid.ranked.size(); ++rank) {
+        const btVector3* bounds = boundsOf(grid.ranked[rank]);
+        const MeshRayGrid::Blocks::Entry entry{double{bounds[0].y()} - reach, double{bounds[1].y()} + reach,
+                                               double{bounds[0].x()} - reach, double{bounds[1].x()} + reach,
+                                               double{bounds[0].z()} - reach, double{bounds[1].z()} + reach,
+                                               static_cast<uint32_t>(rank)};
+        forEachBlock(bounds, [&](size_t block) { b.entries[fill[block]++] = entry; });
+    }
 }
 
 } // namespace
@@ -252,6 +378,10 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
         MakeBeyond(record, rayLimit);
         record.plane = MakeTrianglePlane(record.corners);
     }
+    ranked.reserve(static_cast<size_t>(leafCount));
+    for (int i = 0; i < count; ++i)
+        if (nodes[i].isLeafNode()) ranked.push_back(nodes[i]);
+    BuildBlocks(*this);
 }
 
 // On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
@@ -327,6 +457,132 @@ bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransf
     return SetUpRay(from, to, worldToObject, isUnturned, scale, ray);
 }
 
+namespace {
+
+// The walk's quantized box of the ray, with its box cast's extents (+0: x + (+0) is x, but -0 becomes +0).
+[[gnu::always_inline]] inline void QueryBox(const btQuantizedBvh& tree, const btVector3& source,
+                                            const btVector3& target, unsigned short* queryMin,
+                                            unsigned short* queryMax) {
+    const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
+    btVector3 rayMin = source, rayMax = source;
+    rayMin.setMin(target);
+    rayMax.setMax(target);
+    rayMin += castMin;
+    rayMax += castMax;
+    tree.quantizeWithClamp(queryMin, rayMin, 0);
+    tree.quantizeWithClamp(queryMax, rayMax, 1);
+}
+
+// The part [p0, p1] of the segment s + p d (p in [0, 1]) within [lo, hi] on one axis; false when empty.
+bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
+    if (d == 0.0) return s >= lo && s <= hi;
+    double a = (lo - s) / d, b = (hi - s) / d;
+    if (a > b) std::swap(a, b);
+    p0 = std::max(p0, a);
+    p1 = std::min(p1, b);
+    return p0 <= p1;
+}
+
+// A slanted ray: Bullet's walk of the tree tests every leaf whose ancestors all pass its two box tests,
+// in the tree's order, and hands the triangles of those that pass on to the triangle test. Each node's
+// box lies within its parent's (the grid is built only then), and both box tests pass a box whenever they
+// pass one inside it, so the leaves tested are those that pass the two tests themselves. Those lie in the
+// blocks the segment crosses within their heights (SlantedReach); the blocks' leaves that pass the same
+// two tests, made with the walk's floats, go to the triangle test in the tree's order, as in the walk.
+[[gnu::noinline]] bool CastSlantedRay(const btVector3& from, const btVector3& to,
+                                      const btCollisionObject& object, const btTransform& worldToObject,
+                                      const btVector3& scale, const MeshRayGrid& grid,
+                                      btCollisionWorld::RayResultCallback& result) {
+    const MeshRayGrid::Blocks& blocks = grid.blocks;
+    if (blocks.countX == 0) return false;
+    // As rayTestSingle and the walk set the ray up.
+    const btVector3 source = (worldToObject * from) / scale, target = (worldToObject * to) / scale;
+    const double limit = grid.rayLimit;
+    for (int a = 0; a < 3; ++a)
+        if (!(std::abs(source[a]) <= limit && std::abs(target[a]) <= limit)) return false;
+    btVector3 direction = target - source;
+    // Too short to normalise: the walk would take (1, 0, 0) for its direction.
+    if (!(direction.length2() >= SIMD_EPSILON * SIMD_EPSILON)) return false;
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(target - source);
+    for (int a = 0; a < 3; ++a) {
+        if (direction[a] != btScalar(0.0) && !(std::abs(direction[a]) >= btScalar(1.0 / BT_LARGE_FLOAT)))
+            return false;
+        direction[a] =
+            direction[a] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[a];
+    }
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    const btQuantizedBvh& tree = *grid.tree;
+    unsigned short queryMin[3], queryMax[3];
+    QueryBox(tree, source, target, queryMin, queryMax);
+
+    // The leaves that pass, by rank; more than fit go to Bullet (nothing is reported before this is full).
+    constexpr int kMostLeaves = 256;
+    uint32_t passed[kMostLeaves];
+    int passedCount = 0;
+    const double slack = blocks.slack;
+    const double sx = source.x(), sy = source.y(), sz = source.z();
+    const double dx = double{target.x()} - sx, dy = double{target.y()} - sy, dz = double{target.z()} - sz;
+    auto column = [&](double v, double origin, int count) {
+        return BlockOf(v, origin, blocks.inverseWidth, count);
+    };
+    const double w = blocks.width;
+    const int k0 = column(std::min(sz, sz + dz) - slack, blocks.z0, blocks.countZ),
+              k1 = column(std::max(sz, sz + dz) + slack, blocks.z0, blocks.countZ);
+    for (int k = k0; k <= k1; ++k) {
+        double p0 = 0.0, p1 = 1.0;
+        const double zLo = blocks.z0 + k * w;
+        if (!Slab(sz, dz, zLo - slack, zLo + w + slack, p0, p1)) continue;
+        const double xa = sx + dx * p0, xb = sx + dx * p1;
+        const int i0 = column(std::min(xa, xb) - slack, blocks.x0, blocks.countX),
+                  i1 = column(std::max(xa, xb) + slack, blocks.x0, blocks.countX);
+        for (int i = i0; i <= i1; ++i) {
+            double q0 = p0, q1 = p1;
+            const double xLo = blocks.x0 + i * w;
+            if (!Slab(sx, dx, xLo - slack, xLo + w + slack, q0, q1)) continue;
+            const size_t block = static_cast<size_t>(i) + static_cast<size_t>(k) * blocks.countX;
+            const double ya = sy + dy * q0, yb = sy + dy * q1;
+            const double yLow = std::min(ya, yb) - slack, yHigh = std::max(ya, yb) + slack;
+            if (yHigh < blocks.low[block] || yLow > blocks.high[block]) continue;
+            const double xa2 = sx + dx * q0, xb2 = sx + dx * q1, za = sz + dz * q0, zb = sz + dz * q1;
+            const double xLow = std::min(xa2, xb2) - slack, xHigh = std::max(xa2, xb2) + slack;
+            const double zLow = std::min(za, zb) - slack, zHigh = std::max(za, zb) + slack;
+            for (uint32_t n = blocks.start[block], end = blocks.start[block + 1]; n < end; ++n) {
+                // The leaf's box, grown by the reach, meets the box of the segment's part in this block,
+                // or the point of the segment near the leaf lies in another of the leaf's blocks.
+                const MeshRayGrid::Blocks::Entry& entry = blocks.entries[n];
+                if (yHigh < entry.low || yLow > entry.high || xHigh < entry.lowX || xLow > entry.highX ||
+                    zHigh < entry.lowZ || zLow > entry.highZ)
+                    continue;
+                const uint32_t rank = entry.rank;
+                const btQuantizedBvhNode& leaf = grid.ranked[rank];
+                if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
+                                                           leaf.m_quantizedAabbMax))
+                    continue;
+                const MeshRayGrid::Triangle& record =
+                    grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())];
+                // The walk takes castMax and castMin (+0) off the bounds first: x - (+0) is x.
+                btScalar param = 1.0;
+                if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
+                if (passedCount == kMostLeaves) return false;
+                passed[passedCount++] = rank;
+            }
+        }
+    }
+    // A leaf in several blocks passes in each; the tree's order, once each.
+    std::sort(passed, passed + passedCount);
+    const unsigned int flags = result.m_flags;
+    btScalar hitFraction = result.m_closestHitFraction;
+    for (int n = 0; n < passedCount; ++n) {
+        if (n > 0 && passed[n] == passed[n - 1]) continue;
+        const btQuantizedBvhNode& leaf = grid.ranked[passed[n]];
+        hitFraction = TestTriangle(source, target, grid, leaf, flags, hitFraction, object, result);
+    }
+    return true;
+}
+
+} // namespace
+
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                  const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result) {
@@ -338,7 +594,8 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
 
     const btVector3 scale = scaled->getLocalScaling();
     VerticalRay ray;
-    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray)) return false;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
+        return CastSlantedRay(from, to, object, worldToObject, scale, grid, result);
     const btVector3 &source = ray.source, &target = ray.target, &direction = ray.inverseDirection;
     const btScalar lambdaMax = ray.lambdaMax;
     // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
@@ -346,15 +603,8 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     // never negative. Known here, the box test picks its x and z bounds without looking.
     const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
-    const btVector3 castMin(0, 0, 0), castMax(0, 0, 0);
-    btVector3 rayMin = source, rayMax = source;
-    rayMin.setMin(target);
-    rayMax.setMax(target);
-    rayMin += castMin;
-    rayMax += castMax;
     unsigned short queryMin[3], queryMax[3];
-    tree.quantizeWithClamp(queryMin, rayMin, 0);
-    tree.quantizeWithClamp(queryMax, rayMax, 1);
+    QueryBox(tree, source, target, queryMin, queryMax);
 
     const Axis x{grid.baseX, grid.width, grid.cellsX}, z{grid.baseZ, grid.width, grid.cellsZ};
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
@@ -385,11 +635,7 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        btScalar distance;
-        btVector3 normal;
-        if (RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
-                                normal))
-            hitFraction = Report(normal, distance, leaf.getPartId(), triangleIndex, object, result);
+        hitFraction = TestTriangle(source, target, grid, leaf, flags, hitFraction, object, result);
     }
     return true;
 }

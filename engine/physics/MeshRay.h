@@ -70,6 +70,28 @@ struct MeshRayGrid {
     // lie within it in every coordinate.
     double rayLimit = 0;
 
+    // For slanted rays: the leaves in the tree's order (a leaf's rank is its place here), and square
+    // blocks over the mesh's x and z, each with the ranks of the leaves whose boxes, grown by `reach`,
+    // overlap it and the span of their boxes in y, grown by the same. A leaf that passes the walk's box
+    // test has its box within reach of the ray's segment (see SlantedReach in MeshRay.cpp), so the
+    // blocks the segment crosses within their heights hold every leaf the walk would test.
+    std::vector<btQuantizedBvhNode> ranked;
+    struct Blocks {
+        double x0 = 0, z0 = 0, width = 1, inverseWidth = 1;
+        int countX = 0, countZ = 0;
+        double reach = 0, slack = 0;
+        // Block b (= i + k * countX) lists entries[start[b]] up to entries[start[b + 1]], in the tree's
+        // order: a leaf's rank and its box, grown by `reach`.
+        struct Entry {
+            double low, high;
+            double lowX, highX, lowZ, highZ;
+            uint32_t rank;
+        };
+        std::vector<uint32_t> start;
+        std::vector<Entry> entries;
+        std::vector<double> low, high;
+    } blocks;
+
     bool IsBuilt() const { return tree != nullptr; }
 
     // Left unbuilt (every ray then goes through Bullet) unless the tree is quantized and every node's
@@ -120,10 +142,10 @@ bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransf
                       bool isUnturned, const btVector3& scale, VerticalRay& ray);
 
 // Bullet's ray test of one mesh collider (btCollisionWorld::rayTestSingle) from `from` to `to`, with the
-// same effect on `result`, answered from the mesh's grid. `worldToObject` is
-// `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than have every
-// ray make it again; `isUnturned` as for SetUpVerticalRay. False, with `result` untouched, when the ray is
-// not one the grid can answer; the caller then asks Bullet.
+// same effect on `result`, answered from the mesh's grid (vertical rays) or its blocks (the others).
+// `worldToObject` is `object.getWorldTransform().inverse()`, which the caller keeps with the pose rather than
+// have every ray make it again; `isUnturned` as for SetUpVerticalRay. False, with `result` untouched, when
+// the ray is not one the grid can answer; the caller then asks Bullet.
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                  const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result);

@@ -58,6 +58,8 @@ struct Ray {
     // The query's closest fraction before this mesh: below 1 when something nearer was hit already.
     btScalar startFraction = 1;
     bool isAnyHitEnough = false;
+    // Too short for the walk to normalise: the grid may leave it to Bullet.
+    bool mayDecline = false;
 };
 
 bool SameBits(double a, double b) {
@@ -67,6 +69,7 @@ bool SameBits(double a, double b) {
 struct Answer {
     bool isGrid = false;
     bool isSame = true;
+    bool isHit = false;
 };
 
 // Both paths on one ray. Any difference is a failure, to the last bit.
@@ -93,17 +96,19 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
         EXPECT_TRUE(answer.isSame) << what << ": the grid declined the ray but changed the result";
         return answer;
     }
+    answer.isHit = bullet.hasHit();
     answer.isSame =
         bullet.m_collisionObject == grid.m_collisionObject && SameBits(bullet.fraction, grid.fraction) &&
         std::memcmp(&bullet.m_closestHitFraction, &grid.m_closestHitFraction, sizeof(btScalar)) == 0 &&
         SameBits(bullet.normal.x, grid.normal.x) && SameBits(bullet.normal.y, grid.normal.y) &&
         SameBits(bullet.normal.z, grid.normal.z);
     EXPECT_TRUE(answer.isSame) << what << ": from (" << ray.from.x() << ", " << ray.from.y() << ", "
-                               << ray.from.z() << ") to y " << ray.to.y() << ": Bullet " << bullet.hasHit()
-                               << " " << bullet.fraction << " n (" << bullet.normal.x << ", "
-                               << bullet.normal.y << ", " << bullet.normal.z << "), grid " << grid.hasHit()
-                               << " " << grid.fraction << " n (" << grid.normal.x << ", " << grid.normal.y
-                               << ", " << grid.normal.z << ")";
+                               << ray.from.z() << ") to (" << ray.to.x() << ", " << ray.to.y() << ", "
+                               << ray.to.z() << "): Bullet " << bullet.hasHit() << " " << bullet.fraction
+                               << " n (" << bullet.normal.x << ", " << bullet.normal.y << ", "
+                               << bullet.normal.z << "), grid " << grid.hasHit() << " " << grid.fraction
+                               << " n (" << grid.normal.x << ", " << grid.normal.y << ", " << grid.normal.z
+                               << ")";
     return answer;
 }
 
@@ -202,8 +207,82 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
         rays.push_back({{x, top, z}, {x, bottom, z}, 1, true});
         rays.push_back({{x, bottom, z}, {x, top, z}, 1, true});
         // Too short to normalise in the mesh's frame: Bullet's walk then takes (1, 0, 0) for its direction.
-        rays.push_back({{x, 1e-8f, z}, {x, -1e-8f, z}});
+        rays.push_back({{x, 1e-8f, z}, {x, -1e-8f, z}, 1, false, true});
     }
+    return rays;
+}
+
+// Slanted rays of every kind, in the world's floats: from above the relief down through it at random;
+// through its corners and the middles of its edges (where triangles meet at equal distances) at random
+// slants, short and long; with no x or no z at all, level, along an axis, a float step off vertical,
+// grazing; with a fraction already taken and as a query any hit ends.
+std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
+    const btTransform& pose = m.object.getWorldTransform();
+    const btVector3 scale = m.shape->getLocalScaling();
+    btVector3 lo, hi;
+    m.Bounds(lo, hi);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    auto inBox = [&](float below, float above) {
+        return btVector3(lo.x() + (hi.x() - lo.x()) * (unit(rng) * 1.2f - 0.1f),
+                         lo.y() - below + (hi.y() - lo.y() + below + above) * unit(rng),
+                         lo.z() + (hi.z() - lo.z()) * (unit(rng) * 1.2f - 0.1f));
+    };
+    const btScalar size = (hi - lo).length();
+    std::vector<btVector3> marks; // world points where triangles meet
+    const size_t stride = m.mesh->indices.size() / 3 / 60 + 1;
+    const std::vector<int>& tris = m.mesh->indices;
+    for (size_t t = 0; t + 2 < tris.size(); t += 3 * stride) {
+        const glm::vec3 a = m.mesh->vertices[tris[t]], b = m.mesh->vertices[tris[t + 1]];
+        marks.push_back(pose * (ToBt(a) * scale));
+        marks.push_back(pose * (ToBt(0.5f * (a + b)) * scale));
+    }
+    std::vector<Ray> rays;
+    // As the collision world hands a ray to a mesh: cut to the mesh's bounds and a margin beyond.
+    auto add = [&](btVector3 from, btVector3 to, bool mayDecline = false) {
+        double t0 = 0, t1 = 1;
+        for (int a = 0; a < 3; ++a) {
+            const double s = from[a], d = double{to[a]} - s;
+            const double lower = lo[a] - kBoundsMargin, upper = hi[a] + kBoundsMargin;
+            if (d == 0) {
+                if (s < lower || s > upper) return;
+                continue;
+            }
+            double ta = (lower - s) / d, tb = (upper - s) / d;
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        if (t0 >= t1) return;
+        const btVector3 start = from;
+        from = start + (to - start) * static_cast<btScalar>(t0);
+        to = start + (to - start) * static_cast<btScalar>(t1);
+        rays.push_back({from, to, 1, false, mayDecline});
+        rays.push_back({to, from, 1, false, mayDecline});
+        rays.push_back({from, to, 0.5f, false, mayDecline});
+        rays.push_back({from, to, 1, true, mayDecline});
+    };
+    for (int i = 0; i < 150; ++i)
+        add(inBox(0, size), inBox(size, 0));
+    for (size_t i = 0; i < marks.size(); ++i) {
+        btVector3 d(unit(rng) - 0.5f, unit(rng) - 0.5f, unit(rng) - 0.5f);
+        const btScalar reach = size * (i % 3 == 0 ? 0.02f : i % 3 == 1 ? 0.2f : 0.6f);
+        add(marks[i] + d * reach, marks[i] - d * reach);
+        // No z, no x, level, level along x, a step off vertical, grazing.
+        const btVector3& p = marks[i];
+        const btScalar along = reach * (unit(rng) + 0.5f);
+        add({p.x() - along, p.y() + along, p.z()}, {p.x() + along, p.y() - along, p.z()});
+        add({p.x(), p.y() + along, p.z() - along}, {p.x(), p.y() - along, p.z() + along});
+        add({p.x() - along, p.y(), p.z() - 0.5f * along}, {p.x() + along, p.y(), p.z() + 0.5f * along});
+        add({p.x() - along, p.y(), p.z()}, {p.x() + along, p.y(), p.z()});
+        // (Next to zero the step is too small for the walk's arithmetic, and the grid may decline.)
+        add({p.x(), p.y() + along, p.z()}, {std::nextafter(p.x(), hi.x()), p.y() - along, p.z()},
+            std::abs(p.x()) < 1e-30f);
+        add({p.x() - along, p.y() + 0.01f * along, p.z() + along},
+            {p.x() + along, p.y() - 0.01f * along, p.z() - along});
+    }
+    // Too short to normalise.
+    const btVector3 mid = 0.5f * (lo + hi);
+    rays.push_back({mid, mid + btVector3(1e-8f, 1e-8f, 0), 1, false, true});
     return rays;
 }
 
@@ -219,26 +298,30 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
         {"unturned, mixed zeros", {0.f, -0.f, 12.5f}, glm::quat(1.f, -0.f, 0.f, -0.f), {-1.f, 1.f, 0.5f}},
         {"scaled and mirrored", {-37.25f, 3.5f, 81.5f}, glm::quat(1.f, 0.f, 0.f, 0.f), {2.5f, 0.7f, -1.25f}},
         {"turned about y", {13.f, -2.f, 7.f}, Turn(37.f, {0.f, 1.f, 0.f}), {1.f, 1.6f, 1.f}},
+        // Vertical rays in the world are slanted in the mesh's frame.
+        {"tilted", {-5.f, 1.f, 3.f}, Turn(12.f, glm::normalize(glm::vec3(1.f, 0.f, 0.4f))), {1.f, 1.6f, 1.f}},
     };
     std::mt19937 rng(20261227);
     for (const Pose& p : poses) {
         SCOPED_TRACE(name + ", " + p.name);
         const PlacedMesh m(geometry, p.position, p.rotation, p.scale);
-        int answered = 0, total = 0;
-        for (const Ray& ray : VerticalRays(m, rng)) {
+        int declined = 0, hits = 0;
+        std::vector<Ray> rays = VerticalRays(m, rng);
+        const std::vector<Ray> slanted = SlantedRays(m, rng);
+        rays.insert(rays.end(), slanted.begin(), slanted.end());
+        for (const Ray& ray : rays) {
             const Answer answer = CompareOn(m, ray, name);
             // One difference tells enough.
             if (!answer.isSame) return;
-            ++total;
-            if (answer.isGrid) ++answered;
+            if (!answer.isGrid && !ray.mayDecline) ++declined;
+            if (answer.isHit) ++hits;
         }
-        // Turned about y or not, the mesh's y axis stays upright, so every one of these rays is vertical in
-        // the mesh's own frame too.
-        EXPECT_EQ(answered, total);
+        EXPECT_EQ(declined, 0);
+        EXPECT_GT(hits, static_cast<int>(rays.size() / 4));
     }
 }
 
-TEST(MeshRayTest, GridAnswersVerticalRaysOnASmallMeshAsBulletDoes) {
+TEST(MeshRayTest, GridAnswersRaysOnASmallMeshAsBulletDoes) {
     // Quads on a bumpy 4 x 4 grid of vertices, each corner shared by up to six triangles; a fan of
     // triangles round one raised vertex; a triangle repeated with its corners in another order and one
     // overlapping it in the same plane, so that rays meet equal distances and the first triangle in
@@ -373,7 +456,7 @@ TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
 
 class ShippedReliefTest : public test::WorldFixture {};
 
-TEST_F(ShippedReliefTest, GridAnswersVerticalRaysOnEveryShippedReliefAsBulletDoes) {
+TEST_F(ShippedReliefTest, GridAnswersRaysOnEveryShippedReliefAsBulletDoes) {
     // The ground as a level makes it: the terrain's manager makes the reliefs, and a tile's collider is
     // the first child's mesh of a ground template, at the manager's height scale.
     engine::Object* terrain = engine::Resources::Instantiate("Terrain");
@@ -441,30 +524,37 @@ TEST(MeshRayTest, UnturnedSetUpGivesTheFullSetUpsFloats) {
     EXPECT_GT(vertical, 0);
 }
 
-// Rays the grid cannot answer are left to Bullet untouched: slanted ones, and vertical ones through a
-// mesh tilted out of the upright.
-TEST(MeshRayTest, RaysOffTheMeshAxisAreLeftToBullet) {
+// Rays the grid cannot answer are left to Bullet untouched: slanted ones too short for the walk to
+// normalise, and ones reaching far beyond the mesh (where the argument for the blocks' reach stops).
+TEST(MeshRayTest, RaysTheGridCannotTakeAreLeftToBullet) {
     const std::vector<glm::vec3> v = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}, {4, 1, 4}};
     const std::vector<uint32_t> idx = {0, 2, 1, 1, 2, 3};
     const PlacedMesh upright(Geometry(v, idx), {1.f, 0.f, 1.f}, glm::quat(1.f, 0.f, 0.f, 0.f),
                              glm::vec3(1.f));
     const PlacedMesh tilted(Geometry(v, idx), {1.f, 0.f, 1.f}, Turn(10.f, {1.f, 0.f, 0.f}), glm::vec3(1.f));
+    // Near the origin floats are fine enough for a ray too short to normalise.
+    const PlacedMesh inPlace(Geometry(v, idx), glm::vec3(0.f), glm::quat(1.f, 0.f, 0.f, 0.f), glm::vec3(1.f));
     struct Case {
         const PlacedMesh* mesh;
         Ray ray;
+        bool isTaken;
     } cases[] = {
-        {&upright, {{2, 5, 2}, {2.5f, -5, 2}}},
-        {&upright, {{2, 5, 2}, {2, -5, 2.001f}}},
-        {&upright, {{-3, 0.5f, 2}, {8, 0.5f, 2}}},
-        {&tilted, {{2, 5, 2}, {2, -5, 2}}},
+        {&upright, {{2, 5, 2}, {2.5f, -5, 2}}, true},
+        {&tilted, {{2, 5, 2}, {2, -5, 2}}, true},
+        {&inPlace, {{0.01f, 0.5f, 0.01f}, {std::nextafter(0.01f, 1.f), 0.5f, 0.01f}}, false},
+        {&upright, {{2, 5, 2}, {2e3f, -5, 2}}, false},
+        {&tilted, {{2, 5e3f, 2}, {2, -5, 2}}, false},
     };
     for (const Case& c : cases) {
         BulletResult r;
         SetFilter(r, ~0u);
         const btTransform worldToObject = c.mesh->object.getWorldTransform().inverse();
-        EXPECT_FALSE(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, c.mesh->isUnturned,
-                                 *c.mesh->mesh, r));
-        EXPECT_FALSE(r.hasHit());
+        EXPECT_EQ(CastMeshRay(c.ray.from, c.ray.to, c.mesh->object, worldToObject, c.mesh->isUnturned,
+                              *c.mesh->mesh, r),
+                  c.isTaken);
+        if (!c.isTaken) {
+            EXPECT_FALSE(r.hasHit());
+        }
     }
 }
 
