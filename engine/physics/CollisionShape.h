@@ -21,6 +21,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::collision {
 
 // Below this a scale axis flattens the shape to nothing; Bullet would divide by it.
@@ -119,6 +123,17 @@ inline glm::dvec3 CapsuleExtent(const glm::quat& q, int axis, double radius, dou
 inline int64_t FloorToInt(double v) {
     const auto i = static_cast<int64_t>(v);
     return i - (static_cast<double>(i) > v ? 1 : 0);
+}
+
+// The larger of v and +0, as a select: a branch would go either way by where a moving shape stands in its
+// cell, and be mispredicted about half the time. (A -0 comes back as +0; where it is used, the level's reach,
+// starts at +0, so the two are the same there.)
+inline double AtLeastZero(double v) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()));
+#else
+    return v > 0.0 ? v : 0.0;
+#endif
 }
 
 inline bool IsFinite(glm::vec3 v) {
