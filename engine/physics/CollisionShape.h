@@ -125,14 +125,15 @@ inline int64_t FloorToInt(double v) {
     return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
-// The larger of v and +0, as a select: a branch would go either way by where a moving shape stands in its
-// cell, and be mispredicted about half the time. (A -0 comes back as +0; where it is used, the level's reach,
-// starts at +0, so the two are the same there.)
-inline double AtLeastZero(double v) {
+// std::max to the bit (a zero of either sign, a NaN on either side gives what it gives), as one instruction
+// rather than a branch: where a moving shape stands in its cell goes either way from one sync to the next,
+// and a branch on it is mispredicted about half the time.
+inline double Larger(double a, double b) {
 #if defined(__SSE2__)
-    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()));
+    // maxsd picks its first operand when it is greater, else the second: (a < b) ? b : a.
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a)));
 #else
-    return v > 0.0 ? v : 0.0;
+    return std::max(a, b);
 #endif
 }
 

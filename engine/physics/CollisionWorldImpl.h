@@ -393,7 +393,7 @@ struct CollisionWorld::Impl {
             const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
             reach = std::max(std::max(x0 - minX, maxX - (x0 + lv.cellSize)),
                              std::max(z0 - minZ, maxZ - (z0 + lv.cellSize)));
-            reach = AtLeastZero(reach);
+            reach = Larger(reach, 0.0);
             return;
         }
         level = kOversizeLevel;
