@@ -137,6 +137,17 @@ inline double Larger(double a, double b) {
 #endif
 }
 
+// Whether a rotation is the identity, as == tells it (a zero of either sign counts, a NaN never does), in
+// one compare of the four parts at once rather than four compares and their flags.
+inline bool IsIdentity(const glm::quat& q) {
+#if defined(__SSE2__)
+    const __m128 parts = _mm_setr_ps(q.x, q.y, q.z, q.w);
+    return _mm_movemask_ps(_mm_cmpeq_ps(parts, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
+#else
+    return q == glm::quat(1.f, 0.f, 0.f, 0.f);
+#endif
+}
+
 inline bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
