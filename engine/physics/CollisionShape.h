@@ -152,6 +152,21 @@ inline bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Both vectors finite, as IsFinite tells it, by two compares of four parts rather than six of one: every
+// query asks it of its origin and direction.
+inline bool AreFinite(glm::vec3 a, glm::vec3 b) {
+#if defined(__SSE2__)
+    // A part is finite when its size is below infinity; a NaN compares false.
+    const __m128 size = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 first = _mm_and_ps(_mm_setr_ps(a.x, a.y, a.z, b.x), size);
+    const __m128 second = _mm_and_ps(_mm_setr_ps(b.y, b.z, 0.f, 0.f), size);
+    return _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(first, infinity), _mm_cmplt_ps(second, infinity))) == 0xF;
+#else
+    return IsFinite(a) && IsFinite(b);
+#endif
+}
+
 // A triangle mesh's vertices and triangles with Bullet's tree over them, and the grid its vertical rays
 // take instead of the tree. Colliders made from the same triangles share one: the ground tiles repeat a
 // few reliefs, and building the tree is the dear part.

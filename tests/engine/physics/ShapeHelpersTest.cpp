@@ -58,4 +58,20 @@ TEST(ShapeHelpersTest, IsIdentityAgreesWithEquality) {
     }
 }
 
+// Every query's input goes through this; each of the six parts must be able to make it false.
+TEST(ShapeHelpersTest, AreFiniteLooksAtEveryPart) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec3 a(1.f, -2.f, 3.f), b(0.f, -0.f, 1e-40f);
+    EXPECT_TRUE(AreFinite(a, b));
+    EXPECT_TRUE(AreFinite(glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())));
+    for (float bad : {nan, -nan, kInf, -kInf})
+        for (int part = 0; part < 6; ++part) {
+            glm::vec3 x = a, y = b;
+            (part < 3 ? x[part] : y[part - 3]) = bad;
+            EXPECT_FALSE(AreFinite(x, y)) << "part " << part << " " << bad;
+            EXPECT_EQ(AreFinite(x, y), IsFinite(x) && IsFinite(y));
+        }
+}
+
 } // namespace
