@@ -252,22 +252,23 @@ void World::QueueTransformChanged(Object* object) {
 
 void World::FlushQueuedTransformChanges() {
     State& s = Instance();
-    while (!s.transformQueue.empty()) {
-        s.transformScratch.swap(s.transformQueue);
-        for (Object* o : s.transformScratch) {
-            o->transformQueued = false;
-            if (o->destroyed) continue;
-            if (Component* sole = o->soleWatcher) {
-                if (!sole->destroyed) sole->OnTransformChanged();
-            } else {
-                for (Component* c : o->componentList)
-                    if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
-            }
-            // A node left dirty and no longer queued would be skipped when its parent next moves.
-            o->node.UpdateWorld();
+    // By index and with the size read again each time: anything queued while a watcher runs is delivered
+    // after what was already waiting, in the order it came.
+    std::vector<Object*>& queue = s.transformQueue;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Object* o = queue[i];
+        o->transformQueued = false;
+        if (o->destroyed) continue;
+        if (Component* sole = o->soleWatcher) {
+            if (!sole->destroyed) sole->OnTransformChanged();
+        } else {
+            for (Component* c : o->componentList)
+                if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
         }
-        s.transformScratch.clear();
+        // A node left dirty and no longer queued would be skipped when its parent next moves.
+        o->node.UpdateWorld();
     }
+    queue.clear();
     isTransformChangeQueued = false;
 }
 

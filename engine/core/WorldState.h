@@ -38,7 +38,7 @@ struct World::State {
     std::vector<std::vector<Object*>> batches;
     // Emptied batch lists, kept with their memory for the next batch.
     std::vector<std::vector<Object*>> spareBatches;
-    std::vector<Object*> transformQueue, transformScratch;
+    std::vector<Object*> transformQueue;
     std::vector<Object*> scratch;
 
     std::vector<std::unique_ptr<RoutineEntry>> entries;

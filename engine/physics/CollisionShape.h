@@ -21,6 +21,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::collision {
 
 // Below this a scale axis flattens the shape to nothing; Bullet would divide by it.
@@ -121,8 +125,46 @@ inline int64_t FloorToInt(double v) {
     return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 
+// std::max to the bit (a zero of either sign, a NaN on either side gives what it gives), as one instruction
+// rather than a branch: where a moving shape stands in its cell goes either way from one sync to the next,
+// and a branch on it is mispredicted about half the time.
+inline double Larger(double a, double b) {
+#if defined(__SSE2__)
+    // maxsd picks its first operand when it is greater, else the second: (a < b) ? b : a.
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a)));
+#else
+    return std::max(a, b);
+#endif
+}
+
+// Whether a rotation is the identity, as == tells it (a zero of either sign counts, a NaN never does), in
+// one compare of the four parts at once rather than four compares and their flags.
+inline bool IsIdentity(const glm::quat& q) {
+#if defined(__SSE2__)
+    const __m128 parts = _mm_setr_ps(q.x, q.y, q.z, q.w);
+    return _mm_movemask_ps(_mm_cmpeq_ps(parts, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
+#else
+    return q == glm::quat(1.f, 0.f, 0.f, 0.f);
+#endif
+}
+
 inline bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Both vectors finite, as IsFinite tells it, by two compares of four parts rather than six of one: every
+// query asks it of its origin and direction.
+inline bool AreFinite(glm::vec3 a, glm::vec3 b) {
+#if defined(__SSE2__)
+    // A part is finite when its size is below infinity; a NaN compares false.
+    const __m128 size = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 first = _mm_and_ps(_mm_setr_ps(a.x, a.y, a.z, b.x), size);
+    const __m128 second = _mm_and_ps(_mm_setr_ps(b.y, b.z, 0.f, 0.f), size);
+    return _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(first, infinity), _mm_cmplt_ps(second, infinity))) == 0xF;
+#else
+    return IsFinite(a) && IsFinite(b);
+#endif
 }
 
 // A triangle mesh's vertices and triangles with Bullet's tree over them, and the grid its vertical rays

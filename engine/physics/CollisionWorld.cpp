@@ -160,7 +160,7 @@ void CollisionWorld::SetPose(Collider& record, glm::vec3 position, glm::quat rot
         c->poseRotation = rotation;
         c->poseScale = scale;
         c->rotation = rotation * (1.f / rotationLength);
-        c->isUnrotated = c->rotation == glm::quat(1.f, 0.f, 0.f, 0.f);
+        c->isUnrotated = IsIdentity(c->rotation);
         const glm::vec3 shapeScale = isScaleKept ? c->shapeScale : Impl::ShapeScaleOf(*c, scale);
         if (!isScaleKept && shapeScale != c->shapeScale) {
             // A rebuilt shape gets exact broadphase bounds in Bullet's tree at once.

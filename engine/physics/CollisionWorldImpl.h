@@ -78,9 +78,7 @@ struct Segment {
     // would wait on the stores.
     const float ox = origin.x, oy = origin.y, oz = origin.z;
     const float fx = direction.x, fy = direction.y, fz = direction.z;
-    if (!(maxLength > 0.f) || !std::isfinite(ox) || !std::isfinite(oy) || !std::isfinite(oz) ||
-        !std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(fz))
-        return false;
+    if (!(maxLength > 0.f) || !AreFinite(origin, direction)) return false;
     const double dx = fx, dy = fy, dz = fz;
     const double dLength2 = dx * dx + dy * dy + dz * dz;
     seg.origin.x = ox;
@@ -393,7 +391,7 @@ struct CollisionWorld::Impl {
             const double x0 = x * lv.cellSize, z0 = z * lv.cellSize;
             reach = std::max(std::max(x0 - minX, maxX - (x0 + lv.cellSize)),
                              std::max(z0 - minZ, maxZ - (z0 + lv.cellSize)));
-            reach = std::max(reach, 0.0);
+            reach = Larger(reach, 0.0);
             return;
         }
         level = kOversizeLevel;
