@@ -66,6 +66,14 @@ bool OnlyDraws(const Node& node, const std::vector<const Node*>& moved, const Co
     return true;
 }
 
+void StopAndRewind(AnimationClip& clip) {
+    clip.isPlaying = false;
+    clip.isFresh = false;
+    clip.time = 0.f;
+    clip.weight = 1.f;
+    clip.fadeRate = 0.f;
+}
+
 glm::vec3 UnitAxis(glm::vec3 axis) {
     const float len = glm::length(axis);
     return len < 1e-5f ? glm::vec3(0.f, 1.f, 0.f) : axis / len;
@@ -148,13 +156,7 @@ void ClipPlayer::Start(AnimationClip& clip, float fadeIn) {
     }
 }
 
-void ClipPlayer::StopClip(AnimationClip& clip) {
-    clip.isPlaying = false;
-    clip.isFresh = false;
-    clip.time = 0.f;
-    clip.weight = 1.f;
-    clip.fadeRate = 0.f;
-}
+void ClipPlayer::StopClip(AnimationClip& clip) { StopAndRewind(clip); }
 
 ClipId ClipPlayer::IdOf(std::string_view name) const {
     const AnimationClip* c = Find(name);
@@ -235,25 +237,6 @@ void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
     ScratchVector<const Node*>::Keep(1, joints);
 }
 
-void ClipPlayer::AdvanceAll() {
-    std::vector<ClipPlayer*>& snapshot = Snapshot();
-    // Grown with the list's own room, not to its size: an assign past the room takes exactly the size,
-    // and every new most of players would cost an allocation.
-    if (snapshot.capacity() < Players().size()) snapshot.reserve(Players().capacity());
-    snapshot.assign(Players().begin(), Players().end());
-    const float gameDt = Clock::DeltaTime();
-    const float realDt = Clock::UnscaledDeltaTime();
-    bool isDrawn = World::IsPhaseEnabled(World::Phase::Render);
-    for (ClipPlayer* p : snapshot) {
-        // An event handler earlier in this pass may have destroyed or switched off a later player.
-        if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
-        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
-        p->Step(p->useRealTime ? realDt : gameDt, isDrawn);
-        // A handler may have turned the drawing on or off.
-        if (mayCallOut) isDrawn = World::IsPhaseEnabled(World::Phase::Render);
-    }
-}
-
 namespace {
 
 // Moves a playing clip's time and fade on by one step; false for a clip that is not playing.
@@ -291,7 +274,44 @@ float StepEnd(const AnimationClip& c, bool& hasEnded) {
 
 bool HasFadedOut(const AnimationClip& c) { return c.fadeRate < 0.f && c.weight <= kEndTolerance; }
 
+// One step of a clip whose player takes no pose and fires no event in this step: its time and fade,
+// and its stop at the end or once faded out.
+void StepUnposed(AnimationClip& c, float dt) {
+    if (!StepTime(c, dt)) return;
+    bool hasEnded = false;
+    (void)StepEnd(c, hasEnded);
+    const bool hasFadedOut = HasFadedOut(c);
+    c.isFresh = false;
+    if (hasEnded || hasFadedOut) StopAndRewind(c);
+}
+
 } // namespace
+
+void ClipPlayer::AdvanceAll() {
+    std::vector<ClipPlayer*>& snapshot = Snapshot();
+    // Grown with the list's own room, not to its size: an assign past the room takes exactly the size,
+    // and every new most of players would cost an allocation.
+    if (snapshot.capacity() < Players().size()) snapshot.reserve(Players().capacity());
+    snapshot.assign(Players().begin(), Players().end());
+    const float gameDt = Clock::DeltaTime();
+    const float realDt = Clock::UnscaledDeltaTime();
+    bool isDrawn = World::IsPhaseEnabled(World::Phase::Render);
+    for (ClipPlayer* p : snapshot) {
+        // An event handler earlier in this pass may have destroyed or switched off a later player.
+        if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
+        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
+        const float dt = p->useRealTime ? realDt : gameDt;
+        // Most players in a run the bot does not draw are a creature's walk alone: Step's first branch,
+        // taken here without the call.
+        if (!isDrawn && !mayCallOut && p->isPoseOnlyDrawn && p->soleClip >= 0) {
+            StepUnposed(p->clips[static_cast<size_t>(p->soleClip)], dt);
+            continue;
+        }
+        p->Step(dt, isDrawn);
+        // A handler may have turned the drawing on or off.
+        if (mayCallOut) isDrawn = World::IsPhaseEnabled(World::Phase::Render);
+    }
+}
 
 void ClipPlayer::Advance(float dt) { Step(dt, World::IsPhaseEnabled(World::Phase::Render)); }
 
@@ -300,17 +320,9 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
         // pass over them does what the passes below do. Nothing reads whether a clip moved on
         // outside the passes below, and a sole clip is the only one that may be playing.
-        const auto step = [this, dt](AnimationClip& c) {
-            if (!StepTime(c, dt)) return;
-            bool hasEnded = false;
-            (void)StepEnd(c, hasEnded);
-            const bool hasFadedOut = HasFadedOut(c);
-            c.isFresh = false;
-            if (hasEnded || hasFadedOut) StopClip(c);
-        };
-        if (soleClip >= 0) step(clips[static_cast<size_t>(soleClip)]);
+        if (soleClip >= 0) StepUnposed(clips[static_cast<size_t>(soleClip)], dt);
         else
-            for (AnimationClip& c : clips) step(c);
+            for (AnimationClip& c : clips) StepUnposed(c, dt);
         return;
     }
     bool anyPlaying = false;

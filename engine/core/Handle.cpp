@@ -10,6 +10,8 @@ Handle HandleTable::Acquire(void* target) {
     } else {
         index = static_cast<uint32_t>(slots.size());
         slots.push_back(Slot{});
+        firstSlot = slots.data();
+        slotCount = static_cast<uint32_t>(slots.size());
     }
     slots[index].target = target;
     return Handle{index, slots[index].generation};

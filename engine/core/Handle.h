@@ -19,9 +19,11 @@ class HandleTable {
 public:
     static Handle Acquire(void* target);
     static void Release(Handle h);
+    // Every reference read goes through here, hundreds of times a frame: the slot count and the first
+    // slot are kept beside the table, so that a read need not work the size out of the table's ends.
     static void* Resolve(Handle h) {
-        if (h.index >= slots.size()) return nullptr;
-        const Slot& s = slots[h.index];
+        if (h.index >= slotCount) return nullptr;
+        const Slot& s = firstSlot[h.index];
         return s.generation == h.generation ? s.target : nullptr;
     }
     static size_t LiveCount() { return slots.size() - freeList.size(); }
@@ -34,6 +36,9 @@ private:
         uint32_t generation = 1;
     };
     static inline std::vector<Slot> slots;
+    // slots.data() and slots.size(), renewed whenever the table grows (it never shrinks).
+    static inline const Slot* firstSlot = nullptr;
+    static inline uint32_t slotCount = 0;
     static inline std::vector<uint32_t> freeList;
 };
 

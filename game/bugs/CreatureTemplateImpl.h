@@ -258,8 +258,9 @@ template <class Kind> void CreatureTemplate<Kind>::FollowGround() {
 
 template <class Kind> void CreatureTemplate<Kind>::FollowGround(PivotPose& pose) {
     if constexpr (!Kind::kFlies) {
-        entity->AlignOnGround(pose);
-        entity->RaycastGround(pose);
+        Entity* e = entity.Get();
+        e->AlignOnGround(pose);
+        e->RaycastGround(pose);
     }
     pose.Write();
 }
@@ -426,8 +427,10 @@ template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
 template <class Kind> void CreatureTemplate<Kind>::Chase() {
     Entity* e = entity.Get();
     PivotPose pose(e->Pivot());
-    e->LookAt(pose, e->target.Get());
-    e->MoveTo(pose, e->target.Get());
+    // Turning and stepping leave the target as it was.
+    Entity* target = e->target.Get();
+    e->LookAt(pose, target);
+    e->MoveTo(pose, target);
     PlayClip(walkClip);
     FollowGround(pose);
     if (ThreatChance()) return;
@@ -646,8 +649,9 @@ template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
 template <class Kind> void CreatureTemplate<Kind>::Approach() {
     Entity* e = entity.Get();
     PivotPose pose(e->Pivot());
-    e->LookAt(pose, e->target.Get());
-    e->MoveTo(pose, e->target.Get());
+    Entity* target = e->target.Get();
+    e->LookAt(pose, target);
+    e->MoveTo(pose, target);
     PlayClip(walkClip);
     e->AlignOnGround(pose);
     e->RaycastGround(pose);

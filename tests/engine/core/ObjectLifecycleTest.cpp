@@ -79,6 +79,28 @@ TEST_F(LifecycleTest, SlotReuseDoesNotReviveOldRefs) {
     EXPECT_FALSE(ra == Ref<Object>(b));
 }
 
+// The slot table is read through the place and size it had when it last grew: refs taken before and
+// after it grows many times over read their targets, the destroyed read absent, and a handle past every
+// slot reads absent.
+TEST_F(LifecycleTest, RefsReadTheirTargetsWhileTheSlotTableGrows) {
+    Object* first = World::CreateObject("First");
+    Counted* counted = first->AddComponent<Counted>();
+    const Ref<Object> refFirst = first;
+    const Ref<Counted> refCounted = counted;
+    std::vector<Object*> made;
+    std::vector<Ref<Object>> refs;
+    for (int i = 0; i < 3000; ++i) {
+        made.push_back(World::CreateObject("More"));
+        refs.emplace_back(made.back());
+    }
+    EXPECT_EQ(refFirst.Get(), first);
+    EXPECT_EQ(refCounted.Get(), counted);
+    for (size_t i = 0; i < made.size(); i += 2) World::Destroy(made[i]);
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(refs[i].Get(), i % 2 == 0 ? nullptr : made[i]) << i;
+    EXPECT_EQ(engine::HandleTable::Resolve({0xFFFFFFFFu, 1}), nullptr);
+    EXPECT_EQ(engine::HandleTable::Resolve({}), nullptr);
+}
+
 TEST_F(LifecycleTest, BatchRunsAllCreationHooksThenActivationHooksInPreOrder) {
     World::BeginBatch();
     Object* root = World::CreateObject("Root");
