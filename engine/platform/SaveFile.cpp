@@ -448,6 +448,22 @@ void SaveFile::WriteAll() {
         if (ec) return fail(ec.message());
     }
 
+    if (!isFlushed) {
+        // A scratch folder is this run's alone and nobody reads it after a crash: the file is
+        // rewritten where it stands. Replacing it by a rename, or emptying it first, would make the
+        // file system push the new bytes to the disk at once.
+        const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return fail(ErrnoText());
+        bool isWritten = WriteFully(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+        std::string problem = isWritten ? std::string() : ErrnoText();
+        if (::close(fd) != 0 && isWritten) {
+            isWritten = false;
+            problem = ErrnoText();
+        }
+        if (!isWritten) return fail(problem);
+        return;
+    }
+
     // Same directory as the target so the rename never crosses file systems, and a name of this
     // write's own, created exclusively: a second running copy of the game writing the same folder
     // must never truncate or rename a temporary file that is still being written.
@@ -459,7 +475,7 @@ void SaveFile::WriteAll() {
     // The mode an ordinary new file gets, not the private one of a temporary file.
     (void)::fchmod(fd, 0644);
 
-    bool isWritten = WriteFully(fd, bytes) && (!isFlushed || ::fsync(fd) == 0);
+    bool isWritten = WriteFully(fd, bytes) && ::fsync(fd) == 0;
     std::string problem = isWritten ? std::string() : ErrnoText();
     if (::close(fd) != 0 && isWritten) {
         isWritten = false;
@@ -474,7 +490,6 @@ void SaveFile::WriteAll() {
         return fail(problem);
     }
 
-    if (!isFlushed) return;
     // Make the rename itself durable; losing this only risks the previous save coming back after a
     // power cut, so a failure here is not worth a log line.
     const int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -34,8 +34,8 @@ public:
     // Points the process-wide instance at `directory` and drops its in-memory state. An empty path goes
     // back to the user data directory.
     static void SetDirectoryForTests(std::filesystem::path directory);
-    // The same for a folder that is removed when the run ends (a bot's own): its writes still replace
-    // the file whole, but are not forced out to the disk, which nobody would read after a power cut.
+    // The same for a folder that is removed when the run ends (a bot's own): the file is rewritten in
+    // place and never forced out to the disk, which nobody would read after a crash.
     static void SetScratchDirectory(std::filesystem::path directory);
     // Drops the in-memory state of the process-wide instance; the next call re-reads the file from the
     // directory currently configured (the test directory, if one was set).

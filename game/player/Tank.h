@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,12 @@ public:
     float GetAntiMissileRange() const;
     int GetAntiMissileCount() const;
     // Both take the root's move of the frame on `root`, which is written once, after the ground probe.
-    void Steer(PivotPose& root);
-    // Stands the root on the ground below it and tilts the hull onto the slope.
-    void ProcessRaycast(PivotPose& root);
+    // Steer gives the hull's turn of the frame, if it turns, for ProcessRaycast to write after the
+    // probe: written before, the hull would be handed to the collision world by the probe and again,
+    // leaned, by the next query.
+    std::optional<glm::quat> Steer(PivotPose& root);
+    // Stands the root on the ground below it, turns the hull and tilts it onto the slope.
+    void ProcessRaycast(PivotPose& root, const std::optional<glm::quat>& hullTurn);
     // The brake lights follow the brake.
     void SetMachineFlare();
     void AddHullCollider();

@@ -111,8 +111,8 @@ void Tank::OnUpdate() {
     SetHpHud();
     if (IsPaused()) return;
     PivotPose root(*t);
-    Steer(root);
-    ProcessRaycast(root);
+    const std::optional<glm::quat> hullTurn = Steer(root);
+    ProcessRaycast(root, hullTurn);
 }
 
 void Tank::OnLateUpdate() {
@@ -143,7 +143,7 @@ void Tank::AddHullCollider() {
 
 // ---- Driving ----
 
-void Tank::Steer(PivotPose& root) {
+std::optional<glm::quat> Tank::Steer(PivotPose& root) {
     const float dt = engine::Clock::DeltaTime();
     // The wheels carry only their meshes.
     if (IsDrawn())
@@ -158,20 +158,21 @@ void Tank::Steer(PivotPose& root) {
         moveSpeedManaged = std::max(moveSpeedManaged - dt * (isAlive ? 5.f : 1.f), 0.f);
 
     engine::Node* hull = body.Get();
-    if (!hull) return;
+    if (!hull) return std::nullopt;
     root.SetPosition(root.Position() + hull->Forward() * moveSpeedManaged * dt);
-    if (isHalt) return;
+    if (isHalt) return std::nullopt;
 
     const Entity* user = m && m->user ? m->user.Get() : entity.Get();
-    if (!user) return;
+    if (!user) return std::nullopt;
     const glm::vec3 heading = engine::math::Normalize(user->movingDirection);
-    if (heading == glm::vec3(0.f)) return;
-    hull->SetRotation(engine::math::RotateTowards(hull->Rotation(), engine::math::LookRotation(heading, kUp),
-                                                  dt * GetBodyRotSpeed()));
+    if (heading == glm::vec3(0.f)) return std::nullopt;
+    return engine::math::RotateTowards(hull->Rotation(), engine::math::LookRotation(heading, kUp),
+                                       dt * GetBodyRotSpeed());
 }
 
-void Tank::ProcessRaycast(PivotPose& root) {
-    // The hull turns under the root's rotation alone: the root's move may wait until here.
+void Tank::ProcessRaycast(PivotPose& root, const std::optional<glm::quat>& hullTurn) {
+    // The hull turns under the root's rotation alone, which the move leaves as it is: the root's move
+    // and the hull's turn may both wait until after the probe.
     rayInfo = Manager::RaycastGround(root.Position());
     if (rayInfo) {
         const glm::vec3 p = root.Position();
@@ -180,6 +181,7 @@ void Tank::ProcessRaycast(PivotPose& root) {
     root.Write();
     engine::Node* hull = body.Get();
     if (!hull) return;
+    if (hullTurn) hull->SetRotation(*hullTurn);
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 normal = rayInfo.normal;
     const glm::vec3 up = hull->Up();

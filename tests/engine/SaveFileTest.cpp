@@ -581,18 +581,23 @@ TEST_F(SaveFileTest, DefaultInstanceServesMemoryUntilReset) {
     SaveFile::SetDirectoryForTests(previous);
 }
 
-// A scratch folder's writes are not forced out to the disk, but must still replace the file whole.
-TEST_F(SaveFileTest, AScratchFoldersWritesReplaceTheFileWhole) {
+// A scratch folder's file is rewritten in place: it must still hold exactly the records, also when
+// a record goes and the file gets shorter.
+TEST_F(SaveFileTest, AScratchFoldersFileHoldsExactlyTheRecords) {
     const fs::path previous = SaveFile::Default().FilePath().parent_path();
-    SaveFile::SetScratchDirectory(dir);
+    SaveFile::SetScratchDirectory(dir / "run");
     SaveFile& save = SaveFile::Default();
-    EXPECT_EQ(save.FilePath(), SavePath());
+    EXPECT_EQ(save.FilePath(), dir / "run" / "save.txt");
     save.SaveInt("CurReachedLevel", 3);
-    save.SaveBool("Seen", true);
+    save.SaveBool("SeenTheLongNamedKind", true);
     save.SaveInt("CurReachedLevel", 4);
-    EXPECT_EQ(ReadSave(), Concat({SaveFile::EncodeInt("CurReachedLevel", 4), SaveFile::EncodeBool("Seen", true)}));
-    EXPECT_TRUE(TemporaryFiles(dir).empty());
-    EXPECT_EQ(SaveFile(dir).LoadInt("CurReachedLevel"), 4);
+    save.Delete("SeenTheLongNamedKind");
+    save.SaveFloat("B", 2.f);
+    std::ifstream in(save.FilePath(), std::ios::binary);
+    const Bytes written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(written, Concat({SaveFile::EncodeInt("CurReachedLevel", 4), SaveFile::EncodeFloat("B", 2.f)}));
+    EXPECT_TRUE(TemporaryFiles(dir / "run").empty());
+    EXPECT_EQ(SaveFile(dir / "run").LoadInt("CurReachedLevel"), 4);
     SaveFile::SetDirectoryForTests(previous);
 }
 
