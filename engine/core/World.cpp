@@ -35,7 +35,6 @@ void World::ReserveLists(const ListRoom& room) {
     // A round of first-frame hooks moves the waiting list through these two and back.
     for (auto* list : {&s.startPending, &s.startRound, &s.startKeep}) list->reserve(room.starting);
     s.transformQueue.reserve(room.moved);
-    s.transformScratch.reserve(room.moved);
     s.entries.reserve(room.routines);
     s.freeEntries.reserve(room.routines);
     s.routines.reserve(room.routines);
