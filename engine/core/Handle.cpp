@@ -19,6 +19,8 @@ Handle HandleTable::Acquire(void* target) {
 
 void HandleTable::Reserve(size_t count) {
     slots.reserve(count);
+    // The reserve may have moved the slots.
+    firstSlot = slots.data();
     // Every slot may be free at once.
     freeList.reserve(count);
 }

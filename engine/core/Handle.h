@@ -36,7 +36,7 @@ private:
         uint32_t generation = 1;
     };
     static inline std::vector<Slot> slots;
-    // slots.data() and slots.size(), renewed whenever the table grows (it never shrinks).
+    // slots.data() and slots.size(), renewed whenever the table grows or takes room (it never shrinks).
     static inline const Slot* firstSlot = nullptr;
     static inline uint32_t slotCount = 0;
     static inline std::vector<uint32_t> freeList;

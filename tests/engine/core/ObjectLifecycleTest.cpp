@@ -101,6 +101,16 @@ TEST_F(LifecycleTest, RefsReadTheirTargetsWhileTheSlotTableGrows) {
     EXPECT_EQ(engine::HandleTable::Resolve({}), nullptr);
 }
 
+TEST_F(LifecycleTest, RefsReadTheirTargetsAfterTheSlotTableTakesRoomAhead) {
+    Object* first = World::CreateObject("First");
+    const Ref<Object> ref = first;
+    // Far more room than the table holds: the slots move, and a read must follow them.
+    engine::HandleTable::Reserve(engine::HandleTable::LiveCount() * 4 + 100000);
+    EXPECT_EQ(ref.Get(), first);
+    World::Destroy(first);
+    EXPECT_EQ(ref.Get(), nullptr);
+}
+
 TEST_F(LifecycleTest, BatchRunsAllCreationHooksThenActivationHooksInPreOrder) {
     World::BeginBatch();
     Object* root = World::CreateObject("Root");
