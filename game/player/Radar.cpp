@@ -82,6 +82,10 @@ engine::Node* Radar::AddEnemy(engine::Node*) {
     if (!blip) return nullptr;
     engine::Node& node = blip->GetNode();
     node.SetParent(centre);
+    // Room for more blips than a level shows at once, taken with the first.
+    enemy.reserve(256);
+    render.reserve(256);
+    pool.reserve(256);
     enemy.emplace_back(&node);
     engine::Node* marker = node.GetChild(0);
     render.emplace_back(marker ? marker->GetObject().GetComponent<engine::MeshRenderer>() : nullptr);

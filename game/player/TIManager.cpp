@@ -109,6 +109,8 @@ void TIManager::SetIndicator(engine::Ref<TIEntity>& indicator, engine::Node* hol
             engine::Resources::Instantiate(*entityObject, holder->Position(), engine::math::Identity());
         indicator = Manager::ComponentOf<TIEntity>(instance);
         if (!indicator) return;
+        // Room for more indicators than a level makes, taken with the first: the list does not grow in play.
+        made.reserve(256);
         made.emplace_back(indicator.Get());
     }
     TIEntity* marker = indicator.Get();

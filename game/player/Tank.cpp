@@ -1,6 +1,7 @@
 #include "game/player/Tank.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/core/Statics.h"
 #include "engine/platform/SaveFile.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/progress/SaveAddress.h"
 
 namespace game {
 
@@ -23,17 +25,13 @@ const bool kStaticsRegistered = (engine::Statics::OnReset([] {
                                  }),
                                  true);
 
-std::string Address(const std::string& key) {
-    return std::string(Manager::kSaveAddress) + key;
-}
-
 engine::SaveFile& File() {
     (void)kStaticsRegistered;
     return engine::SaveFile::Default();
 }
 
 void LoadClamped(const std::string& key, int& value, int lo, int hi) {
-    if (std::optional<int> stored = File().TryLoadInt(Address(key))) value = std::clamp(*stored, lo, hi);
+    if (std::optional<int> stored = File().TryLoadInt(SaveAddress(key))) value = std::clamp(*stored, lo, hi);
 }
 
 bool CanUpgrade(int level) {
@@ -44,8 +42,11 @@ void PlayFrom(const engine::Ref<engine::AudioSource>& source) {
     if (engine::AudioSource* a = source.Get()) a->Play();
 }
 
-std::string PointLevelKey(int level) {
-    return Tank::tagnameUpgradePointLevel + std::to_string(level);
+// The address of the key that says a level's point was given: "UpgradePointLevel<level>".
+std::string_view PointLevelAddress(int level) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, level);
+    return SaveAddress(Tank::tagnameUpgradePointLevel, std::string_view(digits, end.ptr - digits));
 }
 
 } // namespace
@@ -59,21 +60,20 @@ void Tank::Load() {
 }
 
 void Tank::Save() {
-    File().SaveInt(Address(tagnameDamage), levelDamage);
-    File().SaveInt(Address(tagnameDefence), levelDefence);
-    File().SaveInt(Address(tagnameSpeed), levelSpeed);
+    File().SaveInt(SaveAddress(tagnameDamage), levelDamage);
+    File().SaveInt(SaveAddress(tagnameDefence), levelDefence);
+    File().SaveInt(SaveAddress(tagnameSpeed), levelSpeed);
 }
 
 void Tank::GiveUpgradePoint(int level) {
-    const std::string key = Address(PointLevelKey(level));
-    if (File().TryLoadBool(key).value_or(false)) return;
+    if (File().TryLoadBool(PointLevelAddress(level)).value_or(false)) return;
     AddUpgradePoint(level);
 }
 
 void Tank::AddUpgradePoint(int level) {
     ++upgradePoint;
-    File().SaveInt(Address(tagnameUpgradePoint), upgradePoint);
-    File().SaveBool(Address(PointLevelKey(level)), true);
+    File().SaveInt(SaveAddress(tagnameUpgradePoint), upgradePoint);
+    File().SaveBool(PointLevelAddress(level), true);
 }
 
 bool Tank::CanUpgradeDamage() {
@@ -104,7 +104,7 @@ void Tank::UpgradeSpeed() {
 
 void Tank::OnUpgradeEnter() {
     upgradePoint = std::max(0, upgradePoint - 1);
-    File().SaveInt(Address(tagnameUpgradePoint), upgradePoint);
+    File().SaveInt(SaveAddress(tagnameUpgradePoint), upgradePoint);
     // The raised level goes to the file with the spent point, so quitting before the upgrade screen
     // closes loses neither.
     Save();
@@ -112,11 +112,10 @@ void Tank::OnUpgradeEnter() {
 
 void Tank::ResetSave() {
     for (const std::string* key : {&tagnameDamage, &tagnameDefence, &tagnameSpeed, &tagnameUpgradePoint})
-        if (File().Exists(Address(*key))) File().Delete(Address(*key));
+        if (File().Exists(SaveAddress(*key))) File().Delete(SaveAddress(*key));
     levelDamage = levelDefence = levelSpeed = upgradePoint = 0;
     for (int n = 1; n <= Manager::maxLevel; ++n) {
-        const std::string key = Address(PointLevelKey(n));
-        if (File().Exists(key)) File().Delete(key);
+        if (File().Exists(PointLevelAddress(n))) File().Delete(PointLevelAddress(n));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/platform/SaveFile.h"
+#include "game/core/progress/SaveAddress.h"
 
 namespace game {
 
@@ -27,24 +28,11 @@ engine::SaveFile& File() {
     return engine::SaveFile::Default();
 }
 
-// The address of a save key, written into one kept string (valid until the next call): a kind of
-// enemy's brief is looked up on every spawn of it, and that should not cost a heap call each time.
-std::string_view Address(std::string_view key, std::string_view suffix = {}) {
-    static std::string& address = []() -> std::string& {
-        auto* kept = new std::string;
-        kept->reserve(128);
-        return *kept;
-    }();
-    address.assign(Manager::kSaveAddress);
-    address.append(key);
-    address.append(suffix);
-    return address;
-}
 
 // The file can be edited by hand, so a stored count is never trusted to be sane: negative scores
 // or levels would subtract from totals and open nothing.
 int LoadNonNegativeInt(std::string_view key) {
-    const std::string_view address = Address(key);
+    const std::string_view address = SaveAddress(key);
     if (!File().Exists(address)) return 0;
     return std::max(File().LoadInt(address), 0);
 }
@@ -105,8 +93,10 @@ int Manager::ParseInt(std::string_view str, const std::vector<std::string>& spli
 }
 
 int Manager::CurLevelIndex() {
-    // "Menu", "Endless" and "Ending" have no second piece: they are level 0.
-    return ParseInt(engine::World::SceneName(), {" - "}, 1);
+    // "Menu", "Endless" and "Ending" have no second piece: they are level 0. Asked for all through a
+    // level's end: the separator's list is made once.
+    static const std::vector<std::string> separator{" - "};
+    return ParseInt(engine::World::SceneName(), separator, 1);
 }
 
 int Manager::CurLevelArrayIndex() {
@@ -125,7 +115,7 @@ int Manager::CurrentLevelNumber() {
 
 void Manager::SaveReachedLevel() {
     const int level = CurLevelIndex();
-    if (level > LoadReachedLevel()) File().SaveInt(Address(tagnameReachedLevel), level);
+    if (level > LoadReachedLevel()) File().SaveInt(SaveAddress(tagnameReachedLevel), level);
 }
 
 int Manager::LoadReachedLevel() {
@@ -135,7 +125,7 @@ int Manager::LoadReachedLevel() {
 void Manager::SaveLevelScore(int curHp) {
     const int index = CurLevelArrayIndex();
     if (!IsLevelIndex(index)) return;
-    if (LoadLevelScore(index) == 0) File().SaveInt(Address(TagnameLevelScore(index)), curHp);
+    if (LoadLevelScore(index) == 0) File().SaveInt(SaveAddress(TagnameLevelScore(index)), curHp);
 }
 
 int Manager::LoadLevelScore(int index) {
@@ -149,7 +139,7 @@ std::string Manager::TagnameLevelScore(int index) {
 void Manager::SaveHighScore(int highscore) {
     const int index = CurLevelArrayIndex();
     if (!IsLevelIndex(index)) return;
-    if (LoadHighScore(index) == 0) File().SaveInt(Address(TagnameHighScore(index)), highscore);
+    if (LoadHighScore(index) == 0) File().SaveInt(SaveAddress(TagnameHighScore(index)), highscore);
 }
 
 int Manager::LoadHighScore(int index) {
@@ -170,11 +160,11 @@ int Manager::TotalHighScore() {
 }
 
 void Manager::SaveEntityClassBrief(EntityClass entityClass) {
-    File().SaveBool(Address(tagnameEntityClassBrief, EntityClassName(entityClass)), true);
+    File().SaveBool(SaveAddress(tagnameEntityClassBrief, EntityClassName(entityClass)), true);
 }
 
 bool Manager::LoadEntityClassBrief(EntityClass entityClass) {
-    const std::string_view address = Address(tagnameEntityClassBrief, EntityClassName(entityClass));
+    const std::string_view address = SaveAddress(tagnameEntityClassBrief, EntityClassName(entityClass));
     return File().Exists(address) && File().LoadBool(address);
 }
 

@@ -32,6 +32,8 @@ TemplatePool* PoolOf(Pool kind) {
 
 void Manager::AddSpawnPoint(bool isGroup, int groupNum, int rangeFromUser) {
     (void)kStaticsRegistered;
+    // Burrowers add theirs as they come up in play: the room is taken with the first.
+    spawnPoint.reserve(256);
     spawnPoint.emplace_back(isGroup, groupNum, rangeFromUser);
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Clock.h"
+#include "engine/platform/SaveFile.h"
 #include "engine/ui/Slider.h"
+#include "game/core/manager/Manager.h"
 #include "game/player/Tank.h"
 #include "tests/game/screens/ScreenFixture.h"
+#include "tools/allocations/AllocationCounter.h"
 
 using engine::Clock;
 using engine::World;
@@ -158,8 +161,13 @@ TEST_F(UpgradeTest, ALevelGrantsItsPointOnceUntilTheSaveIsReset) {
     Tank::GiveUpgradePoint(7);
     EXPECT_EQ(Tank::upgradePoint, 1);
     EXPECT_EQ(SavedInt("UpgradePoint"), 1);
+    // A level's end in play: the point and its level's mark are saved with no heap call.
+    const long before = allocations::Count();
     Tank::GiveUpgradePoint(8);
+    EXPECT_EQ(allocations::Count() - before, 0);
     EXPECT_EQ(Tank::upgradePoint, 2);
+    EXPECT_EQ(engine::SaveFile::Default().TryLoadBool(std::string(game::Manager::kSaveAddress) + "UpgradePointLevel8"),
+              true);
 
     Tank::levelSpeed = 5;
     Tank::ResetSave();
