@@ -150,6 +150,8 @@ Missile* Manager::GetNearMissile(const Entity* client) const {
     Missile* best = nullptr;
     float bestDist = 0.f;
     for (int i = 0; i < static_cast<int>(missile.size()); ++i) {
+        // Most of the slots are empty, never filled or given back: no handle there to look up.
+        if (!missile[static_cast<size_t>(i)].GetHandle().generation) continue;
         if (!IsMissileEligible(i, client)) continue;
         Missile* mi = missile[static_cast<size_t>(i)].Get();
         const float d = DistanceSq(from, mi->t ? mi->t->Position() : mi->GetNode().Position());
