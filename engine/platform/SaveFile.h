@@ -34,6 +34,9 @@ public:
     // Points the process-wide instance at `directory` and drops its in-memory state. An empty path goes
     // back to the user data directory.
     static void SetDirectoryForTests(std::filesystem::path directory);
+    // The same for a folder that is removed when the run ends (a bot's own): its writes still replace
+    // the file whole, but are not forced out to the disk, which nobody would read after a power cut.
+    static void SetScratchDirectory(std::filesystem::path directory);
     // Drops the in-memory state of the process-wide instance; the next call re-reads the file from the
     // directory currently configured (the test directory, if one was set).
     static void ResetDefault();
@@ -99,6 +102,8 @@ private:
     std::vector<std::uint8_t> writeBuffer;
     std::string tempName;
     bool isLoaded = false;
+    // Each write waits until the disk holds it: off only for a scratch folder.
+    bool isFlushed = true;
 };
 
 } // namespace engine

@@ -581,6 +581,21 @@ TEST_F(SaveFileTest, DefaultInstanceServesMemoryUntilReset) {
     SaveFile::SetDirectoryForTests(previous);
 }
 
+// A scratch folder's writes are not forced out to the disk, but must still replace the file whole.
+TEST_F(SaveFileTest, AScratchFoldersWritesReplaceTheFileWhole) {
+    const fs::path previous = SaveFile::Default().FilePath().parent_path();
+    SaveFile::SetScratchDirectory(dir);
+    SaveFile& save = SaveFile::Default();
+    EXPECT_EQ(save.FilePath(), SavePath());
+    save.SaveInt("CurReachedLevel", 3);
+    save.SaveBool("Seen", true);
+    save.SaveInt("CurReachedLevel", 4);
+    EXPECT_EQ(ReadSave(), Concat({SaveFile::EncodeInt("CurReachedLevel", 4), SaveFile::EncodeBool("Seen", true)}));
+    EXPECT_TRUE(TemporaryFiles(dir).empty());
+    EXPECT_EQ(SaveFile(dir).LoadInt("CurReachedLevel"), 4);
+    SaveFile::SetDirectoryForTests(previous);
+}
+
 TEST_F(SaveFileTest, UserDataDirectoryFollowsXdgThenHome) {
     struct Env {
         const char* name;

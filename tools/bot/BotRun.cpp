@@ -62,7 +62,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     } else if (options.isSaveIsolated) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ironhull-bot-XXXXXX").string();
         if (const char* made = mkdtemp(pattern.data())) saveDir = made;
-        engine::SaveFile::SetDirectoryForTests(saveDir);
+        engine::SaveFile::SetScratchDirectory(saveDir);
     }
     engine::Resources::InstallSceneBuilder();
     // Nobody watches: the frames are not drawn. Everything the game computes still runs, save what
