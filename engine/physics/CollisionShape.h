@@ -153,7 +153,7 @@ inline bool IsFinite(glm::vec3 v) {
 }
 
 // Both vectors finite, as IsFinite tells it, by two compares of four parts rather than six of one: every
-// query asks it of its origin and direction.
+// query asks it of its origin and direction, every pose sync of its position and the rotation's length.
 inline bool AreFinite(glm::vec3 a, glm::vec3 b) {
 #if defined(__SSE2__)
     // A part is finite when its size is below infinity; a NaN compares false.

@@ -150,7 +150,7 @@ void CollisionWorld::SetPose(Collider& record, glm::vec3 position, glm::quat rot
     // Nodes are seldom rescaled: the last usable scale, bit for bit, is usable and leaves the shape as it
     // was built.
     const bool isScaleKept = std::memcmp(&scale, &c->poseScale, sizeof scale) == 0;
-    const bool isUsable = IsFinite(position) && std::isfinite(rotationLength) && rotationLength > 1e-6f &&
+    const bool isUsable = AreFinite(position, glm::vec3(rotationLength)) && rotationLength > 1e-6f &&
                           (isScaleKept || (IsFinite(scale) && std::abs(scale.x) >= kMinScale &&
                                            std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale));
     c->isPoseUsable = isUsable;
