@@ -1,5 +1,7 @@
 #include "engine/render/Texture.h"
 
+#include <cstring>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
@@ -36,12 +38,13 @@ std::filesystem::path Resolve(const std::string& path) {
 
 Texture::Texture(int w, int h, glm::u8vec4 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     pixels.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = fill.r;
-        pixels[i + 1] = fill.g;
-        pixels[i + 2] = fill.b;
-        pixels[i + 3] = fill.a;
-    }
+    // Through a pointer of its own and a word at a time: stores through the vector's own element
+    // access made the compiler fetch the buffer's address again for every byte, and a screen-sized
+    // fill then cost as much as seconds of play.
+    const uint8_t pixel[4] = {fill.r, fill.g, fill.b, fill.a};
+    uint8_t* to = pixels.data();
+    for (size_t i = 0, size = pixels.size(); i < size; i += 4)
+        std::memcpy(to + i, pixel, 4);
 }
 
 Texture::Texture(int w, int h, std::vector<uint8_t> rgba)
