@@ -448,7 +448,7 @@ void SaveFile::WriteAll() {
     // The mode an ordinary new file gets, not the private one of a temporary file.
     (void)::fchmod(fd, 0644);
 
-    bool isWritten = WriteFully(fd, bytes) && ::fsync(fd) == 0;
+    bool isWritten = WriteFully(fd, bytes) && (!isDurable || ::fsync(fd) == 0);
     std::string problem = isWritten ? std::string() : ErrnoText();
     if (::close(fd) != 0 && isWritten) {
         isWritten = false;
@@ -465,6 +465,7 @@ void SaveFile::WriteAll() {
 
     // Make the rename itself durable; losing this only risks the previous save coming back after a
     // power cut, so a failure here is not worth a log line.
+    if (!isDurable) return;
     const int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

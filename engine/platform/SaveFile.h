@@ -58,6 +58,11 @@ public:
 
     const std::filesystem::path& FilePath() const { return filePath; }
 
+    // Durable (the default): a write returns once the disk has the file and its new name, so that a
+    // power cut brings back this save or the one before, never nothing. A folder that is thrown away
+    // when its run ends (the bot's own) need not wait for the disk: about two milliseconds a save.
+    void SetDurable(bool durable) { isDurable = durable; }
+
     // The byte layout of a single record, exactly as it is written to disk.
     static std::vector<std::uint8_t> EncodeInt(std::string_view key, int value);
     static std::vector<std::uint8_t> EncodeFloat(std::string_view key, float value);
@@ -92,6 +97,7 @@ private:
 
     std::filesystem::path directory;
     std::filesystem::path filePath;
+    bool isDurable = true;
     std::vector<Record> records;
     // Every record's key, one after another: a new key costs no string of its own.
     std::string keyText;

@@ -412,18 +412,24 @@ TEST_F(SaveFileTest, SavingAfterDamageWritesACleanFile) {
 // ---------------------------------------------------------------------------------------------------
 // Writing to disk
 
+// Also when the writes need not wait for the disk (a folder thrown away after its run).
 TEST_F(SaveFileTest, CreatesTheDirectoryAndLeavesNoTemporaryFile) {
-    const fs::path nested = dir / "deep" / "er";
-    SaveFile save(nested);
-    save.SaveInt("A", 1);
-    save.SaveFloat("B", 2.0f);
-    save.Delete("A");
+    for (const bool isDurable : {true, false}) {
+        SCOPED_TRACE(isDurable ? "durable" : "not durable");
+        const fs::path nested = dir / (isDurable ? "durable" : "passing") / "er";
+        SaveFile save(nested);
+        save.SetDurable(isDurable);
+        save.SaveInt("A", 1);
+        save.SaveFloat("B", 2.0f);
+        save.Delete("A");
 
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(nested))
-        names.push_back(entry.path().filename().string());
-    EXPECT_THAT(names, ::testing::ElementsAre("save.txt"));
-    EXPECT_EQ(SaveFile(nested).LoadFloat("B"), 2.0f);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(nested))
+            names.push_back(entry.path().filename().string());
+        EXPECT_THAT(names, ::testing::ElementsAre("save.txt"));
+        EXPECT_EQ(SaveFile(nested).LoadFloat("B"), 2.0f);
+        EXPECT_FALSE(SaveFile(nested).Exists("A"));
+    }
 }
 
 TEST_F(SaveFileTest, FailedWriteKeepsTheValueInMemory) {
