@@ -8,20 +8,34 @@ namespace engine {
 
 namespace {
 
-// Bullet gives back a block with its address alone: each block starts with its size. Sixteen bytes
-// keep what follows on Bullet's own alignment.
+// Bullet gives back a block with its address alone: each block starts with its size, then whether it
+// came from the heap. Sixteen bytes keep what follows on Bullet's own alignment.
 constexpr std::size_t kHeader = 16;
+struct Header {
+    std::size_t size;
+    std::size_t isFromHeap;
+};
+static_assert(sizeof(Header) == kHeader);
+
+// The recycler belongs to the main thread; a helper thread's blocks come from the heap, and go back
+// there from whichever thread frees them.
+thread_local bool isOnHelper = false;
 
 void* Take(std::size_t size) {
-    auto* block = static_cast<char*>(BulletBlocks().Take(size + kHeader));
-    *reinterpret_cast<std::size_t*>(block) = size;
+    char* block = isOnHelper ? static_cast<char*>(::operator new(size + kHeader))
+                             : static_cast<char*>(BulletBlocks().Take(size + kHeader));
+    *reinterpret_cast<Header*>(block) = Header{size, isOnHelper ? 1u : 0u};
     return block + kHeader;
 }
 
 void Give(void* p) {
     if (!p) return;
     char* block = static_cast<char*>(p) - kHeader;
-    BulletBlocks().Give(block, *reinterpret_cast<const std::size_t*>(block) + kHeader);
+    const Header header = *reinterpret_cast<const Header*>(block);
+    if (header.isFromHeap)
+        ::operator delete(block);
+    else
+        BulletBlocks().Give(block, header.size + kHeader);
 }
 
 } // namespace
@@ -31,6 +45,9 @@ BlockRecycler& BulletBlocks() {
     static BlockRecycler& blocks = *new BlockRecycler;
     return blocks;
 }
+
+BulletHelperThread::BulletHelperThread() { isOnHelper = true; }
+BulletHelperThread::~BulletHelperThread() { isOnHelper = false; }
 
 void RecycleBulletMemory() {
     btAlignedAllocSetCustom(Take, Give);

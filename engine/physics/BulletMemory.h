@@ -13,4 +13,13 @@ BlockRecycler& BulletBlocks();
 // that no block Bullet made with other hooks is ever given back to this one.
 void RecycleBulletMemory();
 
+// Held by a thread other than the main one while it makes Bullet objects: their memory then comes
+// from the heap, not from the main thread's recycler.
+struct BulletHelperThread {
+    BulletHelperThread();
+    ~BulletHelperThread();
+    BulletHelperThread(const BulletHelperThread&) = delete;
+    BulletHelperThread& operator=(const BulletHelperThread&) = delete;
+};
+
 } // namespace engine

@@ -4,6 +4,7 @@
 // side) and CollisionGrid.cpp (the grid and the exact queries' walk). Internal to the collision world.
 
 #include "engine/core/Log.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/CollisionGrid.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/CollisionWorld.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <memory>
 #include <cmath>
 #include <span>
@@ -162,6 +164,13 @@ struct CollisionWorld::Impl {
     // come and go as the tank drives, and the same few reliefs come back again and again.
     static constexpr size_t kKeptMeshes = 8;
     std::vector<std::shared_ptr<const MeshGeometry>> keptMeshes;
+    // Geometry being made on a thread of its own for colliders to come (PrepareTriangleMesh), by the
+    // same hash. Declared after the tables above: a world that goes waits for them first.
+    struct PreparedMesh {
+        size_t key = 0;
+        std::future<std::shared_ptr<MeshGeometry>> made;
+    };
+    std::vector<PreparedMesh> preparedMeshes;
 
     // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
     // colliders no level takes. Only hittable colliders are in it.
@@ -529,14 +538,13 @@ struct CollisionWorld::Impl {
         }
     }
 
-    void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
-        std::vector<glm::vec3> verts(vertices.begin(), vertices.end());
-        std::vector<int> tris;
+    // The vertices, and the triangles whose indices are in range and whose corners are finite; the
+    // count of the others.
+    static size_t ValidTriangles(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices,
+                                 std::vector<glm::vec3>& verts, std::vector<int>& tris) {
+        verts.assign(vertices.begin(), vertices.end());
+        tris.clear();
         tris.reserve(indices.size() / 3 * 3);
-        if (indices.size() % 3 != 0)
-            Log::Write("engine: triangle mesh has " + std::to_string(indices.size()) +
-                       " indices, not a multiple of 3; the last " + std::to_string(indices.size() % 3) +
-                       " are ignored");
         size_t dropped = 0;
         for (size_t i = 0; i + 2 < indices.size(); i += 3) {
             const uint32_t a = indices[i], b = indices[i + 1], k = indices[i + 2];
@@ -548,7 +556,38 @@ struct CollisionWorld::Impl {
             }
             tris.insert(tris.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(k)});
         }
-        if (dropped > 0)
+        return dropped;
+    }
+
+    static size_t MeshKey(std::string_view vertexBytes, std::string_view triangleBytes) {
+        return std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+    }
+
+    // A mesh whose tree is wanted soon: made now on a thread of its own. Only a mesh that would be
+    // taken whole (no triangle dropped, nothing to log) and that is not made already.
+    void PrepareMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        std::vector<glm::vec3> verts;
+        std::vector<int> tris;
+        if (indices.size() % 3 != 0 || ValidTriangles(vertices, indices, verts, tris) > 0 || tris.empty()) return;
+        const size_t key = MeshKey(BytesOf(verts), BytesOf(tris));
+        for (const PreparedMesh& p : preparedMeshes)
+            if (p.key == key) return;
+        if (FindMesh(key, BytesOf(verts), BytesOf(tris))) return;
+        preparedMeshes.push_back(PreparedMesh{
+            key, std::async(std::launch::async, [verts = std::move(verts), tris = std::move(tris)]() mutable {
+                const BulletHelperThread helper;
+                return MeshGeometry::Make(std::move(verts), std::move(tris));
+            })});
+    }
+
+    void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        std::vector<glm::vec3> verts;
+        std::vector<int> tris;
+        if (indices.size() % 3 != 0)
+            Log::Write("engine: triangle mesh has " + std::to_string(indices.size()) +
+                       " indices, not a multiple of 3; the last " + std::to_string(indices.size() % 3) +
+                       " are ignored");
+        if (const size_t dropped = ValidTriangles(vertices, indices, verts, tris); dropped > 0)
             Log::Write("engine: triangle mesh: dropped " + std::to_string(dropped) +
                        " triangles with an index out of range or a non-finite vertex");
 
@@ -569,22 +608,41 @@ struct CollisionWorld::Impl {
         c.hasGeometry = triangleCount > 0;
     }
 
-    // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
-    // The same bytes build the same tree, so a shared one answers every query as its own would.
-    std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
-        auto bytesOf = [](const auto& v) {
-            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
-        };
-        const std::string_view vertexBytes = bytesOf(verts), triangleBytes = bytesOf(tris);
-        const size_t key = std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+    template <typename T>
+    static std::string_view BytesOf(const std::vector<T>& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T));
+    }
+
+    // Geometry in use or kept, or made ahead, with exactly these bytes; null when there is none.
+    std::shared_ptr<const MeshGeometry> FindMesh(size_t key, std::string_view vertexBytes,
+                                                 std::string_view triangleBytes) {
         std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
         std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
         for (const std::weak_ptr<const MeshGeometry>& held : same)
             if (std::shared_ptr<const MeshGeometry> m = held.lock();
-                m && bytesOf(m->vertices) == vertexBytes && bytesOf(m->indices) == triangleBytes)
-                return Keep(std::move(m));
+                m && BytesOf(m->vertices) == vertexBytes && BytesOf(m->indices) == triangleBytes)
+                return m;
+        for (auto it = preparedMeshes.begin(); it != preparedMeshes.end(); ++it) {
+            if (it->key != key) continue;
+            std::shared_ptr<const MeshGeometry> m = it->made.get();
+            preparedMeshes.erase(it);
+            same.push_back(m);
+            if (BytesOf(m->vertices) == vertexBytes && BytesOf(m->indices) == triangleBytes) return m;
+            // Another mesh of the same hash: kept for whoever asks for it.
+            Keep(std::move(m));
+            break;
+        }
+        return nullptr;
+    }
+
+    // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
+    // The same bytes build the same tree, so a shared one answers every query as its own would.
+    std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
+        const std::string_view vertexBytes = BytesOf(verts), triangleBytes = BytesOf(tris);
+        const size_t key = MeshKey(vertexBytes, triangleBytes);
+        if (std::shared_ptr<const MeshGeometry> m = FindMesh(key, vertexBytes, triangleBytes)) return Keep(std::move(m));
         std::shared_ptr<const MeshGeometry> made = MeshGeometry::Make(std::move(verts), std::move(tris));
-        same.push_back(made);
+        meshes[key].push_back(made);
         return Keep(std::move(made));
     }
 

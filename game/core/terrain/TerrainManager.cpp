@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialFields.h"
 #include "engine/render/Mesh.h"
@@ -265,7 +266,10 @@ float TerrainManager::ReliefHeight(int variant, float tileSize, float x, float z
 
 void TerrainManager::RegisterReliefMeshes(float tileSize) {
     for (int v = 0; v < kReliefCount; ++v) {
-        BuildRelief(v, tileSize);
+        // The first tiles make their ground colliders from these meshes as the level starts; their
+        // trees are made meanwhile, while the rest of the level is set up.
+        const std::shared_ptr<engine::Mesh> relief = BuildRelief(v, tileSize);
+        engine::Physics::Shapes().PrepareTriangleMesh(relief->Vertices(), relief->Indices());
         BuildRocks(v, tileSize);
     }
 }
