@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -104,15 +105,21 @@ struct Relief {
 
 // One patch of vertices per texture repeat, with the texture running 0 to 1 across each; the normals
 // come from the relief itself, so the shading has no seam where two patches meet.
-std::shared_ptr<engine::Mesh> BuildRelief(int variant, float tileSize) {
-    const int patchCells = kReliefCells / kTextureRepeats;
-    const float cell = tileSize / static_cast<float>(kReliefCells);
-    const auto row = static_cast<uint32_t>(patchCells + 1);
-    const Relief relief(variant, tileSize);
+struct ReliefData {
     std::vector<glm::vec3> vertices;
     std::vector<glm::vec3> normals;
     std::vector<glm::vec2> uv;
     std::vector<uint32_t> indices;
+};
+
+// Pure arithmetic on the variant and the size alone, so it may run on any thread.
+ReliefData BuildReliefData(int variant, float tileSize) {
+    const int patchCells = kReliefCells / kTextureRepeats;
+    const float cell = tileSize / static_cast<float>(kReliefCells);
+    const auto row = static_cast<uint32_t>(patchCells + 1);
+    const Relief relief(variant, tileSize);
+    ReliefData made;
+    auto& [vertices, normals, uv, indices] = made;
     for (int pz = 0; pz < kTextureRepeats; ++pz)
         for (int px = 0; px < kTextureRepeats; ++px) {
             const auto first = static_cast<uint32_t>(vertices.size());
@@ -131,8 +138,12 @@ std::shared_ptr<engine::Mesh> BuildRelief(int variant, float tileSize) {
                     indices.insert(indices.end(), {k, k + row, k + 1, k + 1, k + row, k + row + 1});
                 }
         }
-    return engine::Mesh::Create(TerrainManager::ReliefMeshName(variant), std::move(vertices), std::move(uv),
-                                {}, std::move(indices), std::move(normals));
+    return made;
+}
+
+std::shared_ptr<engine::Mesh> MakeReliefMesh(int variant, ReliefData&& d) {
+    return engine::Mesh::Create(TerrainManager::ReliefMeshName(variant), std::move(d.vertices), std::move(d.uv),
+                                {}, std::move(d.indices), std::move(d.normals));
 }
 
 // Low four-sided stones half sunk into the relief; they are scenery, not obstacles.
@@ -265,10 +276,16 @@ float TerrainManager::ReliefHeight(int variant, float tileSize, float x, float z
 }
 
 void TerrainManager::RegisterReliefMeshes(float tileSize) {
+    // The reliefs after the first are worked out on threads of their own while this one does the first;
+    // the meshes are still made here, in the same order.
+    std::array<std::future<ReliefData>, kReliefCount> ahead;
+    for (int v = 1; v < kReliefCount; ++v)
+        ahead[static_cast<size_t>(v)] = std::async(std::launch::async, BuildReliefData, v, tileSize);
     for (int v = 0; v < kReliefCount; ++v) {
+        ReliefData data = v == 0 ? BuildReliefData(v, tileSize) : ahead[static_cast<size_t>(v)].get();
         // The first tiles make their ground colliders from these meshes as the level starts; their
         // trees are made meanwhile, while the rest of the level is set up.
-        const std::shared_ptr<engine::Mesh> relief = BuildRelief(v, tileSize);
+        const std::shared_ptr<engine::Mesh> relief = MakeReliefMesh(v, std::move(data));
         engine::Physics::Shapes().PrepareTriangleMesh(relief->Vertices(), relief->Indices());
         BuildRocks(v, tileSize);
     }
