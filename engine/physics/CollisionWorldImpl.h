@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <system_error>
 #include <memory>
 #include <cmath>
 #include <span>
@@ -573,11 +574,16 @@ struct CollisionWorld::Impl {
         for (const PreparedMesh& p : preparedMeshes)
             if (p.key == key) return;
         if (FindMesh(key, BytesOf(verts), BytesOf(tris))) return;
-        preparedMeshes.push_back(PreparedMesh{
-            key, std::async(std::launch::async, [verts = std::move(verts), tris = std::move(tris)]() mutable {
+        std::future<std::shared_ptr<MeshGeometry>> made;
+        try {
+            made = std::async(std::launch::async, [verts = std::move(verts), tris = std::move(tris)]() mutable {
                 const BulletHelperThread helper;
                 return MeshGeometry::Make(std::move(verts), std::move(tris));
-            })});
+            });
+        } catch (const std::system_error&) {
+            return; // no thread to be had: the collider makes its own tree, as without this
+        }
+        preparedMeshes.push_back(PreparedMesh{key, std::move(made)});
     }
 
     void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {

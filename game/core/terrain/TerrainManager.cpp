@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <system_error>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -279,10 +280,15 @@ void TerrainManager::RegisterReliefMeshes(float tileSize) {
     // The reliefs after the first are worked out on threads of their own while this one does the first;
     // the meshes are still made here, in the same order.
     std::array<std::future<ReliefData>, kReliefCount> ahead;
-    for (int v = 1; v < kReliefCount; ++v)
-        ahead[static_cast<size_t>(v)] = std::async(std::launch::async, BuildReliefData, v, tileSize);
+    try {
+        for (int v = 1; v < kReliefCount; ++v)
+            ahead[static_cast<size_t>(v)] = std::async(std::launch::async, BuildReliefData, v, tileSize);
+    } catch (const std::system_error&) {
+        // No thread to be had: those not started are worked out here.
+    }
     for (int v = 0; v < kReliefCount; ++v) {
-        ReliefData data = v == 0 ? BuildReliefData(v, tileSize) : ahead[static_cast<size_t>(v)].get();
+        std::future<ReliefData>& made = ahead[static_cast<size_t>(v)];
+        ReliefData data = made.valid() ? made.get() : BuildReliefData(v, tileSize);
         // The first tiles make their ground colliders from these meshes as the level starts; their
         // trees are made meanwhile, while the rest of the level is set up.
         const std::shared_ptr<engine::Mesh> relief = MakeReliefMesh(v, std::move(data));
