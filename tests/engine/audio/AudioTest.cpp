@@ -362,10 +362,15 @@ TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
     };
     const std::vector<unsigned char> list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 0};
     const std::vector<unsigned char> fact = {'f', 'a', 'c', 't', 4, 0, 0, 0, 10, 0, 0, 0};
+    // 2205 frames, the count of the sound below.
+    const std::vector<unsigned char> fullCount = {'f', 'a', 'c', 't', 4, 0, 0, 0, 0x9D, 0x08, 0, 0};
     const Wav made[] = {
         {"8-bit stereo", 1, 2, 11025, 2, 8, {}, 22050, 22050},
         {"odd chunk first", 1, 1, 22050, 2, 16, list, 4410, 4410},
         {"sample count", 1, 1, 22050, 2, 16, fact, 4410, 4410},
+        {"whole sample count", 1, 1, 22050, 2, 16, fullCount, 4410, 4410},
+        {"32-bit", 1, 2, 22050, 8, 32, {}, 8000, 8000},
+        {"float", 3, 1, 22050, 4, 32, {}, 4000, 4000},
         {"part of a frame", 1, 2, 16000, 4, 16, {}, 4002, 4002},
         {"sound cut short", 1, 1, 16000, 2, 16, {}, 8000, 3000},
         {"header too short", 1, 1, 16000, 2, 16, {}, 8000, 8000, -100},
