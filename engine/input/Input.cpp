@@ -51,6 +51,8 @@ struct State {
     bool relativeMouse = false;
     bool textInput = false;
     bool textInputRequested = false;
+    // A key or button changed since the frame began: only then has the next one flags to clear.
+    bool isAnySwitched = false;
     std::set<std::string, std::less<>> unknownAxes;
 };
 
@@ -63,6 +65,7 @@ bool SwitchDown(Switch& s) {
     if (s.changed) return false;
     if (s.held) return true; // a repeat or a duplicate: nothing to do
     s.held = s.down = s.changed = true;
+    S().isAnySwitched = true;
     return true;
 }
 
@@ -71,6 +74,7 @@ bool SwitchUp(Switch& s) {
     if (!s.held) return true;
     s.held = false;
     s.up = s.changed = true;
+    S().isAnySwitched = true;
     return true;
 }
 
@@ -216,10 +220,13 @@ void Input::BeginFrame() {
     State& s = S();
     if (s.source) s.source();
 
-    for (Switch& k : s.keys)
-        k.down = k.up = k.changed = false;
-    for (Switch& b : s.buttons)
-        b.down = b.up = b.changed = false;
+    if (s.isAnySwitched) {
+        s.isAnySwitched = false;
+        for (Switch& k : s.keys)
+            k.down = k.up = k.changed = false;
+        for (Switch& b : s.buttons)
+            b.down = b.up = b.changed = false;
+    }
     s.motion = s.scroll = glm::vec2(0.f);
     s.text.clear();
     std::erase_if(s.slots, [](const TouchSlot& t) { return t.endedThisFrame; });

@@ -186,6 +186,7 @@ bool WriteFully(int fd, const std::vector<std::uint8_t>& bytes) {
 
 struct DefaultState {
     std::filesystem::path testDirectory;
+    bool isScratch = false;
 };
 
 DefaultState& DefaultConfig() {
@@ -211,11 +212,21 @@ SaveFile& SaveFile::Default() {
 
 void SaveFile::SetDirectoryForTests(std::filesystem::path directory) {
     DefaultConfig().testDirectory = std::move(directory);
+    DefaultConfig().isScratch = false;
+    ResetDefault();
+}
+
+void SaveFile::SetScratchDirectory(std::filesystem::path directory) {
+    SetDirectoryForTests(std::move(directory));
+    // The player's own folder is never scratch.
+    DefaultConfig().isScratch = !DefaultConfig().testDirectory.empty();
     ResetDefault();
 }
 
 void SaveFile::ResetDefault() {
-    Default().Reload(DefaultDirectory());
+    SaveFile& file = Default();
+    file.Reload(DefaultDirectory());
+    file.isFlushed = !DefaultConfig().isScratch;
 }
 
 std::filesystem::path SaveFile::UserDataDirectory() {
@@ -448,7 +459,7 @@ void SaveFile::WriteAll() {
     // The mode an ordinary new file gets, not the private one of a temporary file.
     (void)::fchmod(fd, 0644);
 
-    bool isWritten = WriteFully(fd, bytes) && (!isDurable || ::fsync(fd) == 0);
+    bool isWritten = WriteFully(fd, bytes) && (!isFlushed || ::fsync(fd) == 0);
     std::string problem = isWritten ? std::string() : ErrnoText();
     if (::close(fd) != 0 && isWritten) {
         isWritten = false;
@@ -463,9 +474,9 @@ void SaveFile::WriteAll() {
         return fail(problem);
     }
 
+    if (!isFlushed) return;
     // Make the rename itself durable; losing this only risks the previous save coming back after a
     // power cut, so a failure here is not worth a log line.
-    if (!isDurable) return;
     const int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

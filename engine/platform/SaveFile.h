@@ -34,6 +34,9 @@ public:
     // Points the process-wide instance at `directory` and drops its in-memory state. An empty path goes
     // back to the user data directory.
     static void SetDirectoryForTests(std::filesystem::path directory);
+    // The same for a folder that is removed when the run ends (a bot's own): its writes still replace
+    // the file whole, but are not forced out to the disk, which nobody would read after a power cut.
+    static void SetScratchDirectory(std::filesystem::path directory);
     // Drops the in-memory state of the process-wide instance; the next call re-reads the file from the
     // directory currently configured (the test directory, if one was set).
     static void ResetDefault();
@@ -57,11 +60,6 @@ public:
     void Delete(std::string_view key);
 
     const std::filesystem::path& FilePath() const { return filePath; }
-
-    // Durable (the default): a write returns once the disk has the file and its new name, so that a
-    // power cut brings back this save or the one before, never nothing. A folder that is thrown away
-    // when its run ends (the bot's own) need not wait for the disk: about two milliseconds a save.
-    void SetDurable(bool durable) { isDurable = durable; }
 
     // The byte layout of a single record, exactly as it is written to disk.
     static std::vector<std::uint8_t> EncodeInt(std::string_view key, int value);
@@ -97,7 +95,6 @@ private:
 
     std::filesystem::path directory;
     std::filesystem::path filePath;
-    bool isDurable = true;
     std::vector<Record> records;
     // Every record's key, one after another: a new key costs no string of its own.
     std::string keyText;
@@ -105,6 +102,8 @@ private:
     std::vector<std::uint8_t> writeBuffer;
     std::string tempName;
     bool isLoaded = false;
+    // Each write waits until the disk holds it: off only for a scratch folder.
+    bool isFlushed = true;
 };
 
 } // namespace engine

@@ -1,11 +1,10 @@
 #include "engine/render/Texture.h"
 
-#include <cstring>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -36,15 +35,21 @@ std::filesystem::path Resolve(const std::string& path) {
 }
 } // namespace
 
-Texture::Texture(int w, int h, glm::u8vec4 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+Texture::Texture(int w, int h, glm::u8vec4 colour)
+    : width(std::max(w, 0)), height(std::max(h, 0)), fill(colour), isFillPending(width > 0 && height > 0) {}
+
+void Texture::WriteFill() const {
+    isFillPending = false;
     pixels.resize(static_cast<size_t>(width) * height * 4);
-    // Through a pointer of its own and a word at a time: stores through the vector's own element
-    // access made the compiler fetch the buffer's address again for every byte, and a screen-sized
-    // fill then cost as much as seconds of play.
-    const uint8_t pixel[4] = {fill.r, fill.g, fill.b, fill.a};
-    uint8_t* to = pixels.data();
-    for (size_t i = 0, size = pixels.size(); i < size; i += 4)
-        std::memcpy(to + i, pixel, 4);
+    // Millions of bytes for a screen: one pixel is written, then what is filled already is copied
+    // onto the rest in doubling blocks.
+    const uint8_t first[4] = {fill.r, fill.g, fill.b, fill.a};
+    std::memcpy(pixels.data(), first, 4);
+    for (size_t done = 4; done < pixels.size();) {
+        const size_t step = std::min(done, pixels.size() - done);
+        std::memcpy(pixels.data() + done, pixels.data(), step);
+        done += step;
+    }
 }
 
 Texture::Texture(int w, int h, std::vector<uint8_t> rgba)
@@ -54,13 +59,16 @@ Texture::Texture(int w, int h, std::vector<uint8_t> rgba)
 }
 
 Texture::Texture(const Texture& other)
-    : width(other.width), height(other.height), pixels(other.pixels), version(1), name(other.name) {}
+    : width(other.width), height(other.height), pixels(other.pixels), fill(other.fill),
+      isFillPending(other.isFillPending), version(1), name(other.name) {}
 
 Texture& Texture::operator=(const Texture& other) {
     if (this == &other) return *this;
     width = other.width;
     height = other.height;
     pixels = other.pixels;
+    fill = other.fill;
+    isFillPending = other.isFillPending;
     name = other.name;
     ++version;
     return *this;
@@ -72,12 +80,14 @@ Texture::~Texture() {
 
 glm::u8vec4 Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    if (isFillPending) return fill;
     size_t i = (static_cast<size_t>(y) * width + x) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
 void Texture::SetPixel(int x, int y, glm::u8vec4 c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
+    if (isFillPending) WriteFill();
     size_t i = (static_cast<size_t>(y) * width + x) * 4;
     pixels[i] = c.r;
     pixels[i + 1] = c.g;

@@ -22,8 +22,14 @@ public:
 
     int Width() const { return width; }
     int Height() const { return height; }
-    const std::vector<uint8_t>& Pixels() const { return pixels; }
-    std::vector<uint8_t>& MutablePixels() { return pixels; }
+    const std::vector<uint8_t>& Pixels() const {
+        if (isFillPending) WriteFill();
+        return pixels;
+    }
+    std::vector<uint8_t>& MutablePixels() {
+        if (isFillPending) WriteFill();
+        return pixels;
+    }
     glm::u8vec4 GetPixel(int x, int y) const;
     void SetPixel(int x, int y, glm::u8vec4 c);
     void MarkDirty() { ++version; }
@@ -45,9 +51,15 @@ public:
     uint32_t gpuContext = 0;
 
 private:
+    void WriteFill() const;
+
     int width;
     int height;
-    std::vector<uint8_t> pixels;
+    // A one-colour image (a headless screen grab is screen-sized, and seldom looked at) is written
+    // out when its pixels are first asked for.
+    mutable std::vector<uint8_t> pixels;
+    glm::u8vec4 fill{0, 0, 0, 0};
+    mutable bool isFillPending = false;
     uint64_t version = 1;
     std::string name;
 };

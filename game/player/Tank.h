@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/physics/RayHit.h"
+#include "game/core/manager/LayerMask.h"
 
 namespace engine {
 class AudioSource;
@@ -126,6 +127,9 @@ public:
     void ShootShell();
     // The gun's ray, from one unit behind the muzzle along the turret; stored in `hitData`.
     engine::RayHit RaycastShootPoint(glm::vec3 muzzle, glm::vec3 forward);
+    // Whether the gun's ray meets anything on a layer other than the ground's.
+    bool IsAnythingButGroundInLine(glm::vec3 muzzle, glm::vec3 forward) const;
+    LayerMask ShootMask() const;
     void ShootMissile();
     void SetHpHud();
     // A bite's sound at the point, at a random pitch.

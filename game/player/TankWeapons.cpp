@@ -102,11 +102,20 @@ void Tank::SetMuzzleFlash(bool on) {
 
 // ---- Gun ----
 
+LayerMask Tank::ShootMask() const {
+    return Manager::layerGround | Manager::layerObstacle | Manager::GetEnemyLayer(entity.Get());
+}
+
 engine::RayHit Tank::RaycastShootPoint(glm::vec3 muzzle, glm::vec3 forward) {
     const Entity* self = entity.Get();
-    const LayerMask mask = Manager::layerGround | Manager::layerObstacle | Manager::GetEnemyLayer(self);
-    hitData = Manager::Raycast(muzzle - forward, forward, self ? self->range : 0.f, mask);
+    hitData = Manager::Raycast(muzzle - forward, forward, self ? self->range : 0.f, ShootMask());
     return hitData;
+}
+
+bool Tank::IsAnythingButGroundInLine(glm::vec3 muzzle, glm::vec3 forward) const {
+    const Entity* self = entity.Get();
+    const LayerMask above(ShootMask().bits & ~Manager::layerGround.bits);
+    return Manager::CheckRay(muzzle - forward, forward, above, self ? self->range : 0.f);
 }
 
 void Tank::ShootShell() {
@@ -118,6 +127,9 @@ void Tank::ShootShell() {
     if (!muzzle || !turret) return;
     const glm::vec3 origin = muzzle->Position();
     const glm::vec3 forward = turret->Forward();
+    // Units never stand on the ground's layer, so a barrel that points at nothing but the ground
+    // fires at nobody; the walk over the terrain's triangles is left for the frames it can matter.
+    if (!IsAnythingButGroundInLine(origin, forward)) return;
     const engine::RayHit hit = RaycastShootPoint(origin, forward);
     const engine::Object* struck = engine::Physics::ObjectOf(hit);
     if (!struck) return;

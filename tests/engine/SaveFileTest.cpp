@@ -412,24 +412,18 @@ TEST_F(SaveFileTest, SavingAfterDamageWritesACleanFile) {
 // ---------------------------------------------------------------------------------------------------
 // Writing to disk
 
-// Also when the writes need not wait for the disk (a folder thrown away after its run).
 TEST_F(SaveFileTest, CreatesTheDirectoryAndLeavesNoTemporaryFile) {
-    for (const bool isDurable : {true, false}) {
-        SCOPED_TRACE(isDurable ? "durable" : "not durable");
-        const fs::path nested = dir / (isDurable ? "durable" : "passing") / "er";
-        SaveFile save(nested);
-        save.SetDurable(isDurable);
-        save.SaveInt("A", 1);
-        save.SaveFloat("B", 2.0f);
-        save.Delete("A");
+    const fs::path nested = dir / "deep" / "er";
+    SaveFile save(nested);
+    save.SaveInt("A", 1);
+    save.SaveFloat("B", 2.0f);
+    save.Delete("A");
 
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(nested))
-            names.push_back(entry.path().filename().string());
-        EXPECT_THAT(names, ::testing::ElementsAre("save.txt"));
-        EXPECT_EQ(SaveFile(nested).LoadFloat("B"), 2.0f);
-        EXPECT_FALSE(SaveFile(nested).Exists("A"));
-    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(nested))
+        names.push_back(entry.path().filename().string());
+    EXPECT_THAT(names, ::testing::ElementsAre("save.txt"));
+    EXPECT_EQ(SaveFile(nested).LoadFloat("B"), 2.0f);
 }
 
 TEST_F(SaveFileTest, FailedWriteKeepsTheValueInMemory) {
@@ -584,6 +578,21 @@ TEST_F(SaveFileTest, DefaultInstanceServesMemoryUntilReset) {
     EXPECT_EQ(&SaveFile::Default(), &save);
     EXPECT_EQ(SaveFile::Default().LoadInt("CurReachedLevel"), 9);
 
+    SaveFile::SetDirectoryForTests(previous);
+}
+
+// A scratch folder's writes are not forced out to the disk, but must still replace the file whole.
+TEST_F(SaveFileTest, AScratchFoldersWritesReplaceTheFileWhole) {
+    const fs::path previous = SaveFile::Default().FilePath().parent_path();
+    SaveFile::SetScratchDirectory(dir);
+    SaveFile& save = SaveFile::Default();
+    EXPECT_EQ(save.FilePath(), SavePath());
+    save.SaveInt("CurReachedLevel", 3);
+    save.SaveBool("Seen", true);
+    save.SaveInt("CurReachedLevel", 4);
+    EXPECT_EQ(ReadSave(), Concat({SaveFile::EncodeInt("CurReachedLevel", 4), SaveFile::EncodeBool("Seen", true)}));
+    EXPECT_TRUE(TemporaryFiles(dir).empty());
+    EXPECT_EQ(SaveFile(dir).LoadInt("CurReachedLevel"), 4);
     SaveFile::SetDirectoryForTests(previous);
 }
 

@@ -32,7 +32,6 @@ namespace {
 void ForgetSave(const std::filesystem::path& dir) {
     if (dir.empty()) return;
     engine::SaveFile::SetDirectoryForTests({});
-    engine::SaveFile::Default().SetDurable(true);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -63,9 +62,7 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     } else if (options.isSaveIsolated) {
         std::string pattern = (std::filesystem::temp_directory_path() / "ironhull-bot-XXXXXX").string();
         if (const char* made = mkdtemp(pattern.data())) saveDir = made;
-        engine::SaveFile::SetDirectoryForTests(saveDir);
-        // Removed when the run ends.
-        engine::SaveFile::Default().SetDurable(saveDir.empty());
+        engine::SaveFile::SetScratchDirectory(saveDir);
     }
     engine::Resources::InstallSceneBuilder();
     // Nobody watches: the frames are not drawn. Everything the game computes still runs, save what

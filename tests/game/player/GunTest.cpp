@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Layers.h"
@@ -38,6 +42,14 @@ protected:
         tank()->moveSpeedManaged = 0.f;
     }
     bool HasFired() const { return tank()->shoootTime > 0.0; }
+    // An enemy in line, with a block on the layer halfway to it.
+    void EnemyBehind(const char* layer) {
+        Enemy(AheadOfGun(100.f));
+        engine::Object* block = World::CreateObject("Block");
+        block->SetLayer(engine::Layers::NameToLayer(layer));
+        block->GetNode().SetPosition(AheadOfGun(50.f));
+        block->AddComponent<engine::BoxCollider>(glm::vec3(3.f));
+    }
     static constexpr float kHp = 10000.f;
     static Entity* Tough(Entity* e) {
         e->curHp = kHp;
@@ -58,15 +70,8 @@ TEST_F(GunTest, FiresOnlyWhenItsRayMeetsALiveEnemyFirst) {
         {"a friendly unit", [this] { Enemy(AheadOfGun(100.f), 2.f, game::Faction::Military); }, false},
         {"beyond the gun's range", [this] { Enemy(AheadOfGun(hull()->range + 5.f)); }, false},
         {"beside the line", [this] { Enemy(AheadOfGun(100.f) + ViewRight() * 4.f); }, false},
-        {"behind an obstacle",
-         [this] {
-             Enemy(AheadOfGun(100.f));
-             engine::Object* rock = World::CreateObject("Rock");
-             rock->SetLayer(engine::Layers::NameToLayer("Obstacle"));
-             rock->GetNode().SetPosition(AheadOfGun(50.f));
-             rock->AddComponent<engine::BoxCollider>(glm::vec3(3.f));
-         },
-         false},
+        {"behind an obstacle", [this] { EnemyBehind("Obstacle"); }, false},
+        {"behind a rise in the ground", [this] { EnemyBehind("Ground"); }, false},
         {"in line, but the level has ended",
          [this] {
              Enemy(AheadOfGun(100.f));
@@ -172,6 +177,46 @@ TEST_F(GunTest, TheHitComesFromWhereTheTankFired) {
     ASSERT_TRUE(World::RunUntil([target] { return target->curHp < kHp; }, 120));
     EXPECT_GT(glm::distance(tank()->t->Position(), firedFrom), 5.f) << "the tank drove on during the flight";
     EXPECT_LT(glm::distance(origin, firedFrom), 1e-4f);
+}
+
+// The gun looks past the ground for units before it asks where its ray meets the ground: that holds
+// only while no unit stands on the ground's layer.
+bool PutsOnTheGround(const nlohmann::json& node) {
+    if (!node.is_object()) return false;
+    if (node.value("layer", std::string()) == "Ground") return true;
+    if (const auto children = node.find("children"); children != node.end() && children->is_array())
+        for (const nlohmann::json& child : *children)
+            if (PutsOnTheGround(child)) return true;
+    return false;
+}
+
+bool HasAUnit(const nlohmann::json& node) {
+    if (!node.is_object()) return false;
+    if (const auto components = node.find("components"); components != node.end() && components->is_array())
+        for (const nlohmann::json& c : *components)
+            if (c.is_object() && c.value("type", std::string()) == "Entity") return true;
+    if (const auto children = node.find("children"); children != node.end() && children->is_array())
+        for (const nlohmann::json& child : *children)
+            if (HasAUnit(child)) return true;
+    return false;
+}
+
+TEST(GunDataTest, NoShippedUnitStandsOnTheGroundsLayer) {
+    int units = 0, grounds = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(IRONHULL_DATA_DIR) / "templates")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        const nlohmann::json t = nlohmann::json::parse(in, nullptr, false, true);
+        ASSERT_FALSE(t.is_discarded()) << entry.path();
+        const bool isUnit = HasAUnit(t), isGround = PutsOnTheGround(t);
+        units += isUnit;
+        grounds += isGround;
+        EXPECT_FALSE(isUnit && isGround) << entry.path().filename();
+    }
+    // The walk found both kinds, so it reads the fields the templates use.
+    EXPECT_GT(units, 10);
+    EXPECT_GT(grounds, 0);
 }
 
 } // namespace
