@@ -1,6 +1,7 @@
 #include "engine/physics/BulletMemory.h"
 
 #include <cstddef>
+#include <thread>
 
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -17,14 +18,15 @@ struct Header {
 };
 static_assert(sizeof(Header) == kHeader);
 
-// The recycler belongs to the main thread; a helper thread's blocks come from the heap, and go back
-// there from whichever thread frees them.
-thread_local bool isOnHelper = false;
+// The recycler belongs to the main thread, the one that hands Bullet its hooks before main(); any
+// other thread's blocks come from the heap, and go back there from whichever thread frees them.
+std::thread::id mainThread;
 
 void* Take(std::size_t size) {
-    char* block = isOnHelper ? static_cast<char*>(::operator new(size + kHeader))
+    const bool isFromHeap = std::this_thread::get_id() != mainThread;
+    char* block = isFromHeap ? static_cast<char*>(::operator new(size + kHeader))
                              : static_cast<char*>(BulletBlocks().Take(size + kHeader));
-    *reinterpret_cast<Header*>(block) = Header{size, isOnHelper ? 1u : 0u};
+    *reinterpret_cast<Header*>(block) = Header{size, isFromHeap ? 1u : 0u};
     return block + kHeader;
 }
 
@@ -46,10 +48,8 @@ BlockRecycler& BulletBlocks() {
     return blocks;
 }
 
-BulletHelperThread::BulletHelperThread() { isOnHelper = true; }
-BulletHelperThread::~BulletHelperThread() { isOnHelper = false; }
-
 void RecycleBulletMemory() {
+    mainThread = std::this_thread::get_id();
     btAlignedAllocSetCustom(Take, Give);
 }
 

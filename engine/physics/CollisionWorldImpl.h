@@ -4,7 +4,6 @@
 // side) and CollisionGrid.cpp (the grid and the exact queries' walk). Internal to the collision world.
 
 #include "engine/core/Log.h"
-#include "engine/physics/BulletMemory.h"
 #include "engine/physics/CollisionGrid.h"
 #include "engine/physics/CollisionShape.h"
 #include "engine/physics/CollisionWorld.h"
@@ -577,7 +576,6 @@ struct CollisionWorld::Impl {
         std::future<std::shared_ptr<MeshGeometry>> made;
         try {
             made = std::async(std::launch::async, [verts = std::move(verts), tris = std::move(tris)]() mutable {
-                const BulletHelperThread helper;
                 return MeshGeometry::Make(std::move(verts), std::move(tris));
             });
         } catch (const std::system_error&) {

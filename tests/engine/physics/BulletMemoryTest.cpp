@@ -70,7 +70,7 @@ TEST(BulletMemoryTest, ShapesRebuiltOnEveryScaleChangeCostNoHeapCallAfterTheFirs
 
 namespace {
 
-// The recycler is the main thread's alone: a helper thread's blocks come from the heap even when the
+// The recycler is the main thread's alone: another thread's blocks come from the heap even when the
 // recycler has blocks of that size to hand, and go back to the heap from the main thread (the
 // sanitizer build checks each goes back where it came from).
 TEST(BulletMemoryTest, BlocksOfAHelperThreadComeFromTheHeapAndGoBackToItFromTheMainThread) {
@@ -82,7 +82,6 @@ TEST(BulletMemoryTest, BlocksOfAHelperThreadComeFromTheHeapAndGoBackToItFromTheM
         void* made[8];
         long heapCalls = 0;
         std::thread helper([&] {
-            const engine::BulletHelperThread scope;
             const long before = allocations::Count();
             for (void*& p : made) p = btAlignedAlloc(size, 16);
             heapCalls = allocations::Count() - before;
