@@ -36,6 +36,60 @@ uint64_t ReadLe(const unsigned char* p, int n) {
     return v;
 }
 
+// A plain WAV file's length from its chunk headers alone, the same double SDL's loader gives
+// (WavLength) without reading and copying out the sound: 8-, 16- or 32-bit PCM (also in the extensible
+// form, all bits valid), the format chunk before the data, the data whole in the file and in whole
+// frames, the file exactly as long as its header says, and a sample count, if there is one, equal to
+// the data's (the loader may cut the data short by one). Empty for anything else, which then goes
+// through the loader.
+std::optional<double> PlainWavLength(std::ifstream& in, std::uintmax_t size) {
+    unsigned char head[16];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head + 8, "WAVE", 4) != 0 ||
+        ReadLe(head + 4, 4) + 8 != size)
+        return std::nullopt;
+    uint64_t channels = 0, rate = 0, align = 0, bits = 0;
+    std::optional<uint64_t> sampleCount;
+    bool hasFormat = false;
+    for (std::uintmax_t at = 12; at + 8 <= size;) {
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return std::nullopt;
+        const uint64_t length = ReadLe(head + 4, 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            unsigned char format[40];
+            const size_t known = length >= 40 ? 40 : 16;
+            if (hasFormat || length < 16 || !in.read(reinterpret_cast<char*>(format), static_cast<std::streamsize>(known)))
+                return std::nullopt;
+            channels = ReadLe(format + 2, 2);
+            rate = ReadLe(format + 4, 4);
+            align = ReadLe(format + 12, 2);
+            bits = ReadLe(format + 14, 2);
+            // The extensible form: its sub-format is PCM's, and every bit of a sample is valid.
+            static constexpr unsigned char kPcmTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            const uint64_t tag = ReadLe(format, 2);
+            const bool isPcm = tag == 1 || (tag == 0xFFFE && known == 40 && ReadLe(format + 16, 2) >= 22 &&
+                                            ReadLe(format + 18, 2) == bits && ReadLe(format + 24, 2) == 1 &&
+                                            std::memcmp(format + 26, kPcmTail, sizeof kPcmTail) == 0);
+            if (!isPcm) return std::nullopt;
+            hasFormat = true;
+        } else if (std::memcmp(head, "fact", 4) == 0) {
+            if (sampleCount || length < 4 || !in.read(reinterpret_cast<char*>(head), 4)) return std::nullopt;
+            sampleCount = ReadLe(head, 4);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            const bool isPlain = hasFormat && (bits == 8 || bits == 16 || bits == 32) && channels >= 1 &&
+                                 channels <= 8 && rate >= 1 && rate <= 384000 && align == channels * (bits / 8) &&
+                                 length % align == 0 && at + 8 + length <= size &&
+                                 (!sampleCount || *sampleCount == length / align);
+            if (!isPlain) return std::nullopt;
+            const double frameBytes = static_cast<double>(static_cast<int>(bits) / 8) * static_cast<int>(channels);
+            return static_cast<double>(static_cast<Uint32>(length)) / frameBytes / static_cast<int>(rate);
+        }
+        at += 8 + length + (length & 1);
+    }
+    return std::nullopt;
+}
+
 // The first page carries the codec's identification packet; the last page's granule position is the
 // sample count at the end of the stream.
 std::optional<double> OggLength(const std::vector<unsigned char>& d) {
@@ -74,7 +128,10 @@ std::optional<double> SilentAudioBackend::ReadLength(const std::filesystem::path
     std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     if (!in.read(magic, 4)) return std::nullopt;
-    if (std::memcmp(magic, "RIFF", 4) == 0) return WavLength(file);
+    if (std::memcmp(magic, "RIFF", 4) == 0) {
+        if (std::optional<double> plain = PlainWavLength(in, size)) return plain;
+        return WavLength(file);
+    }
     if (std::memcmp(magic, "OggS", 4) != 0) return std::nullopt;
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
     in.seekg(0);

@@ -10,7 +10,9 @@ namespace engine {
 // counting allocator sees every call that gets there.
 BlockRecycler& BulletBlocks();
 // Hands Bullet's allocation hooks to the recycler. Done once, before main (see CollisionWorld.cpp), so
-// that no block Bullet made with other hooks is ever given back to this one.
+// that no block Bullet made with other hooks is ever given back to this one. The recycler serves the
+// thread that does this alone: blocks other threads take come from the heap.
 void RecycleBulletMemory();
+
 
 } // namespace engine

@@ -170,6 +170,34 @@ inline bool AreFinite(glm::vec3 a, glm::vec3 b) {
 // A triangle mesh's vertices and triangles with Bullet's tree over them, and the grid its vertical rays
 // take instead of the tree. Colliders made from the same triangles share one: the ground tiles repeat a
 // few reliefs, and building the tree is the dear part.
+// The bounds Bullet's triangle mesh shape finds for itself when it is made. It asks for the corner
+// farthest along each of six directions, a walk over every triangle each, and that walk was most of the
+// cost of a mesh after its tree; here one walk finds all six. The winner along a direction is the first
+// corner of the greatest value, in triangle order and corner order within a triangle, as in Bullet's
+// walk, and the shape's margin (zero) is added as the shape adds it, so that a zero keeps its sign as
+// Bullet's would and the tree, quantized over these bounds, comes out the same. False (Bullet then
+// walks for itself) for corners near the walk's limit, where it would leave triangles out.
+inline bool BoundsAsBullet(const std::vector<glm::vec3>& vertices, const std::vector<int>& triangles,
+                           btVector3& lo, btVector3& hi) {
+    if (triangles.empty()) return false;
+    constexpr float kLimit = 1e17f;
+    float least[3], most[3];
+    for (int a = 0; a < 3; ++a)
+        least[a] = most[a] = vertices[static_cast<size_t>(triangles[0])][a];
+    for (const int corner : triangles) {
+        const glm::vec3& v = vertices[static_cast<size_t>(corner)];
+        for (int a = 0; a < 3; ++a) {
+            if (!(std::abs(v[a]) < kLimit)) return false;
+            if (v[a] < least[a]) least[a] = v[a];
+            if (v[a] > most[a]) most[a] = v[a];
+        }
+    }
+    constexpr btScalar kMargin = 0;
+    lo = btVector3(least[0] - kMargin, least[1] - kMargin, least[2] - kMargin);
+    hi = btVector3(most[0] + kMargin, most[1] + kMargin, most[2] + kMargin);
+    return true;
+}
+
 struct MeshGeometry {
     std::vector<glm::vec3> vertices;
     std::vector<int> indices;
@@ -186,6 +214,7 @@ struct MeshGeometry {
             static_cast<int>(made->indices.size() / 3), made->indices.data(), static_cast<int>(3 * sizeof(int)),
             static_cast<int>(made->vertices.size()), reinterpret_cast<btScalar*>(made->vertices.data()),
             static_cast<int>(sizeof(glm::vec3)));
+        if (btVector3 lo, hi; BoundsAsBullet(made->vertices, made->indices, lo, hi)) made->data->setPremadeAabb(lo, hi);
         made->tree = std::make_unique<btBvhTriangleMeshShape>(made->data.get(), true);
         made->rays.Build(*made->tree);
         return made;

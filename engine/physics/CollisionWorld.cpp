@@ -56,6 +56,10 @@ uint32_t CollisionWorld::CreateTriangleMesh(std::span<const glm::vec3> vertices,
     return impl->Add(std::move(c)).id;
 }
 
+void CollisionWorld::PrepareTriangleMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+    impl->PrepareMesh(vertices, indices);
+}
+
 void CollisionWorld::SetTriangleMesh(uint32_t id, std::span<const glm::vec3> vertices,
                                      std::span<const uint32_t> indices) {
     Collider* c = impl->Find(id);

@@ -42,6 +42,11 @@ public:
     // The data is copied. Triangles are hit from both sides. Bad triangles (indices out of range,
     // non-finite vertices) are dropped with a log line; a mesh with no triangles is never hit.
     uint32_t CreateTriangleMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
+    // Starts making the search tree of a mesh that colliders will soon be made from, on a thread of its
+    // own: the first collider made from the same vertices and triangles takes it (waiting for it if it
+    // is not done yet) and the main thread goes on meanwhile. The tree is the one the collider would
+    // have made. Nothing is done for a mesh with bad triangles (the collider logs them when it is made).
+    void PrepareTriangleMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
     // Replaces the triangles of a mesh collider after its mesh was edited; pose, layer and flags stay.
     void SetTriangleMesh(uint32_t id, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
     // Samples are row-major with x fastest: heights[x + z * countX]. The local origin is sample (0, 0), x

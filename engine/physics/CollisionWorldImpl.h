@@ -19,9 +19,11 @@
 #include <array>
 #include <memory>
 #include <cmath>
+#include <future>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -160,6 +162,13 @@ struct CollisionWorld::Impl {
     // come and go as the tank drives, and the same few reliefs come back again and again.
     static constexpr size_t kKeptMeshes = 8;
     std::vector<std::shared_ptr<const MeshGeometry>> keptMeshes;
+    // Geometry being made on a thread of its own for colliders to come (PrepareTriangleMesh), by the
+    // same hash. Declared after the tables above: a world that goes waits for them first.
+    struct PreparedMesh {
+        size_t key = 0;
+        std::future<std::shared_ptr<MeshGeometry>> made;
+    };
+    std::vector<PreparedMesh> preparedMeshes;
 
     // The exact path's broadphase: a grid of levels, hashed into one table of bucket lists, and the
     // colliders no level takes. Only hittable colliders are in it.
@@ -527,20 +536,13 @@ struct CollisionWorld::Impl {
         }
     }
 
-    void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
-        // Triangles all in range, as most are, with a geometry already made from these very bytes
-        // (another tile of the same ground): it is taken as it stands, with no copy made to find it.
-        if (std::shared_ptr<const MeshGeometry> held = FindMesh(vertices, indices)) {
-            SetMeshShape(c, Keep(std::move(held)));
-            return;
-        }
-        std::vector<glm::vec3> verts(vertices.begin(), vertices.end());
-        std::vector<int> tris;
+    // The vertices, and the triangles whose indices are in range and whose corners are finite; the
+    // count of the others.
+    static size_t ValidTriangles(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices,
+                                 std::vector<glm::vec3>& verts, std::vector<int>& tris) {
+        verts.assign(vertices.begin(), vertices.end());
+        tris.clear();
         tris.reserve(indices.size() / 3 * 3);
-        if (indices.size() % 3 != 0)
-            Log::Write("engine: triangle mesh has " + std::to_string(indices.size()) +
-                       " indices, not a multiple of 3; the last " + std::to_string(indices.size() % 3) +
-                       " are ignored");
         size_t dropped = 0;
         for (size_t i = 0; i + 2 < indices.size(); i += 3) {
             const uint32_t a = indices[i], b = indices[i + 1], k = indices[i + 2];
@@ -552,7 +554,48 @@ struct CollisionWorld::Impl {
             }
             tris.insert(tris.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(k)});
         }
-        if (dropped > 0)
+        return dropped;
+    }
+
+    static size_t MeshKey(std::string_view vertexBytes, std::string_view triangleBytes) {
+        return std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+    }
+
+    // A mesh whose tree is wanted soon: made now on a thread of its own. Only a mesh that would be
+    // taken whole (no triangle dropped, nothing to log) and that is not made already.
+    void PrepareMesh(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        std::vector<glm::vec3> verts;
+        std::vector<int> tris;
+        if (indices.size() % 3 != 0 || ValidTriangles(vertices, indices, verts, tris) > 0 || tris.empty()) return;
+        const size_t key = MeshKey(BytesOf(verts), BytesOf(tris));
+        for (const PreparedMesh& p : preparedMeshes)
+            if (p.key == key) return;
+        if (FindMesh(key, BytesOf(verts), BytesOf(tris))) return;
+        std::future<std::shared_ptr<MeshGeometry>> made;
+        try {
+            made = std::async(std::launch::async, [verts = std::move(verts), tris = std::move(tris)]() mutable {
+                return MeshGeometry::Make(std::move(verts), std::move(tris));
+            });
+        } catch (const std::system_error&) {
+            return; // no thread to be had: the collider makes its own tree, as without this
+        }
+        preparedMeshes.push_back(PreparedMesh{key, std::move(made)});
+    }
+
+    void BuildMesh(Collider& c, std::span<const glm::vec3> vertices, std::span<const uint32_t> indices) {
+        // Triangles all in range, as most are, with a geometry already made from these very bytes
+        // (another tile of the same ground): it is taken as it stands, with no copy made to find it.
+        if (std::shared_ptr<const MeshGeometry> held = FindStandingMesh(vertices, indices)) {
+            SetMeshShape(c, Keep(std::move(held)));
+            return;
+        }
+        std::vector<glm::vec3> verts;
+        std::vector<int> tris;
+        if (indices.size() % 3 != 0)
+            Log::Write("engine: triangle mesh has " + std::to_string(indices.size()) +
+                       " indices, not a multiple of 3; the last " + std::to_string(indices.size() % 3) +
+                       " are ignored");
+        if (const size_t dropped = ValidTriangles(vertices, indices, verts, tris); dropped > 0)
             Log::Write("engine: triangle mesh: dropped " + std::to_string(dropped) +
                        " triangles with an index out of range or a non-finite vertex");
 
@@ -577,8 +620,8 @@ struct CollisionWorld::Impl {
     template <class T> static std::string_view BytesOf(std::span<const T> v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size_bytes());
     }
-    static size_t MeshKey(std::string_view vertexBytes, std::string_view triangleBytes) {
-        return std::hash<std::string_view>{}(vertexBytes) * 31u + std::hash<std::string_view>{}(triangleBytes);
+    template <class T> static std::string_view BytesOf(const std::vector<T>& v) {
+        return BytesOf(std::span<const T>(v));
     }
     static bool IsSame(const MeshGeometry& m, std::string_view vertexBytes, std::string_view triangleBytes) {
         return BytesOf(std::span<const glm::vec3>(m.vertices)) == vertexBytes &&
@@ -588,8 +631,8 @@ struct CollisionWorld::Impl {
     // A live geometry made from exactly these vertices and triangles, when every triangle is whole,
     // in range and finite (the triangles as given are then byte for byte the ones a geometry keeps);
     // else null, and the caller builds the list of triangles to keep.
-    std::shared_ptr<const MeshGeometry> FindMesh(std::span<const glm::vec3> vertices,
-                                                 std::span<const uint32_t> indices) const {
+    std::shared_ptr<const MeshGeometry> FindStandingMesh(std::span<const glm::vec3> vertices,
+                                                         std::span<const uint32_t> indices) const {
         if (indices.empty() || indices.size() % 3 != 0) return nullptr;
         for (const uint32_t k : indices)
             if (k >= vertices.size() || !IsFinite(vertices[k])) return nullptr;
@@ -602,18 +645,36 @@ struct CollisionWorld::Impl {
         return nullptr;
     }
 
+    // Geometry in use or kept, or made ahead, with exactly these bytes; null when there is none.
+    std::shared_ptr<const MeshGeometry> FindMesh(size_t key, std::string_view vertexBytes,
+                                                 std::string_view triangleBytes) {
+        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[key];
+        std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
+        for (const std::weak_ptr<const MeshGeometry>& held : same)
+            if (std::shared_ptr<const MeshGeometry> m = held.lock();
+                m && IsSame(*m, vertexBytes, triangleBytes))
+                return m;
+        for (auto it = preparedMeshes.begin(); it != preparedMeshes.end(); ++it) {
+            if (it->key != key) continue;
+            std::shared_ptr<const MeshGeometry> m = it->made.get();
+            preparedMeshes.erase(it);
+            same.push_back(m);
+            if (IsSame(*m, vertexBytes, triangleBytes)) return m;
+            // Another mesh of the same hash: kept for whoever asks for it.
+            Keep(std::move(m));
+            break;
+        }
+        return nullptr;
+    }
+
     // The geometry of a collider already made from exactly these vertices and triangles, else a new one.
     // The same bytes build the same tree, so a shared one answers every query as its own would.
     std::shared_ptr<const MeshGeometry> SharedMesh(std::vector<glm::vec3>&& verts, std::vector<int>&& tris) {
-        const std::string_view vertexBytes = BytesOf(std::span<const glm::vec3>(verts)),
-                               triangleBytes = BytesOf(std::span<const int>(tris));
-        std::vector<std::weak_ptr<const MeshGeometry>>& same = meshes[MeshKey(vertexBytes, triangleBytes)];
-        std::erase_if(same, [](const std::weak_ptr<const MeshGeometry>& m) { return m.expired(); });
-        for (const std::weak_ptr<const MeshGeometry>& held : same)
-            if (std::shared_ptr<const MeshGeometry> m = held.lock(); m && IsSame(*m, vertexBytes, triangleBytes))
-                return Keep(std::move(m));
+        const std::string_view vertexBytes = BytesOf(verts), triangleBytes = BytesOf(tris);
+        const size_t key = MeshKey(vertexBytes, triangleBytes);
+        if (std::shared_ptr<const MeshGeometry> m = FindMesh(key, vertexBytes, triangleBytes)) return Keep(std::move(m));
         std::shared_ptr<const MeshGeometry> made = MeshGeometry::Make(std::move(verts), std::move(tris));
-        same.push_back(made);
+        meshes[key].push_back(made);
         return Keep(std::move(made));
     }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -1407,6 +1408,73 @@ TEST_F(CollisionWorldTest, UnusableHeightFieldIsNeverHit) {
         ExpectMiss(Down(0.5f, 0.5f));
         world.Destroy(id);
     }
+}
+
+// A rolling grid of triangles, 400 of them, over a span of 40 units.
+Quad Rolling(float phase) {
+    Quad q;
+    constexpr int kCells = 14;
+    for (int i = 0; i <= kCells; ++i)
+        for (int j = 0; j <= kCells; ++j) {
+            const float x = static_cast<float>(j) * 3.f - 20.f, z = static_cast<float>(i) * 3.f - 20.f;
+            q.vertices.emplace_back(x, std::sin(0.3f * x + phase) * std::cos(0.2f * z), z);
+        }
+    for (uint32_t a = 0; a < kCells; ++a)
+        for (uint32_t b = 0; b < kCells; ++b) {
+            const uint32_t k = a * (kCells + 1) + b;
+            q.indices.insert(q.indices.end(), {k, k + kCells + 1, k + 1, k + 1, k + kCells + 1, k + kCells + 2});
+        }
+    return q;
+}
+
+bool SameHit(const RayHit& a, const RayHit& b) {
+    return a.collider == b.collider && std::memcmp(&a.point, &b.point, sizeof a.point) == 0 &&
+           std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0 &&
+           std::memcmp(&a.distance, &b.distance, sizeof a.distance) == 0;
+}
+
+// Meshes made ahead on threads of their own: the colliders made from them afterwards answer every ray
+// to the bit as colliders that made their own trees, whatever was made ahead and in whatever order they
+// come; a mesh made ahead twice, or never taken, or with bad triangles changes nothing, and the bad
+// one is still logged once, when its collider is made.
+TEST_F(CollisionWorldTest, MeshesMadeAheadAnswerAsMeshesMadeOnTheSpot) {
+    const Quad first = Rolling(0.f), second = Rolling(1.f), third = Rolling(2.f), unused = Rolling(3.f);
+    Quad bad = Rolling(4.f);
+    bad.indices[7] = 100000;
+    const Quad* made[] = {&second, &first, &first, &bad, &third};
+    const glm::vec3 places[] = {{0, 0, 0}, {50, 1, 0}, {0, 2, 50}, {50, 0, 50}, {-50, 0, -50}};
+
+    CollisionWorld own;
+    for (const Quad* q : std::initializer_list<const Quad*>{&first, &second, &first, &bad, &unused})
+        world.PrepareTriangleMesh(q->vertices, q->indices);
+    EXPECT_TRUE(Log::Captured().empty());
+    uint32_t ids[2][5];
+    for (int w = 0; w < 2; ++w) {
+        CollisionWorld& target = w == 0 ? world : own;
+        for (int k = 0; k < 5; ++k) {
+            ids[w][k] = target.CreateTriangleMesh(made[k]->vertices, made[k]->indices);
+            target.SetPose(ids[w][k], places[k], kIdentity, kOne);
+        }
+    }
+    EXPECT_THAT(Log::Captured(), ElementsAre(StartsWith("engine: triangle mesh: dropped 1"),
+                                             StartsWith("engine: triangle mesh: dropped 1")));
+
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> across(-75.f, 75.f), tilt(-0.4f, 0.4f);
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const glm::vec3 from(across(random), 30.f, across(random));
+        const glm::vec3 direction = i % 2 == 0 ? kDown : glm::normalize(glm::vec3(tilt(random), -1.f, tilt(random)));
+        RayHit answers[2];
+        for (int w = 0; w < 2; ++w) {
+            answers[w] = (w == 0 ? world : own).Raycast(from, direction, 60.f, kAll);
+            for (int k = 0; k < 5 && answers[w]; ++k)
+                if (answers[w].collider == ids[w][k]) answers[w].collider = static_cast<uint32_t>(k + 1);
+        }
+        hits += answers[0] ? 1 : 0;
+        ASSERT_TRUE(SameHit(answers[0], answers[1])) << "ray " << i;
+    }
+    EXPECT_GT(hits, 1000);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <system_error>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialFields.h"
 #include "engine/render/Mesh.h"
@@ -74,25 +77,50 @@ float EdgeFalloff(float u) {
 // a unit across: enough to see the ground slide by under the tank.
 constexpr int kTextureRepeats = 4;
 
-glm::vec3 ReliefNormal(int variant, float tileSize, float x, float z) {
-    constexpr float e = 0.5f;
-    const float dx = TerrainManager::ReliefHeight(variant, tileSize, x + e, z) -
-                     TerrainManager::ReliefHeight(variant, tileSize, x - e, z);
-    const float dz = TerrainManager::ReliefHeight(variant, tileSize, x, z + e) -
-                     TerrainManager::ReliefHeight(variant, tileSize, x, z - e);
-    return glm::normalize(glm::vec3(-dx, 2.f * e, -dz));
-}
+// One variant's relief on a tile of a given size. Its waves are drawn once: a mesh asks for its height
+// five times a vertex, and drawing them again each time cost more than the height itself.
+struct Relief {
+    std::array<Wave, 3> waves;
+    float tileSize;
+
+    Relief(int variant, float size) : waves(WavesOf(variant)), tileSize(size) {}
+
+    float Height(float x, float z) const {
+        if (!(tileSize > 0.f)) return 0.f;
+        const float u = x / tileSize + 0.5f;
+        const float w = z / tileSize + 0.5f;
+        float h = 0.f;
+        for (const Wave& wave : waves)
+            h += wave.amplitude *
+                 std::sin(2.f * kPi * (wave.frequency.x * u + wave.frequency.y * w) + wave.phase);
+        return h * EdgeFalloff(u) * EdgeFalloff(w);
+    }
+
+    glm::vec3 Normal(float x, float z) const {
+        constexpr float e = 0.5f;
+        const float dx = Height(x + e, z) - Height(x - e, z);
+        const float dz = Height(x, z + e) - Height(x, z - e);
+        return glm::normalize(glm::vec3(-dx, 2.f * e, -dz));
+    }
+};
 
 // One patch of vertices per texture repeat, with the texture running 0 to 1 across each; the normals
 // come from the relief itself, so the shading has no seam where two patches meet.
-std::shared_ptr<engine::Mesh> BuildRelief(int variant, float tileSize) {
-    const int patchCells = kReliefCells / kTextureRepeats;
-    const float cell = tileSize / static_cast<float>(kReliefCells);
-    const auto row = static_cast<uint32_t>(patchCells + 1);
+struct ReliefData {
     std::vector<glm::vec3> vertices;
     std::vector<glm::vec3> normals;
     std::vector<glm::vec2> uv;
     std::vector<uint32_t> indices;
+};
+
+// Pure arithmetic on the variant and the size alone, so it may run on any thread.
+ReliefData BuildReliefData(int variant, float tileSize) {
+    const int patchCells = kReliefCells / kTextureRepeats;
+    const float cell = tileSize / static_cast<float>(kReliefCells);
+    const auto row = static_cast<uint32_t>(patchCells + 1);
+    const Relief relief(variant, tileSize);
+    ReliefData made;
+    auto& [vertices, normals, uv, indices] = made;
     for (int pz = 0; pz < kTextureRepeats; ++pz)
         for (int px = 0; px < kTextureRepeats; ++px) {
             const auto first = static_cast<uint32_t>(vertices.size());
@@ -100,8 +128,8 @@ std::shared_ptr<engine::Mesh> BuildRelief(int variant, float tileSize) {
                 for (int j = 0; j <= patchCells; ++j) {
                     const float x = static_cast<float>(px * patchCells + j) * cell - tileSize * 0.5f;
                     const float z = static_cast<float>(pz * patchCells + i) * cell - tileSize * 0.5f;
-                    vertices.emplace_back(x, TerrainManager::ReliefHeight(variant, tileSize, x, z), z);
-                    normals.push_back(ReliefNormal(variant, tileSize, x, z));
+                    vertices.emplace_back(x, relief.Height(x, z), z);
+                    normals.push_back(relief.Normal(x, z));
                     uv.emplace_back(static_cast<float>(j) / static_cast<float>(patchCells),
                                     static_cast<float>(i) / static_cast<float>(patchCells));
                 }
@@ -111,13 +139,18 @@ std::shared_ptr<engine::Mesh> BuildRelief(int variant, float tileSize) {
                     indices.insert(indices.end(), {k, k + row, k + 1, k + 1, k + row, k + row + 1});
                 }
         }
-    return engine::Mesh::Create(TerrainManager::ReliefMeshName(variant), std::move(vertices), std::move(uv),
-                                {}, std::move(indices), std::move(normals));
+    return made;
+}
+
+std::shared_ptr<engine::Mesh> MakeReliefMesh(int variant, ReliefData&& d) {
+    return engine::Mesh::Create(TerrainManager::ReliefMeshName(variant), std::move(d.vertices), std::move(d.uv),
+                                {}, std::move(d.indices), std::move(d.normals));
 }
 
 // Low four-sided stones half sunk into the relief; they are scenery, not obstacles.
 std::shared_ptr<engine::Mesh> BuildRocks(int variant, float tileSize) {
     MeshRandom r{0x85EBCA6Bu * static_cast<uint32_t>(variant + 7)};
+    const Relief relief(variant, tileSize);
     std::vector<glm::vec3> vertices;
     std::vector<uint32_t> indices;
     const float half = tileSize * 0.5f;
@@ -125,7 +158,7 @@ std::shared_ptr<engine::Mesh> BuildRocks(int variant, float tileSize) {
         const float x = r.Range(-half * 0.85f, half * 0.85f);
         const float z = r.Range(-half * 0.85f, half * 0.85f);
         const float size = r.Range(0.4f, 1.7f);
-        const float ground = TerrainManager::ReliefHeight(variant, tileSize, x, z);
+        const float ground = relief.Height(x, z);
         const auto apex = static_cast<uint32_t>(vertices.size());
         vertices.emplace_back(x + r.Range(-0.3f, 0.3f) * size, ground + size * r.Range(0.5f, 0.9f),
                               z + r.Range(-0.3f, 0.3f) * size);
@@ -240,19 +273,26 @@ std::string TerrainManager::RocksMeshName(int variant) {
 }
 
 float TerrainManager::ReliefHeight(int variant, float tileSize, float x, float z) {
-    if (!(tileSize > 0.f)) return 0.f;
-    const float u = x / tileSize + 0.5f;
-    const float w = z / tileSize + 0.5f;
-    float h = 0.f;
-    for (const Wave& wave : WavesOf(variant))
-        h +=
-            wave.amplitude * std::sin(2.f * kPi * (wave.frequency.x * u + wave.frequency.y * w) + wave.phase);
-    return h * EdgeFalloff(u) * EdgeFalloff(w);
+    return Relief(variant, tileSize).Height(x, z);
 }
 
 void TerrainManager::RegisterReliefMeshes(float tileSize) {
+    // The reliefs after the first are worked out on threads of their own while this one does the first;
+    // the meshes are still made here, in the same order.
+    std::array<std::future<ReliefData>, kReliefCount> ahead;
+    try {
+        for (int v = 1; v < kReliefCount; ++v)
+            ahead[static_cast<size_t>(v)] = std::async(std::launch::async, BuildReliefData, v, tileSize);
+    } catch (const std::system_error&) {
+        // No thread to be had: those not started are worked out here.
+    }
     for (int v = 0; v < kReliefCount; ++v) {
-        BuildRelief(v, tileSize);
+        std::future<ReliefData>& made = ahead[static_cast<size_t>(v)];
+        ReliefData data = made.valid() ? made.get() : BuildReliefData(v, tileSize);
+        // The first tiles make their ground colliders from these meshes as the level starts; their
+        // trees are made meanwhile, while the rest of the level is set up.
+        const std::shared_ptr<engine::Mesh> relief = MakeReliefMesh(v, std::move(data));
+        engine::Physics::Shapes().PrepareTriangleMesh(relief->Vertices(), relief->Indices());
         BuildRocks(v, tileSize);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/SilentAudioBackend.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/resources/Resources.h"
@@ -326,6 +329,83 @@ TEST_F(AudioTest, ClipLengthsComeFromTheFiles) {
     EXPECT_TRUE(s->IsPlaying());
     Frames(1);
     EXPECT_FALSE(s->IsPlaying());
+}
+
+// The length SDL's WAV loader gives a file, as the silent backend once took it from the decoded sound.
+std::optional<double> LoaderLength(const std::filesystem::path& file) {
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) return std::nullopt;
+    SDL_FreeWAV(buffer);
+    const double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (spec.freq <= 0 || frameBytes <= 0) return std::nullopt;
+    return static_cast<double>(bytes) / frameBytes / spec.freq;
+}
+
+// Lengths read from the headers alone are the loader's to the bit, for every shipped clip and for
+// files the header reading must either get right or leave to the loader.
+TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(engine::Resources::DataRoot() / "audio"))
+        if (entry.path().extension() == ".wav") files.push_back(entry.path());
+    ASSERT_GT(files.size(), 40u);
+
+    // A WAV file put together from its parts: the format fields, chunks before the sound, the sound's
+    // size as the header gives it and as many bytes as are there.
+    struct Wav {
+        const char* name;
+        int tag, channels, rate, align, bits;
+        std::vector<unsigned char> before;
+        uint32_t dataSize, dataBytes;
+        int riffAdjust = 0;
+    };
+    const std::vector<unsigned char> list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x', 0};
+    const std::vector<unsigned char> fact = {'f', 'a', 'c', 't', 4, 0, 0, 0, 10, 0, 0, 0};
+    // 2205 frames, the count of the sound below.
+    const std::vector<unsigned char> fullCount = {'f', 'a', 'c', 't', 4, 0, 0, 0, 0x9D, 0x08, 0, 0};
+    const Wav made[] = {
+        {"8-bit stereo", 1, 2, 11025, 2, 8, {}, 22050, 22050},
+        {"odd chunk first", 1, 1, 22050, 2, 16, list, 4410, 4410},
+        {"sample count", 1, 1, 22050, 2, 16, fact, 4410, 4410},
+        {"whole sample count", 1, 1, 22050, 2, 16, fullCount, 4410, 4410},
+        {"32-bit", 1, 2, 22050, 8, 32, {}, 8000, 8000},
+        {"float", 3, 1, 22050, 4, 32, {}, 4000, 4000},
+        {"part of a frame", 1, 2, 16000, 4, 16, {}, 4002, 4002},
+        {"sound cut short", 1, 1, 16000, 2, 16, {}, 8000, 3000},
+        {"header too short", 1, 1, 16000, 2, 16, {}, 8000, 8000, -100},
+        {"odd block", 1, 1, 16000, 3, 16, {}, 3000, 3000},
+        {"24-bit", 1, 1, 16000, 3, 24, {}, 3000, 3000},
+    };
+    for (const Wav& w : made) {
+        std::vector<unsigned char> d = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        d.insert(d.end(), w.before.begin(), w.before.end());
+        d.insert(d.end(), {'f', 'm', 't', ' '});
+        PutLe(d, 16, 4);
+        PutLe(d, static_cast<uint64_t>(w.tag), 2);
+        PutLe(d, static_cast<uint64_t>(w.channels), 2);
+        PutLe(d, static_cast<uint64_t>(w.rate), 4);
+        PutLe(d, static_cast<uint64_t>(w.rate * w.align), 4);
+        PutLe(d, static_cast<uint64_t>(w.align), 2);
+        PutLe(d, static_cast<uint64_t>(w.bits), 2);
+        d.insert(d.end(), {'d', 'a', 't', 'a'});
+        PutLe(d, w.dataSize, 4);
+        for (uint32_t i = 0; i < w.dataBytes; ++i)
+            d.push_back(static_cast<unsigned char>(i * 7));
+        const uint64_t riff = d.size() - 8 + static_cast<uint64_t>(static_cast<int64_t>(w.riffAdjust));
+        for (int i = 0; i < 4; ++i)
+            d[static_cast<size_t>(4 + i)] = static_cast<unsigned char>(riff >> (8 * i));
+        files.push_back(tempDir / (std::string(w.name) + ".wav"));
+        std::ofstream(files.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(d.data()), static_cast<long>(d.size()));
+    }
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::optional<double> expected = LoaderLength(file);
+        const std::optional<double> read = engine::SilentAudioBackend::ReadLength(file);
+        ASSERT_EQ(read.has_value(), expected.has_value());
+        if (expected) EXPECT_EQ(std::memcmp(&*read, &*expected, sizeof(double)), 0) << *read << " vs " << *expected;
+    }
 }
 
 TEST_F(AudioTest, ShortClipsLoadAheadSoTheirFirstLookUpCostsNoHeapCall) {

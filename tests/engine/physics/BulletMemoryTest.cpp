@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -63,6 +64,36 @@ TEST(BulletMemoryTest, ShapesRebuiltOnEveryScaleChangeCostNoHeapCallAfterTheFirs
     // The rebuilt shapes answer rays at their new size.
     const engine::RayHit hit = world.Raycast({0.f, 10.f, 0.f}, {0.f, -1.f, 0.f}, 100.f, ~0u);
     EXPECT_EQ(hit.collider, capsule);
+}
+
+} // namespace
+
+namespace {
+
+// The recycler is the main thread's alone: another thread's blocks come from the heap even when the
+// recycler has blocks of that size to hand, and go back to the heap from the main thread (the
+// sanitizer build checks each goes back where it came from).
+TEST(BulletMemoryTest, BlocksOfAHelperThreadComeFromTheHeapAndGoBackToItFromTheMainThread) {
+    for (const size_t size : {120u, 700u}) {
+        void* warm[8];
+        for (void*& p : warm) p = btAlignedAlloc(size, 16);
+        for (void* p : warm) btAlignedFree(p);
+
+        void* made[8];
+        long heapCalls = 0;
+        std::thread helper([&] {
+            const long before = allocations::Count();
+            for (void*& p : made) p = btAlignedAlloc(size, 16);
+            heapCalls = allocations::Count() - before;
+        });
+        helper.join();
+        EXPECT_EQ(heapCalls, 8) << size;
+        for (void* p : made) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << size;
+            std::fill_n(static_cast<char*>(p), size, 0x5a);
+        }
+        for (void* p : made) btAlignedFree(p);
+    }
 }
 
 } // namespace

@@ -454,9 +454,72 @@ TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
     EXPECT_GT(shortened, 100);
 }
 
+bool SameVectorBits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(&a.x(), &b.x(), sizeof(btScalar)) == 0 && std::memcmp(&a.y(), &b.y(), sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.z(), &b.z(), sizeof(btScalar)) == 0;
+}
+
+// A mesh's geometry as the collision world makes it, against a tree Bullet builds from the same arrays
+// all by itself: the same bounds to the bit (zeros' signs included) and the same nodes byte for byte,
+// since rays read both.
+void ExpectTreeAsBulletsOwn(const std::vector<glm::vec3>& vertices, const std::vector<int>& triangles,
+                            const std::string& what) {
+    SCOPED_TRACE(what);
+    std::vector<glm::vec3> ownVertices = vertices;
+    std::vector<int> ownTriangles = triangles;
+    btTriangleIndexVertexArray data(static_cast<int>(ownTriangles.size() / 3), ownTriangles.data(),
+                                    static_cast<int>(3 * sizeof(int)), static_cast<int>(ownVertices.size()),
+                                    reinterpret_cast<btScalar*>(ownVertices.data()),
+                                    static_cast<int>(sizeof(glm::vec3)));
+    const btBvhTriangleMeshShape bullet(&data, true);
+    const std::shared_ptr<MeshGeometry> made =
+        MeshGeometry::Make(std::vector<glm::vec3>(vertices), std::vector<int>(triangles));
+
+    EXPECT_TRUE(SameVectorBits(made->tree->getLocalAabbMin(), bullet.getLocalAabbMin()));
+    EXPECT_TRUE(SameVectorBits(made->tree->getLocalAabbMax(), bullet.getLocalAabbMax()));
+    const QuantizedNodeArray& ours = made->tree->getOptimizedBvh()->getQuantizedNodeArray();
+    const QuantizedNodeArray& theirs =
+        const_cast<btBvhTriangleMeshShape&>(bullet).getOptimizedBvh()->getQuantizedNodeArray();
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_EQ(std::memcmp(&ours[0], &theirs[0], sizeof(btQuantizedBvhNode) * static_cast<size_t>(ours.size())), 0);
+}
+
+TEST(MeshRayTest, MeshBoundsAndTreeComeOutAsBulletsOwn) {
+    const float nz = -0.f;
+    struct Case {
+        const char* what;
+        std::vector<glm::vec3> vertices;
+        std::vector<int> triangles;
+    } cases[] = {
+        // Which zero is first decides the sign of the low bound; the high bound's is always the same.
+        {"negative zeros first", {{nz, nz, nz}, {0, 0, 0}, {1, 1, 1}}, {0, 1, 2}},
+        {"positive zeros first", {{nz, nz, nz}, {0, 0, 0}, {1, 1, 1}}, {1, 0, 2}},
+        {"zeros at the top", {{nz, nz, nz}, {0, 0, 0}, {-1, -2, -3}}, {2, 0, 1, 1, 0, 2}},
+        {"zeros in a later triangle", {{nz, 0, nz}, {0, nz, 0}, {2, 2, 2}, {3, 1, 2}}, {2, 3, 2, 0, 1, 2, 1, 0, 3}},
+        // A corner no triangle uses is no part of the shape.
+        {"unused corners", {{-50, 99, 7}, {1, 2, 3}, {4, 5, 6}, {7, 8, 10}, {1e20f, -1e20f, 0}}, {1, 2, 3}},
+        {"one corner everywhere", {{2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+        ExpectTreeAsBulletsOwn(c.vertices, c.triangles, c.what);
+
+    // Many triangles over a few values, so that equal extremes and zeros of both signs meet often.
+    std::mt19937 random(7);
+    const float values[] = {-3.5f, -1.f, nz, 0.f, 0.25f, 2.f, 9.f};
+    std::uniform_int_distribution<int> pick(0, 6);
+    std::vector<glm::vec3> vertices(300);
+    for (glm::vec3& v : vertices)
+        v = {values[pick(random)], values[pick(random)], values[pick(random)]};
+    std::uniform_int_distribution<int> corner(0, static_cast<int>(vertices.size()) - 1);
+    std::vector<int> triangles(3 * 500);
+    for (int& t : triangles)
+        t = corner(random);
+    ExpectTreeAsBulletsOwn(vertices, triangles, "random");
+}
+
 class ShippedReliefTest : public test::WorldFixture {};
 
-TEST_F(ShippedReliefTest, GridAnswersRaysOnEveryShippedReliefAsBulletDoes) {
+TEST_F(ShippedReliefTest, EveryShippedReliefHasBulletsOwnTreeAndAGridThatAnswersRaysAsBulletDoes) {
     // The ground as a level makes it: the terrain's manager makes the reliefs, and a tile's collider is
     // the first child's mesh of a ground template, at the manager's height scale.
     engine::Object* terrain = engine::Resources::Instantiate("Terrain");
@@ -473,6 +536,8 @@ TEST_F(ShippedReliefTest, GridAnswersRaysOnEveryShippedReliefAsBulletDoes) {
         ASSERT_TRUE(renderer && renderer->GetMesh());
         const engine::Mesh& mesh = *renderer->GetMesh();
         ASSERT_GT(mesh.Indices().size(), 1000u);
+        ExpectTreeAsBulletsOwn(mesh.Vertices(), std::vector<int>(mesh.Indices().begin(), mesh.Indices().end()),
+                               mesh.Name());
         ExpectGridAnswersAsBullet(Geometry(mesh.Vertices(), mesh.Indices()), mesh.Name());
     }
 }
