@@ -54,7 +54,9 @@ public:
     static void Keep(Object* object);
 
     // ---- Search ----
-    static std::vector<Object*> FindObjectsWithTag(std::string_view tag);
+    // Fills `out` (emptied first) with the active objects of that tag, in the world's order: the caller
+    // brings the list, a scratch one in play, so that a search costs no allocation.
+    static void FindObjectsWithTag(std::string_view tag, std::vector<Object*>& out);
     static Object* FindWithTag(std::string_view tag);
     static Object* FindByName(std::string_view name);
     template <class T>

@@ -206,11 +206,10 @@ void World::Keep(Object* object) {
 
 // ---------------------------------------------------------------- search
 
-std::vector<Object*> World::FindObjectsWithTag(std::string_view tag) {
-    std::vector<Object*> out;
+void World::FindObjectsWithTag(std::string_view tag, std::vector<Object*>& out) {
+    out.clear();
     for (Object* o : Instance().objects)
         if (o->ActiveInHierarchy() && o->tag == tag) out.push_back(o);
-    return out;
 }
 
 Object* World::FindWithTag(std::string_view tag) {

@@ -1,6 +1,7 @@
 #include "game/core/manager/Manager.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/resources/Resources.h"
@@ -50,7 +51,9 @@ void Manager::InstantLoadSceneCompleteInit() {
 
 void Manager::SetAllCanvas(bool flag, bool forceDeactivate) {
     // A handler may hide (deactivate) its own or another screen, so each one is looked at afresh.
-    for (engine::Object* screen : engine::World::FindObjectsWithTag("Canvas")) {
+    engine::ScratchVector<engine::Object*> screens;
+    engine::World::FindObjectsWithTag("Canvas", *screens);
+    for (engine::Object* screen : *screens) {
         if (!screen->ActiveInHierarchy()) continue;
         CanvasEntity* canvas = screen->GetComponent<CanvasEntity>();
         if (!canvas) continue;

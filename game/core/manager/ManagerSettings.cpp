@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Clock.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/Statics.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -90,7 +91,9 @@ void Manager::RemoveMusic(MusicPlayer* music) {
 }
 
 void Manager::FadeOutAllMusic() {
-    for (engine::Object* o : engine::World::FindObjectsWithTag("Music"))
+    engine::ScratchVector<engine::Object*> players;
+    engine::World::FindObjectsWithTag("Music", *players);
+    for (engine::Object* o : *players)
         if (MusicPlayer* player = o->GetComponent<MusicPlayer>()) player->FadeOut();
 }
 

@@ -231,7 +231,8 @@ TEST_F(LifecycleTest, SearchesSeeOnlyActiveObjects) {
     Object* c = World::CreateObject("C");
     c->SetTag("Canvas");
     b->SetActive(false);
-    auto found = World::FindObjectsWithTag("Canvas");
+    std::vector<Object*> found{b};
+    World::FindObjectsWithTag("Canvas", found);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], a);
     EXPECT_EQ(found[1], c);

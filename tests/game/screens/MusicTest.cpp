@@ -29,7 +29,11 @@ protected:
         EXPECT_NE(clip, nullptr) << name;
         return clip;
     }
-    static int Players() { return static_cast<int>(World::FindObjectsWithTag("Music").size()); }
+    static int Players() {
+        std::vector<engine::Object*> found;
+        World::FindObjectsWithTag("Music", found);
+        return static_cast<int>(found.size());
+    }
     static float VolumeOf(MusicPlayer* player) { return player->aud->volume; }
 };
 
