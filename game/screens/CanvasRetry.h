@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -24,7 +25,8 @@ public:
 
     // The countdown text.
     engine::Ref<engine::Text> content;
-    std::vector<engine::Ref<engine::Button>> button;
+    // In recycled memory: the screen is made when the tank is lost, in play.
+    engine::ListVector<engine::Ref<engine::Button>> button;
     // Looped while the screen is up.
     engine::AudioClip* music1 = nullptr;
     engine::Ref<CanvasEntity> entity;
