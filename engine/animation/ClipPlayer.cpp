@@ -101,10 +101,7 @@ void ClipPlayer::OnCreate() {
             track.joint = static_cast<int>(it - joints.begin());
             track.axis = UnitAxis(track.axis);
         }
-        for (AnimationClip::Event& e : clip.events) {
-            e.call.bindings = {e.handler};
-            e.call.Bind(*this, HandlerArgKind::None);
-        }
+        for (AnimationClip::Event& e : clip.events) e.call.Bind(*this, HandlerArgKind::None, {&e.handler, 1});
     }
     hasClipEvents = std::any_of(clips.begin(), clips.end(), [](const AnimationClip& c) { return !c.events.empty(); });
     const ComponentClass* mesh = ComponentRegistry::Find("MeshRenderer");

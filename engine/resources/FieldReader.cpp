@@ -251,7 +251,11 @@ bool IsIdentifier(std::string_view s) {
 bool NormaliseObjectPath(std::string_view in, std::string& out) {
     if (!in.empty() && in.front() == '/') {
         if (!NormaliseObjectPath(in.substr(1), out)) return false;
-        out = out == "." ? "/" : "/" + out;
+        // In place: `out` is a kept entry with room, which a new string moved in would throw away.
+        if (out == ".")
+            out.assign("/");
+        else
+            out.insert(out.begin(), '/');
         return true;
     }
     if (in.empty() || in == ".") {
@@ -539,17 +543,17 @@ void FieldReader::Read(HandlerBinding& value) {
     HandlerBinding binding;
     const char* expected = "expected \"Class.Method\" or { \"target\", \"method\", \"argument\" }";
     if (v.is_string()) {
-        binding.method = v.get<std::string>();
+        binding.method = v.get_ref<const std::string&>();
     } else if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             const std::string& key = it.key();
             const json& item = it.value();
             if (key == "method") {
                 if (!item.is_string()) return context->Fail("method: expected \"Class.Method\"");
-                binding.method = item.get<std::string>();
+                binding.method = item.get_ref<const std::string&>();
             } else if (key == "target") {
                 if (!item.is_string()) return context->Fail("target: expected a path inside the template");
-                binding.target = item.get<std::string>();
+                binding.target = item.get_ref<const std::string&>();
             } else if (key == "argument") {
                 if (item.is_boolean())
                     binding.argument = item.get<bool>();
@@ -576,24 +580,25 @@ void FieldReader::Read(HandlerBinding& value) {
         value = HandlerBinding{};
         return;
     }
-    std::string_view method = binding.method;
+    std::string_view method = binding.method.Str();
     size_t dot = method.find('.');
     if (dot == std::string_view::npos || !IsIdentifier(method.substr(0, dot)) ||
         !IsIdentifier(method.substr(dot + 1)))
-        return context->Fail(Quoted(binding.method) + ": " + expected);
+        return context->Fail(Quoted(binding.method.Str()) + ": " + expected);
     const ComponentClass* cls = ComponentRegistry::Find(method.substr(0, dot));
     if (!cls)
         return context->Fail("unknown component class " + Quoted(method.substr(0, dot)) + " in handler " +
-                             Quoted(binding.method));
+                             Quoted(binding.method.Str()));
     if (!HandlerBinding::IsKnownMethod(binding.method))
-        return context->Fail("unknown UI handler " + Quoted(binding.method) + ": class " +
+        return context->Fail("unknown UI handler " + Quoted(binding.method.Str()) + ": class " +
                              Quoted(method.substr(0, dot)) + " registers no method " +
                              Quoted(method.substr(dot + 1)));
     PendingReference& ref = context->References().Add();
     ref.kind = ReferenceKind::Handler;
     context->WriteWhere(ref.where);
-    if (binding.target.find('#') != std::string::npos || !NormaliseObjectPath(binding.target, ref.objectPath))
-        return context->Fail(Quoted(binding.target) + " is not a path inside the template");
+    if (binding.target.Str().find('#') != std::string::npos ||
+        !NormaliseObjectPath(binding.target.Str(), ref.objectPath))
+        return context->Fail(Quoted(binding.target.Str()) + " is not a path inside the template");
     binding.target = ref.objectPath;
     ref.exactClass = cls;
     ref.wantedClass = cls->name;

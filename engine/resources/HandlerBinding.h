@@ -4,6 +4,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/Names.h"
+
 namespace engine {
 
 // A handler named in data: a method of a component of the same template, with at most one constant
@@ -15,20 +17,21 @@ namespace engine {
 struct HandlerBinding {
     using Argument = std::variant<std::monostate, bool, int, float, std::string>;
 
-    // Object path inside the template, "." for its root.
-    std::string target = ".";
+    // Object path inside the template, "." for its root. Both texts are kept once (see Names.h): a
+    // screen made in play reads its controls' bindings again, and copies neither.
+    KeptText target = std::string_view(".");
     // "Class.Method"; empty when the field names no handler.
-    std::string method;
+    KeptText method;
     Argument argument;
 
     bool IsSet() const { return !method.empty(); }
     bool HasArgument() const { return !std::holds_alternative<std::monostate>(argument); }
     std::string_view ClassName() const {
-        std::string_view m = method;
+        std::string_view m = method.Str();
         return m.substr(0, m.find('.'));
     }
     std::string_view MethodName() const {
-        std::string_view m = method;
+        std::string_view m = method.Str();
         size_t dot = m.find('.');
         return dot == std::string_view::npos ? std::string_view{} : m.substr(dot + 1);
     }

@@ -36,7 +36,8 @@ Component* FirstOfClass(const Object& o, std::string_view className) {
 }
 
 Component* FindOn(Node* from, const HandlerBinding& b) {
-    Node* n = (b.target.empty() || b.target == ".") ? from : from->Find(b.target);
+    const std::string& path = b.target.Str();
+    Node* n = (path.empty() || path == ".") ? from : from->Find(path);
     return n ? FirstOfClass(n->GetObject(), b.ClassName()) : nullptr;
 }
 
@@ -45,13 +46,14 @@ Component* FindOn(Node* from, const HandlerBinding& b) {
 // nearest ancestor that holds the path and a component of the class wins.
 Component* ResolveTarget(const Component& owner, const HandlerBinding& b) {
     // "/Panel": from the outermost instance root, for a template placed inside another.
-    if (!b.target.empty() && b.target.front() == '/') {
+    const std::string& path = b.target.Str();
+    if (!path.empty() && path.front() == '/') {
         Node* outer = nullptr;
         for (Node* a = &owner.GetNode(); a; a = a->Parent())
             if (Resources::TemplateOf(&a->GetObject())) outer = a;
         if (!outer) return nullptr;
         HandlerBinding inside = b;
-        inside.target = b.target.size() == 1 ? "." : b.target.substr(1);
+        inside.target = path.size() == 1 ? std::string_view(".") : std::string_view(path).substr(1);
         return FindOn(outer, inside);
     }
     for (Node* a = &owner.GetNode(); a; a = a->Parent())
@@ -88,8 +90,8 @@ void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind, std::sp
         if (!b.IsSet()) continue;
         const UiHandlers::Entry* entry = UiHandlers::Find(b.method);
         if (!entry) {
-            if (Reported().insert(b.method).second)
-                Log::Write("engine: data error: unknown UI handler \"" + b.method + "\" on " +
+            if (Reported().insert(b.method.Str()).second)
+                Log::Write("engine: data error: unknown UI handler \"" + b.method.Str() + "\" on " +
                            owner.ToString());
             continue;
         }
@@ -98,15 +100,15 @@ void UiEventBase::Bind(const Component& owner, HandlerArgKind valueKind, std::sp
                         : entry->takes == HandlerArgKind::None || entry->takes == valueKind ||
                               (entry->takes == HandlerArgKind::Float && valueKind == HandlerArgKind::Int);
         if (!fits) {
-            Log::Write("engine: data error: handler \"" + b.method + "\" on " + owner.ToString() + " takes " +
+            Log::Write("engine: data error: handler \"" + b.method.Str() + "\" on " + owner.ToString() + " takes " +
                        UiHandlers::KindName(entry->takes) + " but is given " +
                        (b.HasArgument() ? ArgumentText(b.argument) : std::string("no argument")));
             continue;
         }
         Component* target = ResolveTarget(owner, b);
         if (!target) {
-            Log::Write("engine: data error: handler \"" + b.method + "\" on " + owner.ToString() +
-                       ": no component of class " + std::string(b.ClassName()) + " at \"" + b.target + "\"");
+            Log::Write("engine: data error: handler \"" + b.method.Str() + "\" on " + owner.ToString() +
+                       ": no component of class " + std::string(b.ClassName()) + " at \"" + b.target.Str() + "\"");
             continue;
         }
         bound.push_back(Bound{Ref<Component>(target), entry, b.argument});

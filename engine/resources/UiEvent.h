@@ -20,7 +20,8 @@ class Component;
 class UiEventBase {
 public:
     // Read from data. Bound to their targets by Bind(), which the owning control calls on creation.
-    std::vector<HandlerBinding> bindings;
+    // In recycled memory, like the bound list: controls are read from data as screens are made in play.
+    ListVector<HandlerBinding> bindings;
 
     // Resolves every binding against the owner's template instance. A binding whose handler, target
     // or argument does not fit is a data error: it logs one line naming it and is left out.

@@ -95,14 +95,14 @@ const char* ValueForm(CanvasClip::Property p) {
 // A handler as data writes it: "Class.Method" or { "target", "method", "argument" }.
 bool ParseBinding(const json& v, HandlerBinding& b, std::string& error) {
     if (v.is_string()) {
-        b.method = v.get<std::string>();
+        b.method = v.get_ref<const std::string&>();
     } else if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             const json& item = it.value();
             if (it.key() == "method" && item.is_string())
-                b.method = item.get<std::string>();
+                b.method = item.get_ref<const std::string&>();
             else if (it.key() == "target" && item.is_string())
-                b.target = item.get<std::string>();
+                b.target = item.get_ref<const std::string&>();
             else if (it.key() == "argument") {
                 if (item.is_boolean())
                     b.argument = item.get<bool>();
@@ -125,12 +125,12 @@ bool ParseBinding(const json& v, HandlerBinding& b, std::string& error) {
         error = "expected \"Class.Method\" or { \"target\", \"method\", \"argument\" }";
         return false;
     }
-    if (b.method.find('.') == std::string::npos) {
-        error = "\"" + b.method + "\": expected \"Class.Method\"";
+    if (b.method.Str().find('.') == std::string::npos) {
+        error = "\"" + b.method.Str() + "\": expected \"Class.Method\"";
         return false;
     }
     if (!UiHandlers::Find(b.method)) {
-        error = "unknown UI handler \"" + b.method + "\"";
+        error = "unknown UI handler \"" + b.method.Str() + "\"";
         return false;
     }
     return true;

@@ -9,18 +9,22 @@
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TemplateRef.h"
+#include "engine/resources/UiEvent.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 #include "tools/allocations/AllocationCounter.h"
 
 namespace restest {
 
-// A component with a text field read from data, as a sound source names its clip, and a template it
-// leaves behind, as a unit names its wreck.
+// A component with a text field read from data, as a sound source names its clip, a template it
+// leaves behind, as a unit names its wreck, and handlers named in data, as a screen's buttons do.
 struct ResBeacon : engine::Component {
     engine::KeptText signal;
     engine::TemplateRef wreck;
+    engine::UiEvent<> onSignal;
 };
-IRONHULL_REGISTER_COMPONENT(ResBeacon, [](ResBeacon& c, FieldReader& f) { f("signal", c.signal)("wreck", c.wreck); });
+IRONHULL_REGISTER_COMPONENT(ResBeacon, [](ResBeacon& c, FieldReader& f) {
+    f("signal", c.signal)("wreck", c.wreck)("onSignal", c.onSignal.bindings);
+});
 
 } // namespace restest
 
@@ -35,17 +39,19 @@ class InstanceMemoryTest : public restest::ResourceFixture {};
 constexpr const char* kSignal = "a call sign far too long for a string's own buffer";
 
 // Units are made and destroyed all through play (a pool's first spawns, shots, radar rings). Once a few
-// have been made, another costs no heap call: its names, text fields and template paths longer than a
-// string's own buffer, its colliders' records, its particle buffer and its lists all reuse what earlier
-// ones left.
+// have been made, another costs no heap call: its names, text fields, template paths and handler
+// bindings (paths from the instance root included) longer than a string's own buffer, its colliders'
+// records, its particle buffer and its lists all reuse what earlier ones left.
 TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
     WriteTemplate("Wrecks/Long-range armoured walker", R"({ "name": "Wreck" })");
     WriteTemplate("Walker", std::string(R"({ "name": "Long-range armoured walker", "components": [
-        { "type": "ResBeacon", "signal": ")") + kSignal + R"(", "wreck": "Wrecks/Long-range armoured walker" },
+        { "type": "ResBeacon", "signal": ")") + kSignal + R"(", "wreck": "Wrecks/Long-range armoured walker",
+          "onSignal": [ { "target": "/Left sensor housing, upper", "method": "ResTurret.Fire", "argument": 2 },
+                        { "target": "Left sensor housing, upper", "method": "ResTurret.Fire", "argument": 3 } ] },
         { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
         { "type": "ParticleSystem", "maxParticles": 300, "material": { "shader": "additive" } } ],
       "children": [ { "name": "Left sensor housing, upper", "components": [
-        { "type": "SphereCollider", "radius": 0.25 },
+        { "type": "SphereCollider", "radius": 0.25 }, { "type": "ResTurret" },
         { "type": "LineRenderer", "positions": [[0, 0, 0], [0, 1, 0]] } ] } ] })");
     const std::shared_ptr<const engine::Template> walker = Resources::LoadTemplate("Walker");
     ASSERT_NE(walker, nullptr);
@@ -61,6 +67,12 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
         ASSERT_NE(a->GetNode().Find("Left sensor housing, upper"), nullptr);
         EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->signal, kSignal);
         EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->wreck.Path(), "Wrecks/Long-range armoured walker");
+        restest::ResBeacon& beacon = *a->GetComponent<restest::ResBeacon>();
+        ASSERT_EQ(beacon.onSignal.bindings.size(), 2u);
+        EXPECT_EQ(beacon.onSignal.bindings[0].target, "/Left sensor housing, upper");
+        EXPECT_EQ(beacon.onSignal.bindings[1].target, "Left sensor housing, upper");
+        beacon.onSignal.Bind(beacon, engine::HandlerArgKind::None);
+        EXPECT_EQ(beacon.onSignal.BoundCount(), 2u);
         engine::ParticleSystem* sparks = a->GetComponent<engine::ParticleSystem>();
         ASSERT_NE(sparks, nullptr);
         sparks->Emit(250);
