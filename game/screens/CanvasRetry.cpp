@@ -1,6 +1,8 @@
 #include "game/screens/CanvasRetry.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
@@ -33,11 +35,15 @@ void CanvasRetry::OnCreate() {
 }
 
 void CanvasRetry::CountdownText(int secondsLeft, std::string& out) {
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, secondsLeft);
-    out.assign("Going back to menu in ");
-    out.append(digits, end.ptr);
-    out.append(" second(s)");
+    // Put together here and written in one go: the text read from data has no room, and growing it
+    // piece by piece would take its memory twice on the screen's first second.
+    static constexpr std::string_view kBefore = "Going back to menu in ";
+    static constexpr std::string_view kAfter = " second(s)";
+    char text[kBefore.size() + 16 + kAfter.size()];
+    char* at = std::copy(kBefore.begin(), kBefore.end(), text);
+    at = std::to_chars(at, at + 16, secondsLeft).ptr;
+    at = std::copy(kAfter.begin(), kAfter.end(), at);
+    out.assign(text, at);
 }
 
 // The endless scene has no exception here: after the tank's loss there it is this screen, with a
