@@ -91,8 +91,7 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        // Only the translation column of parent * Trs(local), summed as the full product sums it.
-        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
+        worldPosition = PositionFromLocal(localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
@@ -128,8 +127,7 @@ void Node::TakeLocalPose() const {
 void Node::RecomputeRotation() const {
     isSubtreeMarked = false;
     if (parent) {
-        if (parent->stale & kStaleRotation) parent->RecomputeRotation();
-        worldRotation = glm::normalize(parent->worldRotation * localRotation);
+        worldRotation = RotationFromLocal(localRotation);
         worldScale = parent->worldScale * localScale;
         stale &= static_cast<uint8_t>(~kStaleRotation);
     } else {
@@ -181,26 +179,40 @@ glm::mat4 Node::WorldToLocal() const {
     return s * inv * t;
 }
 
+glm::vec3 Node::LocalPositionFor(glm::vec3 p) const { return parent ? parent->InverseTransformPoint(p) : p; }
+
+glm::quat Node::LocalRotationFor(const glm::quat& q) const {
+    return glm::normalize(parent ? glm::conjugate(parent->Rotation()) * q : q);
+}
+
+glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
+    // Only the translation column of parent * Trs(local), summed as the full product sums it.
+    return parent ? PointThrough(parent->WorldMatrix(), local) : local;
+}
+
+glm::quat Node::RotationFromLocal(const glm::quat& local) const {
+    return parent ? glm::normalize(parent->Rotation() * local) : local;
+}
+
 void Node::SetPosition(glm::vec3 p) {
-    if (parent) localPosition = parent->InverseTransformPoint(p);
-    else localPosition = p;
+    localPosition = LocalPositionFor(p);
     MarkDirty();
 }
 
 void Node::SetRotation(const glm::quat& q) {
-    if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    else localRotation = glm::normalize(q);
+    localRotation = LocalRotationFor(q);
     MarkDirty();
 }
 
 void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
-    if (parent) {
-        localPosition = parent->InverseTransformPoint(p);
-        localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    } else {
-        localPosition = p;
-        localRotation = glm::normalize(q);
-    }
+    localPosition = LocalPositionFor(p);
+    localRotation = LocalRotationFor(q);
+    MarkDirty();
+}
+
+void Node::SetLocalPositionAndRotation(glm::vec3 p, const glm::quat& normalised) {
+    localPosition = p;
+    localRotation = normalised;
     MarkDirty();
 }
 
