@@ -91,7 +91,8 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     isSubtreeMarked = false;
     if (parent) {
-        worldPosition = PositionFromLocal(localPosition);
+        // Only the translation column of parent * Trs(local), summed as the full product sums it.
+        worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
     } else {
         TakeLocalPose();
@@ -127,7 +128,8 @@ void Node::TakeLocalPose() const {
 void Node::RecomputeRotation() const {
     isSubtreeMarked = false;
     if (parent) {
-        worldRotation = RotationFromLocal(localRotation);
+        if (parent->stale & kStaleRotation) parent->RecomputeRotation();
+        worldRotation = glm::normalize(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
         stale &= static_cast<uint8_t>(~kStaleRotation);
     } else {
@@ -179,6 +181,8 @@ glm::mat4 Node::WorldToLocal() const {
     return s * inv * t;
 }
 
+// The same sums as the setters' and the recomputes' (which keep their own copies: the hot paths are
+// compiled best as they stand), so that what is worked out ahead is what a write then reads.
 glm::vec3 Node::LocalPositionFor(glm::vec3 p) const { return parent ? parent->InverseTransformPoint(p) : p; }
 
 glm::quat Node::LocalRotationFor(const glm::quat& q) const {
@@ -186,7 +190,6 @@ glm::quat Node::LocalRotationFor(const glm::quat& q) const {
 }
 
 glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
-    // Only the translation column of parent * Trs(local), summed as the full product sums it.
     return parent ? PointThrough(parent->WorldMatrix(), local) : local;
 }
 
@@ -195,18 +198,25 @@ glm::quat Node::RotationFromLocal(const glm::quat& local) const {
 }
 
 void Node::SetPosition(glm::vec3 p) {
-    localPosition = LocalPositionFor(p);
+    if (parent) localPosition = parent->InverseTransformPoint(p);
+    else localPosition = p;
     MarkDirty();
 }
 
 void Node::SetRotation(const glm::quat& q) {
-    localRotation = LocalRotationFor(q);
+    if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+    else localRotation = glm::normalize(q);
     MarkDirty();
 }
 
 void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
-    localPosition = LocalPositionFor(p);
-    localRotation = LocalRotationFor(q);
+    if (parent) {
+        localPosition = parent->InverseTransformPoint(p);
+        localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+    } else {
+        localPosition = p;
+        localRotation = glm::normalize(q);
+    }
     MarkDirty();
 }
 
