@@ -181,6 +181,22 @@ glm::mat4 Node::WorldToLocal() const {
     return s * inv * t;
 }
 
+// The same sums as the setters' and the recomputes' (which keep their own copies: the hot paths are
+// compiled best as they stand), so that what is worked out ahead is what a write then reads.
+glm::vec3 Node::LocalPositionFor(glm::vec3 p) const { return parent ? parent->InverseTransformPoint(p) : p; }
+
+glm::quat Node::LocalRotationFor(const glm::quat& q) const {
+    return glm::normalize(parent ? glm::conjugate(parent->Rotation()) * q : q);
+}
+
+glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
+    return parent ? PointThrough(parent->WorldMatrix(), local) : local;
+}
+
+glm::quat Node::RotationFromLocal(const glm::quat& local) const {
+    return parent ? glm::normalize(parent->Rotation() * local) : local;
+}
+
 void Node::SetPosition(glm::vec3 p) {
     if (parent) localPosition = parent->InverseTransformPoint(p);
     else localPosition = p;
@@ -201,6 +217,12 @@ void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
         localPosition = p;
         localRotation = glm::normalize(q);
     }
+    MarkDirty();
+}
+
+void Node::SetLocalPositionAndRotation(glm::vec3 p, const glm::quat& normalised) {
+    localPosition = p;
+    localRotation = normalised;
     MarkDirty();
 }
 

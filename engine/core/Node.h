@@ -92,6 +92,17 @@ public:
     // The parent's matrix is left to be built from its rotation when next asked for.
     glm::vec3 PositionUnderRootAt(glm::vec3 parentPosition, const glm::quat& parentRotation) const;
 
+    // For a step that moves or turns a node several times and reads its pose back in between: the
+    // local pose a world-space write would store, and the world pose the node would work out from a
+    // local one, by the very sums the setters and getters use. The step writes only the last local
+    // pose, with SetLocalPositionAndRotation.
+    glm::vec3 LocalPositionFor(glm::vec3 p) const;
+    glm::quat LocalRotationFor(const glm::quat& q) const;
+    glm::vec3 PositionFromLocal(glm::vec3 local) const;
+    glm::quat RotationFromLocal(const glm::quat& local) const;
+    // Keeps a rotation from LocalRotationFor as it stands: normalising it again could move its bits.
+    void SetLocalPositionAndRotation(glm::vec3 p, const glm::quat& normalised);
+
     glm::vec3 TransformPoint(glm::vec3 p) const;
     glm::vec3 InverseTransformPoint(glm::vec3 p) const;
     glm::vec3 TransformDirection(glm::vec3 d) const;

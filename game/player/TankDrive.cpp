@@ -181,11 +181,12 @@ void Tank::ProcessRaycast(PivotPose& root, const std::optional<glm::quat>& hullT
     root.Write();
     engine::Node* hull = body.Get();
     if (!hull) return;
-    if (hullTurn) hull->SetRotation(*hullTurn);
+    // The turn is read back as the hull would work it out once written, and only the lean written.
+    const glm::quat rotation =
+        hullTurn ? hull->RotationFromLocal(hull->LocalRotationFor(*hullTurn)) : hull->Rotation();
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 normal = rayInfo.normal;
-    const glm::vec3 up = hull->Up();
-    const glm::quat rotation = hull->Rotation();
+    const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
     const glm::quat wanted = engine::math::FromToRotation(-up, -normal) * rotation;
     const float remaining = engine::math::Angle(up, normal);
     hull->SetRotation(engine::math::RotateTowards(rotation, wanted, dt * bodyRev * remaining));

@@ -39,7 +39,58 @@ bool IsPaused() {
     return m ? m->isPaused : engine::Clock::TimeScale() == 0.f;
 }
 
+// The angle of a view along `f` above the horizon in degrees, negative below it.
+float ElevationOf(glm::vec3 f) {
+    const float angle = engine::math::Angle(f, Manager::Vector2D(f));
+    return f.y > 0.f ? angle : -angle;
+}
+
 } // namespace
+
+// The pivot's turns of a frame, each read back as the node would work it out once written, and only
+// the last written: every write marks the whole rig below the pivot.
+class PivotTurns {
+public:
+    explicit PivotTurns(engine::Node& node)
+        : node(node), localPosition(node.LocalPosition()), localRotation(node.LocalRotation()),
+          position(node.Position()), rotation(node.Rotation()) {}
+    PivotTurns(const PivotTurns&) = delete;
+    PivotTurns& operator=(const PivotTurns&) = delete;
+    ~PivotTurns() {
+        if (isTurned) node.SetLocalPositionAndRotation(localPosition, localRotation);
+    }
+
+    glm::vec3 Position() const { return position; }
+    glm::vec3 Forward() const { return rotation * glm::vec3(0, 0, 1); }
+    glm::vec3 Right() const { return rotation * glm::vec3(1, 0, 0); }
+
+    // As the node's own RotateAround and LookAt.
+    void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+        const glm::quat r = engine::math::AngleAxis(degrees, axis);
+        localPosition = node.LocalPositionFor(point + r * (position - point));
+        position = node.PositionFromLocal(localPosition);
+        Turn(r * rotation);
+    }
+    void LookAt(glm::vec3 point, glm::vec3 worldUp) {
+        const glm::vec3 dir = point - position;
+        if (glm::length(dir) < engine::math::kEpsilon) return;
+        Turn(engine::math::LookRotation(dir, worldUp));
+    }
+
+private:
+    void Turn(const glm::quat& q) {
+        localRotation = node.LocalRotationFor(q);
+        rotation = node.RotationFromLocal(localRotation);
+        isTurned = true;
+    }
+
+    engine::Node& node;
+    glm::vec3 localPosition;
+    glm::quat localRotation;
+    glm::vec3 position;
+    glm::quat rotation;
+    bool isTurned = false;
+};
 
 void ThirdPersonCamera::OnCreate() {
     (void)kStaticsRegistered;
@@ -97,8 +148,11 @@ void ThirdPersonCamera::OnUpdate() {
 
 void ThirdPersonCamera::Process() {
     CheckInput();
-    Rotate();
-    if (engine::Node* pivot = parent.Get()) pivot->LookAt(pivot->Position() + pivot->Forward() * 1000.f, kUp);
+    if (engine::Node* node = parent.Get()) {
+        PivotTurns pivot(*node);
+        Rotate(pivot);
+        pivot.LookAt(pivot.Position() + pivot.Forward() * 1000.f, kUp);
+    }
     SetMovingDirection();
     if (Tank* owner = tank.Get()) {
         if (!owner->isHaltingWithUI) owner->isHalt = engine::Input::GetKey(engine::Key::LeftShift);
@@ -125,10 +179,9 @@ void ThirdPersonCamera::CheckInput() {
     }
 }
 
-void ThirdPersonCamera::Rotate() {
-    engine::Node* pivot = parent.Get();
+void ThirdPersonCamera::Rotate(PivotTurns& pivot) {
     const int width = engine::Screen::Width();
-    if (!pivot || width <= 0) return;
+    if (width <= 0) return;
     glm::vec2 raw;
     if (Manager::IsMobile())
         raw = inputPos - lookStart;
@@ -137,26 +190,23 @@ void ThirdPersonCamera::Rotate() {
     const glm::vec2 delta =
         raw * (Option::sensi + 0.5f) / static_cast<float>(extraSensi + 1) / static_cast<float>(width) * 480.f;
 
-    pivot->RotateAround(pivot->Position(), kUp, delta.x);
+    pivot.RotateAround(pivot.Position(), kUp, delta.x);
 
     const float y = delta.y;
-    const float elevation = Elevation();
+    const float elevation = ElevationOf(pivot.Forward());
     float step = y;
     if (y > 0.f && elevation + y > kMaxElevation)
         step = y - (elevation + y - kMaxElevation);
     else if (y < 0.f && elevation + y < kMinElevation)
         step = y - (elevation + y - kMinElevation);
-    if (y != 0.f) pivot->RotateAround(pivot->Position(), pivot->Right(), -step);
+    if (y != 0.f) pivot.RotateAround(pivot.Position(), pivot.Right(), -step);
 
     lookStart = inputPos;
 }
 
 float ThirdPersonCamera::Elevation() const {
     const engine::Node* pivot = parent.Get();
-    if (!pivot) return 0.f;
-    const glm::vec3 f = pivot->Forward();
-    const float angle = engine::math::Angle(f, Manager::Vector2D(f));
-    return f.y > 0.f ? angle : -angle;
+    return pivot ? ElevationOf(pivot->Forward()) : 0.f;
 }
 
 void ThirdPersonCamera::SetMovingDirection() {

@@ -12,6 +12,7 @@
 namespace game {
 
 class Entity;
+class PivotTurns;
 class Tank;
 
 // The player's camera rig and the one reader of the player's input. Every frame of play it turns the
@@ -41,7 +42,8 @@ public:
     // ---- Player input (ThirdPersonCamera.cpp) ----
     void Process();
     void CheckInput();
-    void Rotate();
+    // Turns the pivot by the look input, on the pivot's turns of the frame.
+    void Rotate(PivotTurns& pivot);
     void SetMovingDirection();
     glm::vec3 KeyboardDirection() const;
     glm::vec3 PadDirection() const;

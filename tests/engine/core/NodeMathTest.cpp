@@ -305,6 +305,63 @@ TEST_F(NodeTest, AChildsPositionUnderARootAtAPoseIsTheOneItReadsOnceTheRootIsThe
     }
 }
 
+TEST_F(NodeTest, APoseWorkedOutAheadAndWrittenOnceIsTheOneEveryWriteLeaves) {
+    // Two twins under the same parent: one is turned, moved and turned again through the world-space
+    // setters, reading its pose back in between; the other works each step out ahead and is written
+    // once. Every read of the two must agree to the bit, the local pose included.
+    struct Case {
+        const char* what;
+        bool isUnderParent;
+        glm::vec3 parentScale;
+    };
+    const Case cases[] = {
+        {"a root", false, {1.f, 1.f, 1.f}},
+        {"under a turned parent", true, {1.f, 1.f, 1.f}},
+        {"under an unevenly scaled parent", true, {1.7f, 0.4f, 2.25f}},
+    };
+    for (const Case& c : cases) {
+        Object* parent = World::CreateObject("Parent");
+        parent->GetNode().SetPositionAndRotation({4.1f, -0.7f, 12.3f}, math::Euler(-23.f, 131.f, 8.5f));
+        parent->GetNode().SetLocalScale(c.parentScale);
+        Object* written = World::CreateObject("Written");
+        Object* ahead = World::CreateObject("Ahead");
+        for (Object* o : {written, ahead}) {
+            if (c.isUnderParent) o->GetNode().SetParent(&parent->GetNode(), false);
+            o->GetNode().SetLocalPositionAndRotation({0.3f, 1.1f, -0.45f}, math::Euler(7.f, -33.f, 2.f));
+        }
+        engine::Node& w = written->GetNode();
+        w.RotateAround(w.Position(), {0.f, 1.f, 0.f}, 17.3f);
+        w.RotateAround(w.Position() + w.Forward(), w.Right(), -4.9f);
+        w.LookAt(w.Position() + w.Forward() * 1000.f);
+
+        engine::Node& a = ahead->GetNode();
+        glm::vec3 localPosition = a.LocalPosition(), position = a.Position();
+        glm::quat localRotation = a.LocalRotation(), rotation = a.Rotation();
+        const auto turnAround = [&](glm::vec3 point, glm::vec3 axis, float degrees) {
+            const glm::quat r = math::AngleAxis(degrees, axis);
+            localPosition = a.LocalPositionFor(point + r * (position - point));
+            localRotation = a.LocalRotationFor(r * rotation);
+            position = a.PositionFromLocal(localPosition);
+            rotation = a.RotationFromLocal(localRotation);
+        };
+        turnAround(position, {0.f, 1.f, 0.f}, 17.3f);
+        const glm::vec3 forward = rotation * glm::vec3(0, 0, 1);
+        turnAround(position + forward, rotation * glm::vec3(1, 0, 0), -4.9f);
+        const glm::vec3 target = position + rotation * glm::vec3(0, 0, 1) * 1000.f;
+        localRotation = a.LocalRotationFor(math::LookRotation(target - position));
+        rotation = a.RotationFromLocal(localRotation);
+        a.SetLocalPositionAndRotation(localPosition, localRotation);
+
+        EXPECT_TRUE(SameBits(a.LocalPosition(), w.LocalPosition())) << c.what;
+        EXPECT_TRUE(SameBits(a.LocalRotation(), w.LocalRotation())) << c.what;
+        EXPECT_TRUE(SameBits(a.Position(), w.Position())) << c.what;
+        EXPECT_TRUE(SameBits(a.Rotation(), w.Rotation())) << c.what;
+        EXPECT_TRUE(SameBits(a.LocalToWorld(), w.LocalToWorld())) << c.what;
+        EXPECT_TRUE(SameBits(position, w.Position())) << c.what << ": worked out ahead";
+        EXPECT_TRUE(SameBits(rotation, w.Rotation())) << c.what << ": worked out ahead";
+    }
+}
+
 TEST_F(NodeTest, RotateAroundTurnsPositionAndRotation) {
     Object* o = World::CreateObject("Orbiter");
     o->GetNode().SetPosition({0, 0, 5});
