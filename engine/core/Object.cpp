@@ -70,6 +70,6 @@ void Object::DetachComponent(Component* c) {
 
 Handle HandleOfTarget(const Object* target) { return target->GetHandle(); }
 Handle HandleOfTarget(const Node* target) { return target->GetObject().GetHandle(); }
-Node* NodeOfObject(void* object) { return &static_cast<Object*>(object)->GetNode(); }
+template Node* NodeOfObject<Object>(Object* object);
 
 } // namespace engine

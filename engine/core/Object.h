@@ -151,4 +151,9 @@ T* Object::GetComponentInParent() const {
     return nullptr;
 }
 
+template <class O>
+Node* NodeOfObject(O* object) {
+    return &object->GetNode();
+}
+
 } // namespace engine

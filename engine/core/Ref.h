@@ -13,7 +13,9 @@ class Component;
 Handle HandleOfTarget(const Object* target);
 Handle HandleOfTarget(const Node* target);
 Handle HandleOfTarget(const Component* target);
-Node* NodeOfObject(void* object);
+// An object's own node, defined beside the object (Object.h) so that a node reference reads it in place
+// wherever the object's layout is known; one copy is made for the others.
+template <class O> Node* NodeOfObject(O* object);
 
 // What game code keeps for anything held across calls. `if (ref)` means the target exists: it is set
 // and has not been destroyed. Equality is identity.
@@ -34,7 +36,7 @@ public:
         void* p = HandleTable::Resolve(handle);
         if (!p) return nullptr;
         if constexpr (std::is_same_v<T, Node>) {
-            return NodeOfObject(p);
+            return NodeOfObject(static_cast<Object*>(p));
         } else if constexpr (std::is_base_of_v<Component, T>) {
             return static_cast<T*>(static_cast<Component*>(p));
         } else {

@@ -74,6 +74,7 @@ void Manager::OnCreate() {
     entity.assign(kEntitySlots, {});
     entityReach = 0;
     missile.assign(kMissileSlots, {});
+    missileReach = 0;
     radarCircle.assign(kRadarCircleSlots, {});
 
     stringBuilder.clear();

@@ -200,6 +200,8 @@ public:
     // a walk over the live ones may stop there (a newcomer takes the first free slot).
     std::span<const engine::Ref<Entity>> UsedEntitySlots() const { return {entity.data(), entityReach}; }
     std::vector<engine::Ref<Missile>> missile;
+    // Likewise the missile slots that ever held a missile: the search for the nearest stops there.
+    size_t missileReach = 0;
     std::vector<engine::Ref<RadarCircle>> radarCircle;
     size_t entityReach = 0;
 

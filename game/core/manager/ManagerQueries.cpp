@@ -149,7 +149,7 @@ Missile* Manager::GetNearMissile(const Entity* client) const {
     const glm::vec3 from = RootOf(client);
     Missile* best = nullptr;
     float bestDist = 0.f;
-    for (int i = 0; i < static_cast<int>(missile.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(missileReach); ++i) {
         // Most of the slots are empty, never filled or given back: no handle there to look up.
         if (!missile[static_cast<size_t>(i)].GetHandle().generation) continue;
         if (!IsMissileEligible(i, client)) continue;

@@ -73,7 +73,7 @@ bool Manager::RemoveEntity(Entity* client) {
 }
 
 bool Manager::AddMissile(Missile* newMissile) {
-    return AddTo(missile, newMissile, "Failed to add new missile - ");
+    return AddTo(missile, newMissile, "Failed to add new missile - ", &missileReach);
 }
 
 bool Manager::RemoveMissile(Missile* client) {
