@@ -18,16 +18,20 @@ constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 // Lengths are compared against accumulated frame times; this absorbs their rounding.
 constexpr double kEndTolerance = 1e-6;
 
-std::optional<double> WavLength(const std::filesystem::path& file) {
-    SDL_AudioSpec spec;
+} // namespace
+
+std::optional<double> SilentAudioBackend::LoaderWavLength(const std::filesystem::path& file) {
+    SDL_AudioSpec format;
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) return std::nullopt;
+    if (!SDL_LoadWAV(file.string().c_str(), &format, &buffer, &bytes)) return std::nullopt;
     SDL_FreeWAV(buffer);
-    double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (spec.freq <= 0 || frameBytes <= 0) return std::nullopt;
-    return static_cast<double>(bytes) / frameBytes / spec.freq;
+    double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(format.format) / 8) * format.channels;
+    if (format.freq <= 0 || frameBytes <= 0) return std::nullopt;
+    return static_cast<double>(bytes) / frameBytes / format.freq;
 }
+
+namespace {
 
 uint64_t ReadLe(const unsigned char* p, int n) {
     uint64_t v = 0;
@@ -37,7 +41,7 @@ uint64_t ReadLe(const unsigned char* p, int n) {
 }
 
 // A plain WAV file's length from its chunk headers alone, the same double SDL's loader gives
-// (WavLength) without reading and copying out the sound: 8-, 16- or 32-bit PCM (also in the extensible
+// (LoaderWavLength) without reading and copying out the sound: 8-, 16- or 32-bit PCM (also in the extensible
 // form, all bits valid), the format chunk before the data, the data whole in the file and in whole
 // frames, the file exactly as long as its header says, and a sample count, if there is one, equal to
 // the data's (the loader may cut the data short by one). Empty for anything else, which then goes
@@ -130,7 +134,7 @@ std::optional<double> SilentAudioBackend::ReadLength(const std::filesystem::path
     if (!in.read(magic, 4)) return std::nullopt;
     if (std::memcmp(magic, "RIFF", 4) == 0) {
         if (std::optional<double> plain = PlainWavLength(in, size)) return plain;
-        return WavLength(file);
+        return LoaderWavLength(file);
     }
     if (std::memcmp(magic, "OggS", 4) != 0) return std::nullopt;
     std::vector<unsigned char> bytes(static_cast<size_t>(size));

@@ -25,6 +25,8 @@ public:
 
     // Seconds of sound in a WAV or Ogg file, read from its headers; empty when it is neither.
     static std::optional<double> ReadLength(const std::filesystem::path& file);
+    // The same for a WAV file, taken from the sound SDL's loader decodes: what the headers must match.
+    static std::optional<double> LoaderWavLength(const std::filesystem::path& file);
 
 private:
     struct Voice {

@@ -331,18 +331,6 @@ TEST_F(AudioTest, ClipLengthsComeFromTheFiles) {
     EXPECT_FALSE(s->IsPlaying());
 }
 
-// The length SDL's WAV loader gives a file, as the silent backend once took it from the decoded sound.
-std::optional<double> LoaderLength(const std::filesystem::path& file) {
-    SDL_AudioSpec spec;
-    Uint8* buffer = nullptr;
-    Uint32 bytes = 0;
-    if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) return std::nullopt;
-    SDL_FreeWAV(buffer);
-    const double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (spec.freq <= 0 || frameBytes <= 0) return std::nullopt;
-    return static_cast<double>(bytes) / frameBytes / spec.freq;
-}
-
 // Lengths read from the headers alone are the loader's to the bit, for every shipped clip and for
 // files the header reading must either get right or leave to the loader.
 TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
@@ -401,7 +389,7 @@ TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
     }
     for (const std::filesystem::path& file : files) {
         SCOPED_TRACE(file.string());
-        const std::optional<double> expected = LoaderLength(file);
+        const std::optional<double> expected = engine::SilentAudioBackend::LoaderWavLength(file);
         const std::optional<double> read = engine::SilentAudioBackend::ReadLength(file);
         ASSERT_EQ(read.has_value(), expected.has_value());
         if (expected) EXPECT_EQ(std::memcmp(&*read, &*expected, sizeof(double)), 0) << *read << " vs " << *expected;
