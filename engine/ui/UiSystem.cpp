@@ -69,7 +69,14 @@ struct ListSlot {
     glm::vec2 max{0.f};
 };
 
+// Pointers down at once: more fingers than a screen takes.
+constexpr size_t kPointerRoom = 16;
+
 struct State {
+    State() {
+        pointers.reserve(kPointerRoom);
+        captures.reserve(kPointerRoom);
+    }
     std::vector<Element> elements;
     std::vector<CanvasPass> passes; // drawing order: bottom canvas first
     // Each laid-out object's element, sorted by object once the layout is done.
@@ -446,6 +453,14 @@ void PointerEnded(State& s, const UiPointer& p, bool isCancelled) {
 }();
 
 } // namespace
+
+void UiSystem::ReserveLayout(size_t elements, size_t canvases) {
+    State& s = S();
+    s.elements.reserve(elements);
+    s.index.reserve(elements);
+    s.passes.reserve(canvases);
+    s.roots.reserve(canvases);
+}
 
 void UiSystem::Layout() {
     State& s = S();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -25,6 +26,9 @@ public:
     // Lays out every active canvas at the current screen size. The frame calls it before hit tests
     // and before drawing; tests and game code may call it to read fresh rectangles.
     static void Layout();
+    // Room for a layout of `elements` objects under `canvases` root canvases, taken at a level's start:
+    // a screen bigger than any before, first laid out in play, then finds it. Memory only.
+    static void ReserveLayout(size_t elements, size_t canvases);
     // The element's place from the last layout, or null when it was not under an active canvas.
     static const UiFrame* FrameOf(const Object& object);
     // Screen pixels per reference unit of the canvas the object was laid out under (1 when none).

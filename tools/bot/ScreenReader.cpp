@@ -40,11 +40,16 @@ template <class Screen> bool IsShown(const engine::Ref<Screen>& screen) {
 constexpr size_t kButtonRoom = 64;
 constexpr size_t kThreatRoom = 512;
 
-void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& out) {
-    // Kept from call to call.
+// The button search's list, kept from call to call; its room is taken on the first read, at the start,
+// not when the first screen with buttons comes up in play.
+std::vector<engine::Button*>& FoundButtons() {
     static std::vector<engine::Button*> found;
+    return found;
+}
+
+void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& out) {
+    std::vector<engine::Button*>& found = FoundButtons();
     found.clear();
-    found.reserve(kButtonRoom);
     screen.GetComponentsInChildren<engine::Button>(found);
     for (const engine::Button* b : found) {
         if (!b->IsInteractable()) continue;
@@ -87,6 +92,7 @@ void ScreenReader::Read(ScreenState& s) {
     s.threats.clear();
     s.buttons.reserve(kButtonRoom);
     s.threats.reserve(kThreatRoom);
+    FoundButtons().reserve(kButtonRoom);
     s.canControl = s.isHelpShown = s.isResultShown = s.isGameOverShown = false;
     s.hull = 0.f;
     s.elevation = 0.f;

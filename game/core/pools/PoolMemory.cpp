@@ -13,6 +13,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/UiSystem.h"
 
 namespace game {
 
@@ -63,6 +64,8 @@ void ReserveLists() {
     engine::Resources::ReserveInstances(WithRoom(650));
     // Colliders at once (100/1).
     engine::Physics::Shapes().ReserveColliders(WithRoom(144));
+    // Objects laid out under the canvases at once, and root canvases.
+    engine::UiSystem::ReserveLayout(WithRoom(63), WithRoom(4));
     // Lists of a wave's parts collected when it starts in mid-level (the walk's own room is enough).
     engine::ScratchVector<InstantSpawnee*>::Keep(1, 0);
     engine::ScratchVector<Burrowee*>::Keep(1, 0);
