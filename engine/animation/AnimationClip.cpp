@@ -75,7 +75,7 @@ void ReadFields(AnimationClip& clip, FieldReader& f) {
     if (clip.name.empty())
         f.Fail("a clip needs a name");
     else if (!(clip.length > 0.f))
-        f.Fail("clip \"" + clip.name + "\": length must be above 0");
+        f.Fail("clip \"" + clip.name.Str() + "\": length must be above 0");
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/BlockRecycler.h"
+#include "engine/core/Names.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/HandlerBinding.h"
@@ -66,7 +67,8 @@ struct AnimationClip {
     };
 
     // ---- Data ----
-    std::string name;
+    // Kept: a unit made in play names its clips without a heap call.
+    KeptText name;
     // Seconds at speed 1; above 0.
     float length = 1.f;
     bool isLooping = false;

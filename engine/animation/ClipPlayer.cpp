@@ -20,7 +20,7 @@ IRONHULL_REGISTER_COMPONENT(ClipPlayer, [](ClipPlayer& c, FieldReader& f) {
     for (size_t i = 0; i < c.clips.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (c.clips[i].name == c.clips[j].name) {
-                f.Fail("clips: two clips are named \"" + c.clips[i].name + "\"");
+                f.Fail("clips: two clips are named \"" + c.clips[i].name.Str() + "\"");
                 return;
             }
     if (!c.defaultClip.empty() && !c.HasClip(c.defaultClip))
