@@ -25,9 +25,14 @@ std::string TextFormat::OneDecimal(double value) {
 }
 
 std::string TextFormat::RemoveClone(std::string_view name) {
-    static constexpr std::string_view kClone = "(Clone)";
     std::string out;
     out.reserve(name.size());
+    AppendRemovingClone(name, out);
+    return out;
+}
+
+void TextFormat::AppendRemovingClone(std::string_view name, std::string& out) {
+    static constexpr std::string_view kClone = "(Clone)";
     size_t at = 0;
     while (at < name.size()) {
         size_t hit = name.find(kClone, at);
@@ -38,7 +43,6 @@ std::string TextFormat::RemoveClone(std::string_view name) {
         out.append(name.substr(at, hit - at));
         at = hit + kClone.size();
     }
-    return out;
 }
 
 } // namespace engine

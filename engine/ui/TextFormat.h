@@ -16,6 +16,8 @@ struct TextFormat {
     static std::string OneDecimal(double value);
     // The name with every "(Clone)" taken out, wherever it occurs.
     static std::string RemoveClone(std::string_view name);
+    // The same appended to `out`, whose room a caller that writes often keeps.
+    static void AppendRemovingClone(std::string_view name, std::string& out);
 };
 
 } // namespace engine

@@ -38,10 +38,35 @@ bool IsLive(const engine::Ref<Entity>& unit) {
     return e && e->isAlive;
 }
 
+// The notices' texts are put together in strings kept for the run, their room taken with the component
+// at the level's start, so that a strike in play costs no heap call for them.
+constexpr size_t kTextRoom = 192;
+// Units and strikes of the chain at once: more than a level holds.
+constexpr size_t kChainRoom = 64;
+
+std::string& NoticeText() {
+    static std::string text;
+    return text;
+}
+
+// The struck unit's name, read before its death may take the unit.
+std::string& StruckName() {
+    static std::string name;
+    return name;
+}
+
+void AppendTargetName(std::string& out) {
+    if (const Entity* e = Satelite::target.Get()) engine::TextFormat::AppendRemovingClone(e->GetObject().Name(), out);
+}
+
 } // namespace
 
 void Satelite::OnCreate() {
     (void)kStaticsRegistered;
+    NoticeText().reserve(kTextRoom);
+    StruckName().reserve(kTextRoom);
+    go.reserve(kChainRoom);
+    handedOver.reserve(kChainRoom);
     Option::AddAudSF(audLaser);
 }
 
@@ -62,8 +87,10 @@ void Satelite::Set(Entity* unit) {
                      [unit](const engine::Ref<Entity>& e) { return e.Get() == unit; }))
         handedOver.emplace_back(unit);
     const float seconds = static_cast<float>(engine::Random::Int(5, 12));
-    PostNotice(seconds, "Adjusting Hammerfall to the imminent target categorized as " + TargetName(),
-               &Satelite::ShowButton);
+    std::string& text = NoticeText();
+    text.assign("Adjusting Hammerfall to the imminent target categorized as ");
+    AppendTargetName(text);
+    PostNotice(seconds, text, &Satelite::ShowButton);
 }
 
 void Satelite::SetButton(bool flag) {
@@ -84,8 +111,11 @@ void Satelite::InitiateSatelite() {
     if (!m || !m->CanControl()) return;
     SetButton(false);
     const float arrival = engine::Random::Float(5.99f, 18.99f);
-    PostNotice(arrival, "Estimated Hammerfall arrival time is " + engine::TextFormat::Float(arrival) + " seconds",
-               &Satelite::UseSatelite);
+    std::string& text = NoticeText();
+    text.assign("Estimated Hammerfall arrival time is ");
+    text.append(engine::TextFormat::Float(arrival));
+    text.append(" seconds");
+    PostNotice(arrival, text, &Satelite::UseSatelite);
     if (CanvasPlay* hud = Manager::GetCanvasPlay()) hud->PlaySateliteSound2();
 }
 
@@ -104,13 +134,18 @@ void Satelite::UseSatelite() {
     if (PoolManager* pools = Manager::GetPool())
         if (const auto laser = pools->sateliteLaser.GetObject())
             go.emplace_back(engine::Resources::Instantiate(*laser, at, engine::math::Identity()));
-    const std::string name = TargetName();
+    std::string& name = StruckName();
+    name.clear();
+    AppendTargetName(name);
     std::erase_if(handedOver, [struck](const engine::Ref<Entity>& e) { return !e || e.Get() == struck; });
     if (struck->onDieEnter) {
         const DamageSourceScope strike(DamageSource::Strike);
         struck->onDieEnter();
     }
-    PostNotice(kStrikeNoticeSeconds, "Hammerfall has now arrived for " + name, &Satelite::FinishSatelite);
+    std::string& text = NoticeText();
+    text.assign("Hammerfall has now arrived for ");
+    text.append(name);
+    PostNotice(kStrikeNoticeSeconds, text, &Satelite::FinishSatelite);
     Manager::TakeScreenshotRandom(true);
 }
 

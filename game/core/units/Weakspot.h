@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Names.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -48,8 +49,9 @@ public:
     float hp = 0.f;
     // Widens the splash radius that reaches this weak spot.
     int size = 0;
-    // Played on the unit's emitter when the weak spot dies.
-    std::string clipDead;
+    // Played on the unit's emitter when the weak spot dies; kept, so that a unit made in play names it
+    // without a heap call.
+    engine::KeptText clipDead;
     // 0 in the template means "the integer part of hp".
     float maxHp = 0.f;
     engine::Ref<engine::Collider> mainCollider;
