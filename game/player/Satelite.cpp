@@ -38,8 +38,8 @@ bool IsLive(const engine::Ref<Entity>& unit) {
     return e && e->isAlive;
 }
 
-// The notices' texts are put together in strings kept for the run, their room taken with the component
-// at the level's start, so that a strike in play costs no heap call for them.
+// The notices' texts are put together in strings kept for the run, their room taken at the level's
+// start (KeepRoom), so that a strike in play costs no heap call for them.
 constexpr size_t kTextRoom = 192;
 // Units and strikes of the chain at once: more than a level holds.
 constexpr size_t kChainRoom = 64;
@@ -61,12 +61,15 @@ void AppendTargetName(std::string& out) {
 
 } // namespace
 
-void Satelite::OnCreate() {
-    (void)kStaticsRegistered;
+void Satelite::KeepRoom() {
     NoticeText().reserve(kTextRoom);
     StruckName().reserve(kTextRoom);
     go.reserve(kChainRoom);
     handedOver.reserve(kChainRoom);
+}
+
+void Satelite::OnCreate() {
+    (void)kStaticsRegistered;
     Option::AddAudSF(audLaser);
 }
 

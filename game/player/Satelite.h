@@ -46,6 +46,8 @@ public:
 
     // A stunned unit asks for the strike. Ignored when the unit does not exist.
     static void Set(Entity* unit);
+    // Room for the chain's notices and lists, taken at a level's start (the strike itself comes in play).
+    static void KeepRoom();
     // The strike button's handler, through the HUD.
     static void InitiateSatelite();
     // The follow-ups of the three notices.

@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/UiSystem.h"
+#include "game/player/Satelite.h"
 
 namespace game {
 
@@ -66,6 +67,7 @@ void ReserveLists() {
     engine::Physics::Shapes().ReserveColliders(WithRoom(144));
     // Objects laid out under the canvases at once, and root canvases.
     engine::UiSystem::ReserveLayout(WithRoom(63), WithRoom(4));
+    Satelite::KeepRoom();
     // Lists of a wave's parts collected when it starts in mid-level (the walk's own room is enough).
     engine::ScratchVector<InstantSpawnee*>::Keep(1, 0);
     engine::ScratchVector<Burrowee*>::Keep(1, 0);
