@@ -1477,5 +1477,32 @@ TEST_F(CollisionWorldTest, MeshesMadeAheadAnswerAsMeshesMadeOnTheSpot) {
     EXPECT_GT(hits, 1000);
 }
 
+// A dying unit shrinks frame by frame while it moves: each new scale brings its Bullet copy up to date at
+// once, and the move after it makes the copy stale again, over and over with no query in between that
+// would bring the stale ones up to date. The list of stale copies keeps one entry per collider, so it
+// stays in the room the colliders took, and a query afterwards finds each one where it was put last.
+TEST_F(CollisionWorldTest, CollidersRescaledAndMovedAgainAndAgainBetweenQueriesCostNoHeapCall) {
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 8; ++i) ids.push_back(world.CreateSphere(glm::vec3(0.f), 0.5f));
+    const auto shrinkAndMove = [&](int step) {
+        const glm::vec3 scale(1.f - 0.002f * static_cast<float>(step));
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const float x = 3.f * static_cast<float>(i);
+            world.SetPose(ids[i], {x, 0.f, 0.f}, kIdentity, scale);
+            world.SetPose(ids[i], {x, 0.01f * static_cast<float>(step), 0.f}, kIdentity, scale);
+        }
+    };
+    // The shapes' memory taken once, as a level's first deaths do.
+    shrinkAndMove(1);
+    const long before = allocations::Count();
+    for (int step = 2; step < 200; ++step) shrinkAndMove(step);
+    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const RayHit hit = Down(3.f * static_cast<float>(i), 0.f);
+        EXPECT_EQ(hit.collider, ids[i]);
+        EXPECT_NEAR(hit.point.y, 0.01f * 199.f + 0.5f * (1.f - 0.002f * 199.f), 1e-4f);
+    }
+}
+
 } // namespace
 } // namespace engine
