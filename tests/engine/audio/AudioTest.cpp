@@ -396,6 +396,16 @@ TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
     }
 }
 
+// A wave's deaths start sounds by the dozen: as many as the mixer plays at once start without a heap
+// call, in the mixer's list or in the backend's.
+TEST_F(AudioTest, AsManySoundsAsTheMixerPlaysAtOnceStartWithoutAHeapCall) {
+    AudioSource* s = MakeSource();
+    const long before = allocations::Count();
+    for (int i = 0; i < Audio::kMaxVoices; ++i) s->PlayOneShot("half");
+    EXPECT_EQ(allocations::Count() - before, 0);
+    EXPECT_EQ(Audio::VoiceCount(), Audio::kMaxVoices);
+}
+
 TEST_F(AudioTest, ShortClipsLoadAheadSoTheirFirstLookUpCostsNoHeapCall) {
     std::filesystem::create_directories(tempDir / "Bugs" / "Deep");
     WriteWav(tempDir / "Bugs" / "Pawn Attack Loud.wav", 22050, 1, 11025);
