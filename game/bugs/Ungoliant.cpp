@@ -125,7 +125,7 @@ engine::Routine Ungoliant::Heavylifting() {
 
 // ---- Helpers ----
 
-void Ungoliant::PlayClip(const std::string& clip) {
+void Ungoliant::PlayClip(std::string_view clip) {
     if (Entity* e = entity.Get()) e->PlayAnim(ani.Get(), clip, totalAnimSpeed);
 }
 

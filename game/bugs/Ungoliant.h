@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -121,7 +122,7 @@ public:
     static void ReadFields(Ungoliant& c, engine::FieldReader& f);
 
 private:
-    void PlayClip(const std::string& clip);
+    void PlayClip(std::string_view clip);
     bool IsAnyClipPlaying() const;
     // Above the ground it can be aimed at; tunnelling it cannot.
     void SetAboveGround(bool flag);

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Ref.h"
@@ -58,8 +59,9 @@ public:
     // The burst.
     engine::Ref<engine::AudioSource> aud;
     // Intact rocks and their broken counterparts, in the same order.
-    std::vector<engine::TemplateRef> wholeRand;
-    std::vector<engine::TemplateRef> partRand;
+    // Read from data into recycled memory: a rock made in mid-wave costs no heap call for them.
+    engine::ListVector<engine::TemplateRef> wholeRand;
+    engine::ListVector<engine::TemplateRef> partRand;
     int randIndex = 0;
     // Degrees.
     glm::vec3 randRot{0.f};

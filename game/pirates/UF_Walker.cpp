@@ -148,7 +148,7 @@ void UF_Walker::JumpChance() {
 
 // ---- Helpers ----
 
-void UF_Walker::PlayClip(const std::string& clip) {
+void UF_Walker::PlayClip(std::string_view clip) {
     if (engine::ClipPlayer* a = ani.Get()) a->Play(clip);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -102,7 +103,7 @@ public:
     float gravity = 0.f;
 
 private:
-    void PlayClip(const std::string& clip);
+    void PlayClip(std::string_view clip);
     void WalkToward(glm::vec3 point);
 };
 
