@@ -1,5 +1,9 @@
 #include "game/bugs/Ungoliant.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "engine/animation/ClipPlayer.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/bugs/BugCommon.h"
@@ -9,6 +13,32 @@
 #include "game/core/waves/HostSpawn.h"
 
 namespace game {
+
+namespace {
+
+// A clip name of two parts ("spit" and the rise, "High"), joined on the stack: several are longer than
+// a string's own buffer, and they are played all through a fight.
+class JoinedName {
+public:
+    JoinedName(std::string_view first, std::string_view second) {
+        if (first.size() + second.size() > sizeof text) {
+            spill.assign(first).append(second);
+            view = spill;
+            return;
+        }
+        char* end = std::copy(first.begin(), first.end(), text);
+        end = std::copy(second.begin(), second.end(), end);
+        view = std::string_view(text, static_cast<size_t>(end - text));
+    }
+    operator std::string_view() const { return view; }
+
+private:
+    char text[64];
+    std::string spill;
+    std::string_view view;
+};
+
+} // namespace
 
 using bug::Now;
 
@@ -158,7 +188,7 @@ void Ungoliant::SetRise() {
     // With no weak spot left it rises once more, high, to die.
     riseNum = entity->HasWeakSpotAlive() ? engine::Random::Int(0, static_cast<int>(RiseType::Total)) : 0;
     riseType = RiseTypeName(static_cast<RiseType>(riseNum));
-    PlayClip("arise" + riseType);
+    PlayClip(JoinedName("arise", riseType));
 }
 
 void Ungoliant::Crawl() {
@@ -210,7 +240,7 @@ void Ungoliant::OnThreatenEnter() {
     }
     processBehavior = &Ungoliant::Threaten;
     static const char* const kThreats[] = {"roarPukeExhaleGaz", "spit", "bite"};
-    PlayClip(kThreats[engine::Random::Int(0, 3)] + riseType);
+    PlayClip(JoinedName(kThreats[engine::Random::Int(0, 3)], riseType));
     bug::PlayRandom(entity.Get(), sfMurmur);
 }
 
@@ -220,7 +250,7 @@ void Ungoliant::Threaten() {
 
 void Ungoliant::OnHideEnter() {
     processBehavior = &Ungoliant::Hide;
-    PlayClip("disappear" + riseType);
+    PlayClip(JoinedName("disappear", riseType));
 }
 
 void Ungoliant::Hide() {
