@@ -14,7 +14,8 @@ namespace engine {
 class BlockRecycler {
 public:
     static constexpr std::size_t kGranule = 64;
-    static constexpr std::size_t kClasses = 32; // classes 1 to 31: blocks of up to 1984 bytes
+    // Classes 1 to 33: blocks of up to 2112 bytes (a hash table's 257 buckets among them).
+    static constexpr std::size_t kClasses = 34;
     // The bytes of one run of blocks (at least one block).
     static constexpr std::size_t kRunBytes = 16384;
     // Under the address sanitizer every block comes from the heap and goes back to it, so that a use

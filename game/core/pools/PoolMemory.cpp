@@ -104,6 +104,9 @@ void ReservePoolMemory() {
                                    {1024, 16},
                                    {1216, 13},
                                    {1664, 45}});
+    // The collision world's table of colliders: 257 buckets of 8 bytes once it holds more than 127 (the
+    // most colliders at once is 144, in 100/1), made in play when a wave brings the 128th.
+    engine::ListBlocks().Reserve(257 * sizeof(void*), 1);
     Reserve(engine::FrameBlocks(), {{64, 256}, {128, 384}, {192, 85}, {256, 64}});
     // The most particle systems alive at once in any run was 57 (all of them with the default room).
     engine::ParticleSystem::KeepSpareBuffers(57 + 57 / 4, engine::ParticleSystem::kDefaultMaxParticles);
