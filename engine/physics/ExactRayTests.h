@@ -203,11 +203,14 @@ struct BulletResult : btCollisionWorld::RayResultCallback {
     }
 };
 
+// The triangle test's flags on the exact path.
+constexpr unsigned int kMeshRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
 inline void SetFilter(BulletResult& result, uint32_t mask) {
     // The ray's own group must be all bits, or objects whose mask lacks bit 0 would hide from it.
     result.m_collisionFilterGroup = -1;
     result.m_collisionFilterMask = static_cast<int>(mask);
-    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    result.m_flags = kMeshRayFlags;
 }
 
 
@@ -288,8 +291,10 @@ struct ExactQuery {
             return;
         }
         double t0 = 0.0, t1 = best;
-        if (c.kind == ShapeKind::Mesh && !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
+        if (c.kind == ShapeKind::Mesh) {
+            if (ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) CastMeshStraight(c, t0, t1);
             return;
+        }
         Cast(c, t0, t1);
     }
 
@@ -456,12 +461,37 @@ struct ExactQuery {
     }
 
     // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds; its
-    // fraction along that segment is turned back into the ray's own distance.
-    void CastMesh(const Collider& c, double t0, double t1) {
+    // fraction along that segment is turned back into the ray's own distance. A ray known to be vertical
+    // asks the mesh's grid without a result callback first.
+    template <bool isStraight = false>
+    [[gnu::always_inline]] void CastMesh(const Collider& c, double t0, double t1) {
         const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
         const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
         const btVector3 from = ToBt(p0), to = ToBt(p1);
         if ((to - from).length2() <= btScalar(1e-24)) return;
+        double fraction;
+        glm::dvec3 normal;
+        StraightHit straight;
+        if (isStraight && c.mesh &&
+            CastStraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags,
+                                straight)) {
+            if (!straight.isHit) return;
+            fraction = straight.fraction;
+            normal = ToDouble(straight.normal);
+        } else if (!CastMeshWithResult(c, from, to, fraction, normal)) {
+            return;
+        }
+        const glm::dvec3 start = ToDouble(from);
+        const glm::dvec3 point = start + (ToDouble(to) - start) * fraction;
+        const double t = std::max(0.0, glm::dot(point - origin, direction));
+        if (t <= best) Record(c, t, normal);
+    }
+
+    [[gnu::noinline]] void CastMeshStraight(const Collider& c, double t0, double t1) { CastMesh<true>(c, t0, t1); }
+
+    // The mesh's closest hit on the segment, through a result callback: false when there is none.
+    bool CastMeshWithResult(const Collider& c, const btVector3& from, const btVector3& to, double& fraction,
+                            glm::dvec3& normal) const {
         BulletResult result;
         SetFilter(result, mask);
         // The mesh's grid and blocks find the triangles Bullet's walk of its tree would test, for the same
@@ -476,11 +506,10 @@ struct ExactQuery {
             btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
                                             c.object.getCollisionShape(), c.object.getWorldTransform(), result);
         }
-        if (!result.hasHit()) return;
-        const glm::dvec3 start = ToDouble(from);
-        const glm::dvec3 point = start + (ToDouble(to) - start) * result.fraction;
-        const double t = std::max(0.0, glm::dot(point - origin, direction));
-        if (t <= best) Record(c, t, result.normal);
+        if (!result.hasHit()) return false;
+        fraction = result.fraction;
+        normal = result.normal;
+        return true;
     }
 };
 

@@ -407,6 +407,23 @@ uint32_t PlainBits(btScalar v) {
 }
 constexpr uint32_t kPlainBound = 0x7f7fffffu;
 
+// The unturned set-up's end, for a ray from (x, sy, z) to (x, ty, z) in the mesh's frame, all four neither
+// zeros nor NaNs; false when the ray is too short to normalise (the full set-up then takes it).
+[[gnu::always_inline]] inline bool SetUpUnturned(btScalar x, btScalar sy, btScalar z, btScalar ty,
+                                                 VerticalRay& ray) {
+    const btScalar dy = ty - sy;
+    const btScalar lengthSquared = dy * dy;
+    if (!(lengthSquared >= SIMD_EPSILON * SIMD_EPSILON)) return false;
+    ray.source.setValue(x, sy, z);
+    ray.target.setValue(x, ty, z);
+    const btScalar y = dy * (btScalar(1.0) / btSqrt(lengthSquared));
+    ray.inverseDirection.setValue(btScalar(BT_LARGE_FLOAT),
+                                  y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / y,
+                                  btScalar(BT_LARGE_FLOAT));
+    ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool SetUpRay(const btVector3& from, const btVector3& to,
                                             const btTransform& worldToObject, bool isUnturned,
                                             const btVector3& scale, VerticalRay& ray) {
@@ -414,26 +431,23 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
         const btVector3& origin = worldToObject.getOrigin();
         const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
                        sz = (from.z() + origin.z()) / scale.z();
-        const btScalar tx = (to.x() + origin.x()) / scale.x(), ty = (to.y() + origin.y()) / scale.y(),
-                       tz = (to.z() + origin.z()) / scale.z();
-        if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
-                      PlainBits(tz)}) < kPlainBound) {
-            // Neither zeros nor NaNs: equal floats are equal bits.
-            if (((std::bit_cast<uint32_t>(sx) ^ std::bit_cast<uint32_t>(tx)) |
-                 (std::bit_cast<uint32_t>(sz) ^ std::bit_cast<uint32_t>(tz))) != 0)
-                return false;
-            const btScalar dy = ty - sy;
-            const btScalar lengthSquared = dy * dy;
-            if (lengthSquared >= SIMD_EPSILON * SIMD_EPSILON) {
-                ray.source.setValue(sx, sy, sz);
-                ray.target.setValue(tx, ty, tz);
-                const btScalar y = dy * (btScalar(1.0) / btSqrt(lengthSquared));
-                ray.inverseDirection.setValue(btScalar(BT_LARGE_FLOAT),
-                                              y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT)
-                                                                 : btScalar(1.0) / y,
-                                              btScalar(BT_LARGE_FLOAT));
-                ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+        const btScalar ty = (to.y() + origin.y()) / scale.y();
+        if (std::bit_cast<uint32_t>(from.x()) == std::bit_cast<uint32_t>(to.x()) &&
+            std::bit_cast<uint32_t>(from.z()) == std::bit_cast<uint32_t>(to.z())) {
+            // Ends one above the other to the bit (the ground rays): the same operations on the same floats
+            // give the other end's x and z, so they are made once.
+            if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)}) < kPlainBound &&
+                SetUpUnturned(sx, sy, sz, ty, ray))
                 return true;
+        } else {
+            const btScalar tx = (to.x() + origin.x()) / scale.x(), tz = (to.z() + origin.z()) / scale.z();
+            if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
+                          PlainBits(tz)}) < kPlainBound) {
+                // Neither zeros nor NaNs: equal floats are equal bits.
+                if (((std::bit_cast<uint32_t>(sx) ^ std::bit_cast<uint32_t>(tx)) |
+                     (std::bit_cast<uint32_t>(sz) ^ std::bit_cast<uint32_t>(tz))) != 0)
+                    return false;
+                if (SetUpUnturned(sx, sy, sz, ty, ray)) return true;
             }
         }
     }
@@ -581,21 +595,13 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
     return true;
 }
 
-} // namespace
-
-bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
-                 btCollisionWorld::RayResultCallback& result) {
-    const MeshRayGrid& grid = mesh.rays;
-    const btCollisionShape* shape = object.getCollisionShape();
-    if (!grid.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
-    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
-    if (scaled->getChildShape() != mesh.tree.get()) return false;
-
-    const btVector3 scale = scaled->getLocalScaling();
-    VerticalRay ray;
-    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
-        return CastSlantedRay(from, to, object, worldToObject, scale, grid, result);
+// A vertical ray set up as the walk sets it up, answered from the grid: the leaves of the ray's cell that
+// pass the walk's two box tests go through the triangle test in the tree's order, and each hit goes to
+// `report` (its unit normal in the mesh's frame, its fraction, its leaf), which returns the fraction later
+// triangles must beat. False, before any report, when the ray's box reaches out of its cell.
+template <typename Reporter>
+[[gnu::always_inline]] inline bool CastVerticalRay(const VerticalRay& ray, const MeshRayGrid& grid,
+                                                   unsigned int flags, btScalar hitFraction, Reporter&& report) {
     const btVector3 &source = ray.source, &target = ray.target, &direction = ray.inverseDirection;
     const btScalar lambdaMax = ray.lambdaMax;
     // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
@@ -617,8 +623,6 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                         std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
     const double columnX = source.x(), columnZ = source.z();
 
-    const unsigned int flags = result.m_flags;
-    btScalar hitFraction = result.m_closestHitFraction;
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
@@ -635,9 +639,62 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        hitFraction = TestTriangle(source, target, grid, leaf, flags, hitFraction, object, result);
+        btScalar distance;
+        btVector3 normal;
+        if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                                 normal))
+            continue;
+        hitFraction = report(normal, distance, leaf);
     }
     return true;
+}
+
+// The collider's shape as the grid expects it: the scaled shape over the mesh's own tree, with the grid
+// built. Null otherwise.
+const btScaledBvhTriangleMeshShape* GridShape(const btCollisionObject& object, const MeshGeometry& mesh) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!mesh.rays.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return nullptr;
+    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+    return scaled->getChildShape() == mesh.tree.get() ? scaled : nullptr;
+}
+
+} // namespace
+
+bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result) {
+    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
+    if (!scaled) return false;
+    const btVector3 scale = scaled->btScaledBvhTriangleMeshShape::getLocalScaling();
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
+        return CastSlantedRay(from, to, object, worldToObject, scale, mesh.rays, result);
+    return CastVerticalRay(ray, mesh.rays, result.m_flags, result.m_closestHitFraction,
+                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode& leaf) {
+                               return Report(normal, distance, leaf.getPartId(), leaf.getTriangleIndex(),
+                                             object, result);
+                           });
+}
+
+bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                         unsigned int flags, StraightHit& hit) {
+    hit.isHit = false;
+    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
+    if (!scaled) return false;
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scaled->btScaledBvhTriangleMeshShape::getLocalScaling(),
+                  ray))
+        return false;
+    // As Report turns the normal and a closest-hit result keeps it.
+    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    return CastVerticalRay(ray, mesh.rays, flags, btScalar(1.0),
+                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode&) {
+                               hit.isHit = true;
+                               hit.fraction = distance;
+                               hit.normal = basis * normal;
+                               return distance;
+                           });
 }
 
 } // namespace engine::collision

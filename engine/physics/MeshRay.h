@@ -150,4 +150,19 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                  const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result);
 
+// A hit as a closest-hit result keeps it: the fraction along the ray and the normal turned into the world
+// by the object's basis.
+struct StraightHit {
+    bool isHit = false;
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};
+};
+
+// CastMeshRay for a fresh closest-hit result (closest fraction 1, these flags), without the callback, for
+// rays vertical in the mesh's frame only: false, with no hit, when the ray is not one of those or the grid
+// cannot take it (CastMeshRay or Bullet then answers it).
+bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                         unsigned int flags, StraightHit& hit);
+
 } // namespace engine::collision

@@ -70,6 +70,8 @@ struct Answer {
     bool isGrid = false;
     bool isSame = true;
     bool isHit = false;
+    // Taken by the vertical path without a result callback as well.
+    bool isStraight = false;
 };
 
 // Both paths on one ray. Any difference is a failure, to the last bit.
@@ -88,8 +90,31 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
     btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(&m.object), m.shape.get(),
                                     m.object.getWorldTransform(), bullet);
     Answer answer;
-    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, m.object.getWorldTransform().inverse(),
-                                m.isUnturned, *m.mesh, grid);
+    const btTransform inverse = m.object.getWorldTransform().inverse();
+    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, inverse, m.isUnturned, *m.mesh, grid);
+    // The vertical path without the callback, for a fresh closest-hit result: it takes the vertical rays
+    // the grid takes, and gives Bullet's hit.
+    if (ray.startFraction == 1 && !ray.isAnyHitEnough) {
+        StraightHit straight;
+        answer.isStraight = CastStraightMeshRay(ray.from, ray.to, m.object, inverse, m.isUnturned, *m.mesh,
+                                                kMeshRayFlags, straight);
+        VerticalRay vertical;
+        const bool isVertical =
+            SetUpVerticalRay(ray.from, ray.to, inverse, m.isUnturned, m.shape->getLocalScaling(), vertical);
+        EXPECT_EQ(answer.isStraight, isVertical && answer.isGrid) << what << ": taken by one vertical path only";
+        const glm::dvec3 normal = ToDouble(straight.normal);
+        const bool isSame = !answer.isStraight ||
+                            (straight.isHit == bullet.hasHit() &&
+                             (!straight.isHit ||
+                              (SameBits(straight.fraction, bullet.fraction) && SameBits(normal.x, bullet.normal.x) &&
+                               SameBits(normal.y, bullet.normal.y) && SameBits(normal.z, bullet.normal.z))));
+        EXPECT_TRUE(isSame) << what << ": the straight path from (" << ray.from.x() << ", " << ray.from.y() << ", "
+                            << ray.from.z() << ") to (" << ray.to.x() << ", " << ray.to.y() << ", " << ray.to.z()
+                            << "): " << straight.isHit << " " << straight.fraction << " n (" << normal.x << ", "
+                            << normal.y << ", " << normal.z << "), Bullet " << bullet.hasHit() << " "
+                            << bullet.fraction;
+        if (!isSame) answer.isSame = false;
+    }
     if (!answer.isGrid) {
         // Untouched, for Bullet to answer.
         answer.isSame = !grid.hasHit() && grid.m_closestHitFraction == ray.startFraction;
@@ -305,7 +330,7 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
     for (const Pose& p : poses) {
         SCOPED_TRACE(name + ", " + p.name);
         const PlacedMesh m(geometry, p.position, p.rotation, p.scale);
-        int declined = 0, hits = 0;
+        int declined = 0, hits = 0, straight = 0;
         std::vector<Ray> rays = VerticalRays(m, rng);
         const std::vector<Ray> slanted = SlantedRays(m, rng);
         rays.insert(rays.end(), slanted.begin(), slanted.end());
@@ -315,9 +340,14 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
             if (!answer.isSame) return;
             if (!answer.isGrid && !ray.mayDecline) ++declined;
             if (answer.isHit) ++hits;
+            if (answer.isStraight) ++straight;
         }
         EXPECT_EQ(declined, 0);
         EXPECT_GT(hits, static_cast<int>(rays.size() / 4));
+        // Rays straight down through an upright mesh are vertical in its frame too.
+        if (glm::length(p.rotation * glm::vec3(0.f, 1.f, 0.f) - glm::vec3(0.f, 1.f, 0.f)) < 1e-6f) {
+            EXPECT_GT(straight, static_cast<int>(rays.size() / 8));
+        }
     }
 }
 
