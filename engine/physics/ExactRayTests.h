@@ -292,7 +292,14 @@ struct ExactQuery {
         }
         double t0 = 0.0, t1 = best;
         if (c.kind == ShapeKind::Mesh) {
-            if (ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1)) CastMeshStraight(c, t0, t1);
+            // The box's part of the ray: its x and z slabs hold the whole ray (the bounds test above), so
+            // only the y slab clips, as ClipToBox clips it.
+            double ta = (c.boundsMin.y - origin.y) * inverse.y, tb = (c.boundsMax.y - origin.y) * inverse.y;
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1) return;
+            CastMeshStraight(c, t0, t1);
             return;
         }
         Cast(c, t0, t1);

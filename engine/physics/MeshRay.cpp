@@ -19,6 +19,13 @@ namespace {
 constexpr int kQuantizedTop = 65535;
 constexpr double kCellsPerLeaf = 4.0;
 
+// The tree's quantization, which Bullet keeps to the tree: reached through members a derived class may name.
+struct TreeQuantization : btQuantizedBvh {
+    static btVector3 btQuantizedBvh::*Min() { return &TreeQuantization::m_bvhAabbMin; }
+    static btVector3 btQuantizedBvh::*Max() { return &TreeQuantization::m_bvhAabbMax; }
+    static btVector3 btQuantizedBvh::*Scale() { return &TreeQuantization::m_bvhQuantization; }
+};
+
 bool Contains(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     for (int a = 0; a < 3; ++a)
         if (inner.m_quantizedAabbMin[a] < outer.m_quantizedAabbMin[a] ||
@@ -374,6 +381,11 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     leaves = std::move(cellLeaves);
     triangles = std::move(records);
     rayLimit = 2 * largest + 1;
+    rayLimitFloat = static_cast<btScalar>(rayLimit);
+    if (double{rayLimitFloat} > rayLimit) rayLimitFloat = std::nextafter(rayLimitFloat, btScalar(0));
+    treeMin = bvh->*TreeQuantization::Min();
+    treeMax = bvh->*TreeQuantization::Max();
+    quantization = bvh->*TreeQuantization::Scale();
     for (Triangle& record : triangles) {
         MakeBeyond(record, rayLimit);
         record.plane = MakeTrianglePlane(record.corners);
@@ -421,6 +433,7 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
                                   y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / y,
                                   btScalar(BT_LARGE_FLOAT));
     ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+    ray.isPlain = true;
     return true;
 }
 
@@ -453,6 +466,7 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
     }
     ray.source = (worldToObject * from) / scale;
     ray.target = (worldToObject * to) / scale;
+    ray.isPlain = false;
     if (ray.source.x() != ray.target.x() || ray.source.z() != ray.target.z()) return false;
     btVector3 direction = ray.target - ray.source;
     direction.safeNormalize();
@@ -485,6 +499,27 @@ namespace {
     rayMax += castMax;
     tree.quantizeWithClamp(queryMin, rayMin, 0);
     tree.quantizeWithClamp(queryMax, rayMax, 1);
+}
+
+// The same box for a plain vertical ray (one x and z for both ends, every coordinate finite and not zero):
+// adding +0 then changes nothing, and neither do the order or the way of taking minima and maxima, so the
+// column's x and z are clamped and scaled once for both corners, as the tree's quantizeWithClamp does it.
+[[gnu::always_inline]] inline void PlainQueryBox(const MeshRayGrid& grid, btScalar x, btScalar sy, btScalar ty,
+                                                 btScalar z, unsigned short* queryMin, unsigned short* queryMax) {
+    auto scaled = [&](int a, btScalar v) {
+        return (std::min(std::max(v, grid.treeMin[a]), grid.treeMax[a]) - grid.treeMin[a]) * grid.quantization[a];
+    };
+    auto low = [](btScalar q) { return static_cast<unsigned short>(static_cast<unsigned short>(q) & 0xfffe); };
+    auto high = [](btScalar q) {
+        return static_cast<unsigned short>(static_cast<unsigned short>(q + btScalar(1.)) | 1);
+    };
+    const btScalar qx = scaled(0, x), qz = scaled(2, z);
+    queryMin[0] = low(qx);
+    queryMax[0] = high(qx);
+    queryMin[1] = low(scaled(1, std::min(sy, ty)));
+    queryMax[1] = high(scaled(1, std::max(sy, ty)));
+    queryMin[2] = low(qz);
+    queryMax[2] = high(qz);
 }
 
 // The part [p0, p1] of the segment s + p d (p in [0, 1]) within [lo, hi] on one axis; false when empty.
@@ -610,7 +645,10 @@ template <typename Reporter>
     const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     unsigned short queryMin[3], queryMax[3];
-    QueryBox(tree, source, target, queryMin, queryMax);
+    if (ray.isPlain)
+        PlainQueryBox(grid, source.x(), source.y(), target.y(), source.z(), queryMin, queryMax);
+    else
+        QueryBox(tree, source, target, queryMin, queryMax);
 
     const Axis x{grid.baseX, grid.width, grid.cellsX}, z{grid.baseZ, grid.width, grid.cellsZ};
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
@@ -618,7 +656,7 @@ template <typename Reporter>
 
     // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
     // the argument assumes.
-    const double limit = grid.rayLimit;
+    const btScalar limit = grid.rayLimitFloat;
     const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
                         std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
     const double columnX = source.x(), columnZ = source.z();
