@@ -467,34 +467,36 @@ struct ExactQuery {
         }
     }
 
-    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds; its
-    // fraction along that segment is turned back into the ray's own distance. A ray known to be vertical
-    // asks the mesh's grid without a result callback first.
-    template <bool isStraight = false>
-    [[gnu::always_inline]] void CastMesh(const Collider& c, double t0, double t1) {
+    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds: false when
+    // it is too short to cast.
+    [[gnu::always_inline]] bool MeshSegment(double t0, double t1, btVector3& from, btVector3& to) const {
         const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
         const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
-        const btVector3 from = ToBt(p0), to = ToBt(p1);
-        if ((to - from).length2() <= btScalar(1e-24)) return;
-        double fraction;
-        glm::dvec3 normal;
-        StraightHit straight;
-        if (isStraight && c.mesh &&
-            CastStraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags,
-                                straight)) {
-            if (!straight.isHit) return;
-            fraction = straight.fraction;
-            normal = ToDouble(straight.normal);
-        } else if (!CastMeshWithResult(c, from, to, fraction, normal)) {
-            return;
-        }
+        from = ToBt(p0);
+        to = ToBt(p1);
+        return !((to - from).length2() <= btScalar(1e-24));
+    }
+
+    // A hit at `fraction` along the segment, turned back into the ray's own distance.
+    [[gnu::always_inline]] void RecordMeshHit(const Collider& c, const btVector3& from, const btVector3& to,
+                                              double fraction, const glm::dvec3& normal) {
         const glm::dvec3 start = ToDouble(from);
         const glm::dvec3 point = start + (ToDouble(to) - start) * fraction;
         const double t = std::max(0.0, glm::dot(point - origin, direction));
         if (t <= best) Record(c, t, normal);
     }
 
-    [[gnu::noinline]] void CastMeshStraight(const Collider& c, double t0, double t1) { CastMesh<true>(c, t0, t1); }
+    void CastMesh(const Collider& c, double t0, double t1) {
+        btVector3 from, to;
+        if (!MeshSegment(t0, t1, from, to)) return;
+        double fraction;
+        glm::dvec3 normal;
+        if (CastMeshWithResult(c, from, to, fraction, normal)) RecordMeshHit(c, from, to, fraction, normal);
+    }
+
+    // The same for a ray known to be vertical, which asks the mesh's grid without a result callback first
+    // (in MeshRay.cpp, with the grid's walk).
+    [[gnu::noinline]] void CastMeshStraight(const Collider& c, double t0, double t1);
 
     // The mesh's closest hit on the segment, through a result callback: false when there is none.
     bool CastMeshWithResult(const Collider& c, const btVector3& from, const btVector3& to, double& fraction,

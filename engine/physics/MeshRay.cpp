@@ -1,6 +1,7 @@
 #include "engine/physics/MeshRay.h"
 
 #include "engine/physics/CollisionShape.h"
+#include "engine/physics/ExactRayTests.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -664,8 +665,11 @@ template <typename Reporter>
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
-        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
-                                                   leaf.m_quantizedAabbMax))
+        // The walk's quantized overlap test, asked one bound at a time: x and z turn most of a cell's
+        // leaves away, and the ray's y mostly spans them all.
+        const unsigned short *low = leaf.m_quantizedAabbMin, *high = leaf.m_quantizedAabbMax;
+        if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
+            queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
@@ -714,9 +718,22 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
                            });
 }
 
-bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
-                         unsigned int flags, StraightHit& hit) {
+namespace {
+
+// Bullet's basis times a vector, written out as Bullet writes it without its vector unit (as built here),
+// so that it inlines.
+[[gnu::always_inline]] inline btVector3 Turned(const btMatrix3x3& basis, const btVector3& v) {
+#if (defined(BT_USE_SSE_IN_API) && defined(BT_USE_SSE)) || defined(BT_USE_NEON)
+    return basis * v;
+#else
+    return btVector3(basis[0].dot(v), basis[1].dot(v), basis[2].dot(v));
+#endif
+}
+
+[[gnu::always_inline]] inline bool StraightMeshRay(const btVector3& from, const btVector3& to,
+                                                   const btCollisionObject& object, const btTransform& worldToObject,
+                                                   bool isUnturned, const MeshGeometry& mesh, unsigned int flags,
+                                                   StraightHit& hit) {
     hit.isHit = false;
     const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
     if (!scaled) return false;
@@ -730,9 +747,29 @@ bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCol
                            [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode&) {
                                hit.isHit = true;
                                hit.fraction = distance;
-                               hit.normal = basis * normal;
+                               hit.normal = Turned(basis, normal);
                                return distance;
                            });
+}
+
+} // namespace
+
+bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                         unsigned int flags, StraightHit& hit) {
+    return StraightMeshRay(from, to, object, worldToObject, isUnturned, mesh, flags, hit);
+}
+
+void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
+    btVector3 from, to;
+    if (!MeshSegment(t0, t1, from, to)) return;
+    StraightHit straight;
+    if (!c.mesh ||
+        !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags, straight)) {
+        CastMesh(c, t0, t1);
+        return;
+    }
+    if (straight.isHit) RecordMeshHit(c, from, to, straight.fraction, ToDouble(straight.normal));
 }
 
 } // namespace engine::collision
