@@ -226,7 +226,9 @@ namespace {
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
                                             double nx, double ny, double nz, double dx, double dy, double dz) {
     if (c.kind == ShapeKind::Mesh) [[unlikely]] {
-        const glm::dvec3 n = MeshNormal(c, nx, ny, nz);
+        // Unturned meshes, the ground tiles, are answered here; the turns take a call.
+        glm::dvec3 n;
+        if (!(c.isUnrotated && UnturnedMeshHitNormal(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
         nx = n.x;
         ny = n.y;
         nz = n.z;

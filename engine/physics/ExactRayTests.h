@@ -166,19 +166,21 @@ inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dve
 // not itself zero as it was. So where every coordinate after the division is finite and not zero (then
 // so was it before: a zero, an infinity or a not-a-number divided stays one, or becomes a not-a-number),
 // the two turns change nothing; elsewhere (a zero's sign could change) they are made.
+// The unturned case alone: false where the two turns must be made.
+[[gnu::always_inline]] inline bool UnturnedMeshHitNormal(const glm::vec3& shapeScale, double nx, double ny,
+                                                         double nz, glm::dvec3& normal) {
+    normal = glm::dvec3(nx, ny, nz) / glm::dvec3(shapeScale);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const glm::dvec3 a = glm::abs(normal);
+    return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
+}
+
 [[gnu::always_inline]] inline glm::dvec3 MeshHitNormal(const glm::quat& rotation, bool isUnrotated,
                                                        const glm::vec3& shapeScale, double nx, double ny,
                                                        double nz) {
+    glm::dvec3 scaled;
+    if (isUnrotated && UnturnedMeshHitNormal(shapeScale, nx, ny, nz, scaled)) return scaled;
     const glm::dvec3 n(nx, ny, nz);
-    auto isPlain = [](const glm::dvec3& v) {
-        constexpr double kInfinity = std::numeric_limits<double>::infinity();
-        const glm::dvec3 a = glm::abs(v);
-        return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
-    };
-    if (isUnrotated) {
-        const glm::dvec3 scaled = n / glm::dvec3(shapeScale);
-        if (isPlain(scaled)) return scaled;
-    }
     const glm::dquat turn(rotation);
     return turn * ((glm::conjugate(turn) * n) / glm::dvec3(shapeScale));
 }
