@@ -471,20 +471,42 @@ struct ExactQuery {
 
     // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds: false when
     // it is too short to cast.
+    //
+    // A vertical ray's direction has zeros for x and z, and lo and hi are finite and not negative (t0 and t1
+    // are, and so is best), so both products are the same zero and both ends the same x and z: made once.
+    template <bool isVertical = false>
     [[gnu::always_inline]] bool MeshSegment(double t0, double t1, btVector3& from, btVector3& to) const {
         const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
-        const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
-        from = ToBt(p0);
-        to = ToBt(p1);
+        if constexpr (isVertical) {
+            const auto x = static_cast<btScalar>(origin.x + direction.x * lo),
+                       z = static_cast<btScalar>(origin.z + direction.z * lo);
+            from.setValue(x, static_cast<btScalar>(origin.y + direction.y * lo), z);
+            to.setValue(x, static_cast<btScalar>(origin.y + direction.y * hi), z);
+        } else {
+            const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
+            from = ToBt(p0);
+            to = ToBt(p1);
+        }
         return !((to - from).length2() <= btScalar(1e-24));
     }
 
     // A hit at `fraction` along the segment, turned back into the ray's own distance.
+    //
+    // For a vertical ray the distance's x and z terms are finite differences times zeros: zeros, which
+    // leave the y term as it is (or, with it zero, leave some zero, which the max makes +0 as it makes any
+    // zero or NaN), so the y term alone gives the same distance.
+    template <bool isVertical = false>
     [[gnu::always_inline]] void RecordMeshHit(const Collider& c, const btVector3& from, const btVector3& to,
                                               double fraction, const glm::dvec3& normal) {
         const glm::dvec3 start = ToDouble(from);
-        const glm::dvec3 point = start + (ToDouble(to) - start) * fraction;
-        const double t = std::max(0.0, glm::dot(point - origin, direction));
+        double t;
+        if constexpr (isVertical) {
+            const double y = start.y + (static_cast<double>(to.y()) - start.y) * fraction;
+            t = std::max(0.0, (y - origin.y) * direction.y);
+        } else {
+            const glm::dvec3 point = start + (ToDouble(to) - start) * fraction;
+            t = std::max(0.0, glm::dot(point - origin, direction));
+        }
         if (t <= best) Record(c, t, normal);
     }
 

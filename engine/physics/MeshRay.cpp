@@ -762,14 +762,14 @@ bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCol
 
 void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
     btVector3 from, to;
-    if (!MeshSegment(t0, t1, from, to)) return;
+    if (!MeshSegment<true>(t0, t1, from, to)) return;
     StraightHit straight;
     if (!c.mesh ||
         !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags, straight)) {
         CastMesh(c, t0, t1);
         return;
     }
-    if (straight.isHit) RecordMeshHit(c, from, to, straight.fraction, ToDouble(straight.normal));
+    if (straight.isHit) RecordMeshHit<true>(c, from, to, straight.fraction, ToDouble(straight.normal));
 }
 
 } // namespace engine::collision

@@ -311,6 +311,57 @@ std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
     return rays;
 }
 
+// An exact query's straight test of a mesh collider (the ground rays' path) against its general test, on
+// the collider the collision world would make of the placed mesh: the same hit, distance and normal to the
+// bit. Each vertical ray is cast as it stands, from 100000 above its start without end (as the ground rays
+// are), and with a nearer hit already taken. Returns the number of hits.
+int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vector<Ray>& rays, const std::string& what) {
+    Collider c;
+    c.kind = ShapeKind::Mesh;
+    c.group = 1;
+    c.isUnrotated = m.isUnturned;
+    c.mesh = m.mesh;
+    c.object.setCollisionShape(m.shape.get());
+    c.object.setWorldTransform(m.object.getWorldTransform());
+    c.meshWorldToObject = m.object.getWorldTransform().inverse();
+    btVector3 lo, hi;
+    m.Bounds(lo, hi);
+    c.boundsMin = ToDouble(lo) - glm::dvec3(kBoundsPad);
+    c.boundsMax = ToDouble(hi) + glm::dvec3(kBoundsPad);
+    int hits = 0;
+    for (const Ray& ray : rays) {
+        if (ray.from.x() != ray.to.x() || ray.from.z() != ray.to.z() || ray.from.y() == ray.to.y()) continue;
+        const glm::dvec3 start = ToDouble(ray.from);
+        const glm::dvec3 direction(0.0, ray.to.y() > ray.from.y() ? 1.0 : -1.0, 0.0);
+        const double length = std::abs(double{ray.to.y()} - start.y);
+        struct Cast {
+            glm::dvec3 origin;
+            double length;
+        };
+        const Cast casts[] = {{start, length},
+                              {start - direction * 100000.0, std::numeric_limits<double>::infinity()},
+                              {start, length * ray.startFraction * 0.5}};
+        for (const Cast& cast : casts) {
+            ExactQuery straight(cast.origin, direction, cast.length, 1), general(cast.origin, direction, cast.length, 1);
+            EXPECT_TRUE(straight.isVertical) << what;
+            general.isVertical = false;
+            straight.Test(c);
+            general.Test(c);
+            const bool isSame = straight.hit.collider == general.hit.collider && SameBits(straight.hit.t, general.hit.t) &&
+                                SameBits(straight.hit.normal.x, general.hit.normal.x) &&
+                                SameBits(straight.hit.normal.y, general.hit.normal.y) &&
+                                SameBits(straight.hit.normal.z, general.hit.normal.z);
+            EXPECT_TRUE(isSame) << what << ": straight from (" << cast.origin.x << ", " << cast.origin.y << ", "
+                                << cast.origin.z << ") dy " << direction.y << " over " << cast.length << ": "
+                                << (straight.hit.collider != nullptr) << " t " << straight.hit.t << ", general "
+                                << (general.hit.collider != nullptr) << " t " << general.hit.t;
+            if (!isSame) return hits;
+            if (straight.hit.collider) ++hits;
+        }
+    }
+    return hits;
+}
+
 void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
     ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
     const Pose poses[] = {
@@ -344,6 +395,7 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
         }
         EXPECT_EQ(declined, 0);
         EXPECT_GT(hits, static_cast<int>(rays.size() / 4));
+        EXPECT_GT(ExpectStraightQueriesAnswerAsGeneralOnes(m, rays, name), static_cast<int>(rays.size() / 8));
         // Rays straight down through an upright mesh are vertical in its frame too.
         if (glm::length(p.rotation * glm::vec3(0.f, 1.f, 0.f) - glm::vec3(0.f, 1.f, 0.f)) < 1e-6f) {
             EXPECT_GT(straight, static_cast<int>(rays.size() / 8));
