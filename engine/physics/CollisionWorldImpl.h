@@ -260,6 +260,14 @@ struct CollisionWorld::Impl {
         ComputeBounds(c);
     }
 
+    // PlaceShape and GridMove for a box, sphere or capsule at an unchanged scale, in one pass.
+    [[gnu::always_inline]] void MoveSolid(Collider& c) {
+        c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
+        MarkBulletStale(c);
+        ComputeSolidBounds(c);
+        GridMove(c);
+    }
+
     // The one place a collider's pose reaches Bullet.
     static void SetBulletTransform(Collider& c) {
         c.object.setWorldTransform(btTransform(
@@ -280,45 +288,8 @@ struct CollisionWorld::Impl {
         bulletStale.push_back(c.id);
     }
 
-    static void ComputeBounds(Collider& c) {
-        // Half sizes in the world's axes; by components, as most poses are a sphere's or a capsule's.
-        double ex, ey, ez;
-        switch (c.kind) {
-        case ShapeKind::Sphere:
-            ex = ey = ez = c.solidRadius;
-            break;
-        case ShapeKind::Capsule: {
-            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
-            ex = extent.x;
-            ey = extent.y;
-            ez = extent.z;
-            break;
-        }
-        case ShapeKind::Box:
-        case ShapeKind::HeightField: {
-            const glm::dvec3 half =
-                c.kind == ShapeKind::Box
-                    ? glm::dvec3(c.solidHalfExtents)
-                    : glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
-                                 0.5 * c.spacing.y * (c.countZ - 1)) *
-                          glm::abs(glm::dvec3(c.shapeScale));
-            glm::dvec3 extent(0.0);
-            for (int axis = 0; axis < 3; ++axis)
-                extent += glm::abs(TurnedAxis(c.rotation, axis)) * half[axis];
-            ex = extent.x;
-            ey = extent.y;
-            ez = extent.z;
-            break;
-        }
-        case ShapeKind::Mesh:
-        default: {
-            btVector3 lo, hi;
-            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
-            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
-            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
-            return;
-        }
-        }
+    // The world bounds about the shape's origin from its half sizes in the world's axes, padded.
+    [[gnu::always_inline]] static void SetBounds(Collider& c, double ex, double ey, double ez) {
         constexpr double pad = kBoundsPad;
         ex += pad;
         ey += pad;
@@ -330,6 +301,59 @@ struct CollisionWorld::Impl {
         c.boundsMax.x = cx + ex;
         c.boundsMax.y = cy + ey;
         c.boundsMax.z = cz + ez;
+    }
+
+    // The half sizes in the world's axes of a box with half sizes `half` in its own, turned by `q`.
+    static glm::dvec3 TurnedBoxExtent(const glm::quat& q, const glm::dvec3& half) {
+        glm::dvec3 extent(0.0);
+        for (int axis = 0; axis < 3; ++axis)
+            extent += glm::abs(TurnedAxis(q, axis)) * half[axis];
+        return extent;
+    }
+
+    // A box, sphere or capsule; by components, as most poses are a sphere's or a capsule's.
+    [[gnu::always_inline]] static void ComputeSolidBounds(Collider& c) {
+        switch (c.kind) {
+        case ShapeKind::Sphere:
+            SetBounds(c, c.solidRadius, c.solidRadius, c.solidRadius);
+            return;
+        case ShapeKind::Capsule: {
+            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        default: {
+            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, glm::dvec3(c.solidHalfExtents));
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        }
+    }
+
+    static void ComputeBounds(Collider& c) {
+        switch (c.kind) {
+        case ShapeKind::Box:
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            ComputeSolidBounds(c);
+            return;
+        case ShapeKind::HeightField: {
+            const glm::dvec3 half = glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
+                                               0.5 * c.spacing.y * (c.countZ - 1)) *
+                                    glm::abs(glm::dvec3(c.shapeScale));
+            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, half);
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        case ShapeKind::Mesh:
+        default: {
+            btVector3 lo, hi;
+            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
+            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
+            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
+            return;
+        }
+        }
     }
 
     static void BulletBounds(const Collider& c, btVector3& lo, btVector3& hi) {
