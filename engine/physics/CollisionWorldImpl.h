@@ -463,6 +463,10 @@ struct CollisionWorld::Impl {
     // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
     // within its grown band, and within the row, the cells whose grown extent that part crosses.
     void WalkLevel(int level, ExactQuery& query) const;
+    // Every level the query's mask sees, in order, until it is done: one call a slanted query.
+    void WalkLevels(ExactQuery& query) const;
+    // WalkLevel's body, inline in both.
+    void WalkOneLevel(int level, ExactQuery& query) const;
     // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
     void CastStraight(ExactQuery& query) const;
     [[gnu::always_inline]] void CastExact(ExactQuery& query) const {
@@ -470,10 +474,7 @@ struct CollisionWorld::Impl {
             CastStraight(query);
             return;
         }
-        for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
-            const int level = std::countr_zero(rest);
-            if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
-        }
+        WalkLevels(query);
         if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
         for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
             query.Test(*c);
