@@ -251,7 +251,7 @@ struct CollisionWorld::Impl {
     // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
     // since Bullet tests them on the exact path too.
     void PlaceShape(Collider& c) {
-        c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
         if (IsConvex(c.kind)) {
             MarkBulletStale(c);
         } else {
@@ -262,7 +262,7 @@ struct CollisionWorld::Impl {
 
     // PlaceShape and GridMove for a box, sphere or capsule at an unchanged scale, in one pass.
     [[gnu::always_inline]] void MoveSolid(Collider& c) {
-        c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
         MarkBulletStale(c);
         ComputeSolidBounds(c);
         GridMove(c);
@@ -538,7 +538,10 @@ struct CollisionWorld::Impl {
         c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
     }
 
-    static void SetShapeOffset(Collider& c) { c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset); }
+    static void SetShapeOffset(Collider& c) {
+        c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset);
+        c.isUprightOffset = IsUprightOffset(c.shapeOffset);
+    }
 
     void ApplyScale(Collider& c, glm::vec3 scale) {
         c.shapeScale = scale;
