@@ -338,9 +338,10 @@ struct CollisionWorld::Impl {
             ComputeSolidBounds(c);
             return;
         case ShapeKind::HeightField: {
-            const glm::dvec3 half = glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
-                                               0.5 * c.spacing.y * (c.countZ - 1)) *
-                                    glm::abs(glm::dvec3(c.shapeScale));
+            const glm::dvec3 half =
+                glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
+                           0.5 * c.spacing.y * (c.countZ - 1)) *
+                glm::abs(glm::dvec3(c.shapeScale));
             const glm::dvec3 extent = TurnedBoxExtent(c.rotation, half);
             SetBounds(c, extent.x, extent.y, extent.z);
             return;

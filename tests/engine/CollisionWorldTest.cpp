@@ -1027,7 +1027,8 @@ TEST_F(CollisionWorldTest, MovedSolidAnswersAsOneMadeWhereItNowIs) {
          {{17.5f, -1.f, 3.f}, kIdentity, kOne}},
         {{{-3.f, 1.f, -3.f}, tilted, kOne}, {{-3.5f, 1.f, -2.f}, tilted, kOne},
          {{500.f, 2.f, -700.f}, TurnY(-80.f), kOne}, {{-6.f, 0.5f, 1.f}, tilted, kOne}},
-        {{{2.f, 0.f, 0.f}, TurnY(30.f), {1.5f, 1.5f, 1.5f}}, {{2.5f, 0.f, 0.5f}, TurnY(35.f), {1.5f, 1.5f, 1.5f}},
+        {{{2.f, 0.f, 0.f}, TurnY(30.f), {1.5f, 1.5f, 1.5f}},
+         {{2.5f, 0.f, 0.5f}, TurnY(35.f), {1.5f, 1.5f, 1.5f}},
          {{-9.f, 0.f, 4.f}, tilted, {1.5f, 1.5f, 1.5f}}},
     };
     using Make = uint32_t (*)(CollisionWorld&);
@@ -1054,7 +1055,8 @@ TEST_F(CollisionWorldTest, MovedSolidAnswersAsOneMadeWhereItNowIs) {
             for (float dx = -6.f; dx <= 6.f; dx += 0.5f)
                 for (float dz = -6.f; dz <= 6.f; dz += 0.5f) {
                     const glm::vec3 from = at + glm::vec3(dx, 20.f, dz);
-                    const glm::vec3 slanted = glm::normalize(glm::vec3(-dx, -20.f, -dz) + glm::vec3(0.3f, 0.f, 0.2f));
+                    const glm::vec3 slanted =
+                        glm::normalize(glm::vec3(-dx, -20.f, -dz) + glm::vec3(0.3f, 0.f, 0.2f));
                     for (const glm::vec3 direction : {kDown, slanted}) {
                         SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dz));
                         hits += ExpectSameAnswer(moved.Raycast(from, direction, 100.f, kAll),

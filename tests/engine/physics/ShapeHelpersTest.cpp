@@ -83,10 +83,11 @@ TEST(ShapeHelpersTest, AreFiniteLooksAtEveryPart) {
 TEST(ShapeHelpersTest, ShapeOriginGivesTheFullTurnBitForBit) {
     const float inf = std::numeric_limits<float>::infinity();
     const glm::vec3 up(0.f, 1.f, 0.f);
-    std::vector<glm::quat> rotations = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(1.f, -0.f, 0.f, -0.f),
-                                        glm::quat(0.f, 0.f, 1.f, 0.f), glm::quat(-0.5f, -0.f, 0.8660254f, 0.f),
-                                        glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f))),
-                                        glm::angleAxis(0.3f, glm::vec3(1.f, 0.f, 0.f))};
+    std::vector<glm::quat> rotations = {
+        glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(1.f, -0.f, 0.f, -0.f), glm::quat(0.f, 0.f, 1.f, 0.f),
+        glm::quat(-0.5f, -0.f, 0.8660254f, 0.f),
+        glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f))),
+        glm::angleAxis(0.3f, glm::vec3(1.f, 0.f, 0.f))};
     for (float yaw : {0.001f, 1.f, -2.5f, 3.14159265f, -3.14159265f})
         rotations.push_back(glm::angleAxis(yaw, up));
     // Every sign of each part of a turn about the upright axis, its zeros' included.
@@ -97,7 +98,8 @@ TEST(ShapeHelpersTest, ShapeOriginGivesTheFullTurnBitForBit) {
     const glm::vec3 offsets[] = {{0.f, 4.f, 0.f},  {0.f, -3.5f, 0.f}, {0.f, 0.f, 0.f},  {0.f, -0.f, 0.f},
                                  {-0.f, 4.f, 0.f}, {0.f, 4.f, -0.f},  {0.5f, 1.f, 0.f}, {0.f, 1.5f, 0.5f},
                                  {0.f, inf, 0.f}};
-    const glm::vec3 positions[] = {{0.f, 0.f, 0.f}, {-0.f, -0.f, -0.f}, {-300.f, 10.f, 42.088f}, {1e-30f, 5.f, -7.f}};
+    const glm::vec3 positions[] = {
+        {0.f, 0.f, 0.f}, {-0.f, -0.f, -0.f}, {-300.f, 10.f, 42.088f}, {1e-30f, 5.f, -7.f}};
     auto bits = [](glm::vec3 v) {
         return std::array<uint32_t, 3>{std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
                                        std::bit_cast<uint32_t>(v.z)};
@@ -108,7 +110,8 @@ TEST(ShapeHelpersTest, ShapeOriginGivesTheFullTurnBitForBit) {
             for (const glm::vec3& position : positions) {
                 const bool isUpright = IsUprightOffset(offset);
                 if (isUpright && q.x == 0.f && q.z == 0.f) ++shortcuts;
-                EXPECT_EQ(bits(ShapeOrigin(position, q, offset, isUpright)), bits(position + Turned(q, offset)))
+                EXPECT_EQ(bits(ShapeOrigin(position, q, offset, isUpright)),
+                          bits(position + Turned(q, offset)))
                     << "q (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << "), offset (" << offset.x
                     << ", " << offset.y << ", " << offset.z << "), position (" << position.x << ", "
                     << position.y << ", " << position.z << ")";
