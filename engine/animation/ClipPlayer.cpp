@@ -162,7 +162,7 @@ ClipId ClipPlayer::IdOf(std::string_view name) const {
 
 bool ClipPlayer::Play(std::string_view name) { return Play(IdOf(name)); }
 
-bool ClipPlayer::Play(ClipId id) {
+bool ClipPlayer::PlayById(ClipId id) {
     if (IsDestroyed() || !id || static_cast<size_t>(id.index) >= clips.size()) return false;
     AnimationClip& clip = clips[static_cast<size_t>(id.index)];
     if (soleClip != id.index) {
