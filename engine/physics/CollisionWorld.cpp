@@ -138,6 +138,11 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
     if (Collider* c = impl->Find(id)) SetPose(*c, position, rotation, scale);
 }
 
+void CollisionWorld::ReserveColliders(size_t count) {
+    impl->byId.Reserve(count);
+    if (impl->bulletStale.capacity() < count) impl->bulletStale.reserve(count);
+}
+
 Collider* CollisionWorld::RecordOf(uint32_t id) const {
     return impl->Find(id);
 }
