@@ -68,7 +68,9 @@ public:
     // The collider's own record, for a caller that sets its pose on every move and so skips the lookup by
     // id; null for an unknown id. It stays valid until the collider is destroyed or the world goes.
     collision::Collider* RecordOf(uint32_t id) const;
-    void SetPose(collision::Collider& record, glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+    // By reference: the pose is compared bit for bit as it lies in memory.
+    void SetPose(collision::Collider& record, const glm::vec3& position, const glm::quat& rotation,
+                 const glm::vec3& scale);
     void SetEnabled(uint32_t id, bool enabled);
     // 0..31; the collider is seen by masks with bit `layer`.
     void SetLayer(uint32_t id, int layer);

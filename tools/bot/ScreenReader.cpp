@@ -134,12 +134,11 @@ void ScreenReader::Read(ScreenState& s) {
     for (const engine::Ref<game::Entity>& slot : m->UsedEntitySlots()) {
         const game::Entity* e = slot.Get();
         if (!e || !e->isAlive || !e->isGrounded || e->IsDestroyed() || e->isNeutral || e->faction == side) continue;
-        ScreenState::Threat t;
         const glm::vec3 at = e->CenterPosition();
+        ScreenState::Threat& t = s.threats.emplace_back();
         t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
         t.rise = at.y - eye.y;
-        s.threats.push_back(t);
     }
 }
 
