@@ -148,6 +148,11 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
     if (Collider* c = impl->Find(id)) SetPose(*c, position, rotation, scale);
 }
 
+void CollisionWorld::ReserveColliders(size_t count) {
+    impl->byId.Reserve(count);
+    if (impl->bulletStale.capacity() < count) impl->bulletStale.reserve(count);
+}
+
 Collider* CollisionWorld::RecordOf(uint32_t id) const {
     return impl->Find(id);
 }
@@ -247,7 +252,9 @@ namespace {
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
                                             double nx, double ny, double nz, double dx, double dy, double dz) {
     if (c.kind == ShapeKind::Mesh) [[unlikely]] {
-        const glm::dvec3 n = MeshNormal(c, nx, ny, nz);
+        // Unturned meshes, the ground tiles, are answered here; the turns take a call.
+        glm::dvec3 n;
+        if (!(c.isUnrotated && UnturnedMeshHitNormal(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
         nx = n.x;
         ny = n.y;
         nz = n.z;

@@ -2,6 +2,7 @@
 
 #include "engine/physics/RayHit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     uint32_t CreateHeightField(int countX, int countZ, std::span<const float> heights, float spacingX,
                                float spacingZ);
     void Destroy(uint32_t id);
+    // Room for `count` colliders at once in the lists a new collider joins, taken at a level's start.
+    // Memory only: the tables whose order a query reads are left to grow as they did.
+    void ReserveColliders(size_t count);
 
     // The node's world pose. The scale is applied to the shape (the node's lossy scale): a box scales per
     // axis, a sphere by the largest axis, a capsule's length by its axis and its radius by the larger of

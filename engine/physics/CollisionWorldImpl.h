@@ -228,7 +228,9 @@ struct CollisionWorld::Impl {
         ++tree.count;
         colliders.emplace(c.id, std::move(owned));
         byId.Insert(&c);
-        bulletStale.reserve(colliders.size());
+        // Past the room taken at the level's start it doubles, so that a new most costs a heap call
+        // seldom rather than each time.
+        if (bulletStale.capacity() < colliders.size()) bulletStale.reserve(2 * colliders.size());
         if (colliders.size() * 4 > buckets.size()) Rehash(buckets.size() * 2);
         UpdateFilter(c);
         return c;
@@ -276,15 +278,22 @@ struct CollisionWorld::Impl {
     }
 
     // Never allocates: there is room for every collider, and ids of colliders since destroyed or synced
-    // are dropped once the room is used up.
+    // are dropped once the room is used up, and so is a second entry of one collider (one synced out of
+    // turn by a new scale and made stale again): the sync only ever acts on the first.
     void MarkBulletStale(Collider& c) {
         if (c.isBulletStale) return;
         c.isBulletStale = true;
-        if (bulletStale.size() == bulletStale.capacity())
+        if (bulletStale.size() == bulletStale.capacity()) {
             std::erase_if(bulletStale, [this](uint32_t id) {
-                const Collider* stale = Find(id);
-                return !stale || !stale->isBulletStale;
+                Collider* stale = Find(id);
+                if (!stale || !stale->isBulletStale) return true;
+                // Cleared while the list is swept, so that a later entry of the same collider goes.
+                stale->isBulletStale = false;
+                return false;
             });
+            for (uint32_t id : bulletStale)
+                Find(id)->isBulletStale = true;
+        }
         bulletStale.push_back(c.id);
     }
 
