@@ -43,9 +43,10 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(RoutineHandle handle) { World::StopRoutine(handle); }
 
-void Component::WatchTransform() {
+void Component::WatchTransform(PoseSync sync) {
     if (watchesTransform || destroyed) return;
     watchesTransform = true;
+    poseSync = sync;
     ++object->transformWatchers;
     object->soleWatcher = object->transformWatchers == 1 ? this : nullptr;
     // A dirty node is skipped when a parent moves if its subtree was marked before anyone watched it;

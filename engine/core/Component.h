@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <glm/fwd.hpp>
+
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 
@@ -47,6 +49,12 @@ public:
     // Engine components with state outside the object (colliders) hear about pose changes, batched
     // and delivered before the next query that needs them. Opt in with WatchTransform().
     virtual void OnTransformChanged() {}
+    // A watcher that only copies the node's world pose elsewhere (a collider into the collision world)
+    // may name a plain function for it: while it is its object's only watcher, a flush brings the node up
+    // to date and hands it the pose as the node holds it, instead of calling OnTransformChanged. It must
+    // not move any node.
+    using PoseSync = void (*)(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
+                              const glm::vec3& scale);
     // Engine components react to their `enabled` flag here.
     virtual void OnEnabledChanged() {}
 
@@ -82,7 +90,7 @@ public:
     };
 
 protected:
-    void WatchTransform();
+    void WatchTransform(PoseSync sync = nullptr);
 
 private:
     friend class Object;
@@ -90,6 +98,7 @@ private:
     Object* object = nullptr;
     // The object's own node, kept here so that the hottest lookup needs no call.
     Node* node = nullptr;
+    PoseSync poseSync = nullptr;
     Handle handle;
     uint64_t serial = 0;
     uint64_t activationStamp = 0;

@@ -258,14 +258,23 @@ void World::FlushQueuedTransformChanges() {
         Object* o = queue[i];
         o->transformQueued = false;
         if (o->destroyed) continue;
+        const Node& n = o->node;
         if (Component* sole = o->soleWatcher) {
-            if (!sole->destroyed) sole->OnTransformChanged();
+            if (!sole->destroyed) {
+                if (const Component::PoseSync sync = sole->poseSync) {
+                    // Straight from the node's own fields: nothing moves while the pose is copied out.
+                    n.UpdateWorld();
+                    sync(*sole, n.worldPosition, n.worldRotation, n.worldScale);
+                    continue;
+                }
+                sole->OnTransformChanged();
+            }
         } else {
             for (Component* c : o->componentList)
                 if (c->watchesTransform && !c->destroyed) c->OnTransformChanged();
         }
         // A node left dirty and no longer queued would be skipped when its parent next moves.
-        o->node.UpdateWorld();
+        n.UpdateWorld();
     }
     queue.clear();
     isTransformChangeQueued = false;

@@ -7,7 +7,7 @@
 namespace engine {
 
 void Collider::OnCreate() {
-    WatchTransform();
+    WatchTransform(&Collider::SyncPose);
     Make();
 }
 
@@ -45,6 +45,16 @@ void Collider::OnTransformChanged() {
     const glm::quat rotation = n.Rotation();
     const glm::vec3 scale = n.LossyScale();
     const glm::vec3 position = n.Position();
+    Sync(position, rotation, scale);
+}
+
+void Collider::SyncPose(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
+                        const glm::vec3& scale) {
+    Collider& self = static_cast<Collider&>(watcher);
+    if (self.record) self.Sync(position, rotation, scale);
+}
+
+void Collider::Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
     Physics::Shapes().SetPose(*record, position, rotation, scale);
     if (layer != GetObject().Layer()) {
         layer = GetObject().Layer();

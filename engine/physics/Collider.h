@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Component.h"
 
@@ -36,6 +37,10 @@ private:
     void Refresh();
     // Makes the shape and takes its record, which every pose sync goes to directly.
     void Make();
+    // How a flush hands over the pose while the collider is its object's only watcher.
+    static void SyncPose(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
+                         const glm::vec3& scale);
+    void Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     uint32_t id = 0;
     collision::Collider* record = nullptr;
     int layer = -1;

@@ -319,6 +319,9 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
+    // A field cell's lowest and highest sample, two to a cell, cells row-major with x fastest: a slanted
+    // ray passes most cells well above or below them, and reads only these.
+    std::vector<float> cellRanges;
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;

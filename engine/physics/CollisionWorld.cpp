@@ -106,6 +106,16 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
         Log::Write("engine: height field: " + std::to_string(replaced) + " non-finite samples read as 0");
     const auto [lo, hi] = std::minmax_element(c->heights.begin(), c->heights.end());
     const float minHeight = *lo, maxHeight = *hi;
+    c->cellRanges.resize(2 * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1));
+    for (int z = 0; z + 1 < countZ; ++z) {
+        for (int x = 0; x + 1 < countX; ++x) {
+            const float* row = c->heights.data() + x + static_cast<size_t>(z) * countX;
+            const auto [cellLo, cellHi] = std::minmax({row[0], row[1], row[countX], row[countX + 1]});
+            float* range = c->cellRanges.data() + 2 * (x + static_cast<size_t>(z) * (countX - 1));
+            range[0] = cellLo;
+            range[1] = cellHi;
+        }
+    }
 
     auto field = std::make_unique<btHeightfieldTerrainShape>(countX, countZ, c->heights.data(), minHeight,
                                                              maxHeight, 1, false);

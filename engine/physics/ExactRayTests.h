@@ -405,6 +405,7 @@ struct ExactQuery {
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
         auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
+        const float* cellRanges = c.cellRanges.data();
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
             CastFieldStraight(c, a, b);
@@ -440,11 +441,13 @@ struct ExactQuery {
         for (;;) {
             const double exit = std::min({nextU, nextV, t1});
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
-            const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
-                         h11 = height(i + 1, j + 1);
-            const double cellLo = std::min({h00, h10, h01, h11}) - kSlack;
-            const double cellHi = std::max({h00, h10, h01, h11}) + kSlack;
+            // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
+            const float* range = cellRanges + 2 * (i + j * lastX);
+            const double cellLo = s.y * static_cast<double>(range[0]) - kSlack;
+            const double cellHi = s.y * static_cast<double>(range[1]) + kSlack;
             if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
+                const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
+                             h11 = height(i + 1, j + 1);
                 const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
                 const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),
                     p11((i + 1) * cellX, h11, (j + 1) * cellZ);

@@ -1444,6 +1444,20 @@ TEST_F(CollisionWorldTest, HeightFieldIsRowMajorWithXFastest) {
             EXPECT_NEAR(hit.point.y, -7.f + 0.5f * (x + 10 * z), 0.02f);
         }
     }
+    // The ground is a plane here; slanted rays down onto the middle of each cell, across a few cells on
+    // the way: back along the ray it climbs faster than the ground does, so the middle is the first point
+    // it meets.
+    for (int z = 0; z < 4; ++z) {
+        for (int x = 0; x < 2; ++x) {
+            SCOPED_TRACE("cell " + std::to_string(x) + ", " + std::to_string(z));
+            const glm::vec3 target(100.f + 2.f * (x + 0.5f), -7.f + 0.5f * (x + 0.5f + 10 * (z + 0.5f)),
+                                   50.f + 4.f * (z + 0.5f));
+            const glm::vec3 origin = target + glm::vec3(3.6f, 4.f, 0.8f);
+            const RayHit hit = world.Raycast(origin, target - origin, 100.f, kAll);
+            ASSERT_EQ(hit.collider, id);
+            EXPECT_NEAR(glm::distance(hit.point, target), 0.f, 0.02f);
+        }
+    }
     // Turned a quarter about y, the field's +x runs along world -z.
     world.SetPose(id, {}, TurnY(90.f), kOne);
     EXPECT_NEAR(Down(0.001f, -2.f).point.y, 1.f, 0.02f);

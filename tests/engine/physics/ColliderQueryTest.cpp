@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/CollisionWorld.h"
 #include "engine/physics/HeightFieldCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
@@ -170,6 +171,66 @@ TEST_F(ColliderQueryTest, ChildColliderHearsEveryMoveOfItsParents) {
         RayHit hit = CastForward(Layers::Mask("Bug"));
         ASSERT_TRUE(hit);
         EXPECT_NEAR(hit.point.z, m.hitZ, 0.02f);
+    }
+}
+
+// A collider hands its node's world pose to the collision world as the node works it out: under a parent
+// that moves, turns and is rescaled, with a pose of its own, it answers every ray exactly as a shape made
+// in a world of its own at the node's world position, rotation and scale.
+TEST_F(ColliderQueryTest, ColliderUnderMovedTurnedScaledParentsIsWhereItsNodeIs) {
+    Object* unit = World::CreateObject("Unit");
+    Object* part = World::CreateObject("Turret", &unit->GetNode());
+    part->SetLayer(Layers::NameToLayer("Bug"));
+    const glm::vec3 size(2.f, 1.f, 3.f), center(0.f, 0.5f, 1.f);
+    part->AddComponent<BoxCollider>(size, center);
+    Node& parent = unit->GetNode();
+    Node& node = part->GetNode();
+    // A twin of the two without a collider, read at once, with a child at the box's centre to aim at.
+    Node& twinParent = World::CreateObject("Twin")->GetNode();
+    Node& twinNode = World::CreateObject("TwinTurret", &twinParent)->GetNode();
+    Node& aim = World::CreateObject("Aim", &twinNode)->GetNode();
+    aim.SetLocalPosition(center);
+    const struct {
+        const char* what;
+        glm::vec3 parentPosition, parentEuler, parentScale, localPosition, localEuler, localScale;
+    } poses[] = {
+        {"at rest", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+        {"parent moved", {7, -2, 30}, {0, 0, 0}, {1, 1, 1}, {0, 1, 2}, {0, 0, 0}, {1, 1, 1}},
+        {"parent turned", {7, -2, 30}, {0, 37, 0}, {1, 1, 1}, {0, 1, 2}, {0, 0, 0}, {1, 1, 1}},
+        {"parent tilted", {7, -2, 30}, {12, 37, -5}, {1, 1, 1}, {0, 1, 2}, {0, 0, 0}, {1, 1, 1}},
+        {"own turn", {7, -2, 30}, {12, 37, -5}, {1, 1, 1}, {0, 1, 2}, {0, -70, 20}, {1, 1, 1}},
+        {"parent rescaled", {7, -2, 30}, {12, 37, -5}, {2, 0.5f, 1.5f}, {0, 1, 2}, {0, -70, 20}, {1, 1, 1}},
+        {"own scale", {7, -2, 30}, {12, 37, -5}, {2, 0.5f, 1.5f}, {0, 1, 2}, {0, -70, 20}, {0.5f, 3, 1}},
+        {"parent back at rest", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {0, 1, 2}, {0, -70, 20}, {0.5f, 3, 1}},
+    };
+    const glm::vec3 fromOffsets[] = {{0, 0, -20}, {15, 3, 0}, {-4, 18, 6}, {3, -12, -9}};
+    for (const auto& p : poses) {
+        SCOPED_TRACE(p.what);
+        for (auto [up, down] : {std::pair{&parent, &node}, std::pair{&twinParent, &twinNode}}) {
+            up->SetPosition(p.parentPosition);
+            up->SetEulerAngles(p.parentEuler);
+            up->SetLocalScale(p.parentScale);
+            down->SetLocalPosition(p.localPosition);
+            down->SetLocalEulerAngles(p.localEuler);
+            down->SetLocalScale(p.localScale);
+        }
+        const glm::vec3 target = aim.Position();
+        // The collider's node is read only after the casts have brought the collider up to date.
+        RayHit hits[std::size(fromOffsets)];
+        for (size_t k = 0; k < std::size(fromOffsets); ++k) {
+            hits[k] = Physics::Raycast(target + fromOffsets[k], -fromOffsets[k], 100.f, Layers::Mask("Bug"));
+        }
+        CollisionWorld alone;
+        const uint32_t id = alone.CreateBox(center, size * 0.5f);
+        alone.SetPose(id, node.Position(), node.Rotation(), node.LossyScale());
+        for (size_t k = 0; k < std::size(fromOffsets); ++k) {
+            const RayHit expected = alone.Raycast(target + fromOffsets[k], -fromOffsets[k], 100.f, 1u);
+            ASSERT_TRUE(expected) << "ray " << k;
+            ASSERT_TRUE(hits[k]) << "ray " << k;
+            EXPECT_EQ(hits[k].point, expected.point) << "ray " << k;
+            EXPECT_EQ(hits[k].normal, expected.normal) << "ray " << k;
+            EXPECT_EQ(hits[k].distance, expected.distance) << "ray " << k;
+        }
     }
 }
 
