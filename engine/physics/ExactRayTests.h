@@ -166,19 +166,21 @@ inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dve
 // not itself zero as it was. So where every coordinate after the division is finite and not zero (then
 // so was it before: a zero, an infinity or a not-a-number divided stays one, or becomes a not-a-number),
 // the two turns change nothing; elsewhere (a zero's sign could change) they are made.
+// The unturned case alone: false where the two turns must be made.
+[[gnu::always_inline]] inline bool UnturnedMeshHitNormal(const glm::vec3& shapeScale, double nx, double ny,
+                                                         double nz, glm::dvec3& normal) {
+    normal = glm::dvec3(nx, ny, nz) / glm::dvec3(shapeScale);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const glm::dvec3 a = glm::abs(normal);
+    return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
+}
+
 [[gnu::always_inline]] inline glm::dvec3 MeshHitNormal(const glm::quat& rotation, bool isUnrotated,
                                                        const glm::vec3& shapeScale, double nx, double ny,
                                                        double nz) {
+    glm::dvec3 scaled;
+    if (isUnrotated && UnturnedMeshHitNormal(shapeScale, nx, ny, nz, scaled)) return scaled;
     const glm::dvec3 n(nx, ny, nz);
-    auto isPlain = [](const glm::dvec3& v) {
-        constexpr double kInfinity = std::numeric_limits<double>::infinity();
-        const glm::dvec3 a = glm::abs(v);
-        return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
-    };
-    if (isUnrotated) {
-        const glm::dvec3 scaled = n / glm::dvec3(shapeScale);
-        if (isPlain(scaled)) return scaled;
-    }
     const glm::dquat turn(rotation);
     return turn * ((glm::conjugate(turn) * n) / glm::dvec3(shapeScale));
 }
@@ -203,11 +205,14 @@ struct BulletResult : btCollisionWorld::RayResultCallback {
     }
 };
 
+// The triangle test's flags on the exact path.
+constexpr unsigned int kMeshRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
 inline void SetFilter(BulletResult& result, uint32_t mask) {
     // The ray's own group must be all bits, or objects whose mask lacks bit 0 would hide from it.
     result.m_collisionFilterGroup = -1;
     result.m_collisionFilterMask = static_cast<int>(mask);
-    result.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    result.m_flags = kMeshRayFlags;
 }
 
 
@@ -288,8 +293,17 @@ struct ExactQuery {
             return;
         }
         double t0 = 0.0, t1 = best;
-        if (c.kind == ShapeKind::Mesh && !ClipToBox(origin, direction, inverse, c.boundsMin, c.boundsMax, t0, t1))
+        if (c.kind == ShapeKind::Mesh) {
+            // The box's part of the ray: its x and z slabs hold the whole ray (the bounds test above), so
+            // only the y slab clips, as ClipToBox clips it.
+            double ta = (c.boundsMin.y - origin.y) * inverse.y, tb = (c.boundsMax.y - origin.y) * inverse.y;
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+            if (t0 > t1) return;
+            CastMeshStraight(c, t0, t1);
             return;
+        }
         Cast(c, t0, t1);
     }
 
@@ -455,13 +469,62 @@ struct ExactQuery {
         }
     }
 
-    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds; its
-    // fraction along that segment is turned back into the ray's own distance.
-    void CastMesh(const Collider& c, double t0, double t1) {
+    // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds: false when
+    // it is too short to cast.
+    //
+    // A vertical ray's direction has zeros for x and z, and lo and hi are finite and not negative (t0 and t1
+    // are, and so is best), so both products are the same zero and both ends the same x and z: made once.
+    template <bool isVertical = false>
+    [[gnu::always_inline]] bool MeshSegment(double t0, double t1, btVector3& from, btVector3& to) const {
         const double lo = std::max(0.0, t0 - kBoundsMargin), hi = std::min(best, t1 + kBoundsMargin);
-        const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
-        const btVector3 from = ToBt(p0), to = ToBt(p1);
-        if ((to - from).length2() <= btScalar(1e-24)) return;
+        if constexpr (isVertical) {
+            const auto x = static_cast<btScalar>(origin.x + direction.x * lo),
+                       z = static_cast<btScalar>(origin.z + direction.z * lo);
+            from.setValue(x, static_cast<btScalar>(origin.y + direction.y * lo), z);
+            to.setValue(x, static_cast<btScalar>(origin.y + direction.y * hi), z);
+        } else {
+            const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
+            from = ToBt(p0);
+            to = ToBt(p1);
+        }
+        return !((to - from).length2() <= btScalar(1e-24));
+    }
+
+    // A hit at `fraction` along the segment, turned back into the ray's own distance.
+    //
+    // For a vertical ray the distance's x and z terms are finite differences times zeros: zeros, which
+    // leave the y term as it is (or, with it zero, leave some zero, which the max makes +0 as it makes any
+    // zero or NaN), so the y term alone gives the same distance.
+    template <bool isVertical = false>
+    [[gnu::always_inline]] void RecordMeshHit(const Collider& c, const btVector3& from, const btVector3& to,
+                                              double fraction, const glm::dvec3& normal) {
+        const glm::dvec3 start = ToDouble(from);
+        double t;
+        if constexpr (isVertical) {
+            const double y = start.y + (static_cast<double>(to.y()) - start.y) * fraction;
+            t = std::max(0.0, (y - origin.y) * direction.y);
+        } else {
+            const glm::dvec3 point = start + (ToDouble(to) - start) * fraction;
+            t = std::max(0.0, glm::dot(point - origin, direction));
+        }
+        if (t <= best) Record(c, t, normal);
+    }
+
+    void CastMesh(const Collider& c, double t0, double t1) {
+        btVector3 from, to;
+        if (!MeshSegment(t0, t1, from, to)) return;
+        double fraction;
+        glm::dvec3 normal;
+        if (CastMeshWithResult(c, from, to, fraction, normal)) RecordMeshHit(c, from, to, fraction, normal);
+    }
+
+    // The same for a ray known to be vertical, which asks the mesh's grid without a result callback first
+    // (in MeshRay.cpp, with the grid's walk).
+    [[gnu::noinline]] void CastMeshStraight(const Collider& c, double t0, double t1);
+
+    // The mesh's closest hit on the segment, through a result callback: false when there is none.
+    bool CastMeshWithResult(const Collider& c, const btVector3& from, const btVector3& to, double& fraction,
+                            glm::dvec3& normal) const {
         BulletResult result;
         SetFilter(result, mask);
         // The mesh's grid and blocks find the triangles Bullet's walk of its tree would test, for the same
@@ -476,11 +539,10 @@ struct ExactQuery {
             btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(&c.object),
                                             c.object.getCollisionShape(), c.object.getWorldTransform(), result);
         }
-        if (!result.hasHit()) return;
-        const glm::dvec3 start = ToDouble(from);
-        const glm::dvec3 point = start + (ToDouble(to) - start) * result.fraction;
-        const double t = std::max(0.0, glm::dot(point - origin, direction));
-        if (t <= best) Record(c, t, result.normal);
+        if (!result.hasHit()) return false;
+        fraction = result.fraction;
+        normal = result.normal;
+        return true;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/physics/MeshRay.h"
 
 #include "engine/physics/CollisionShape.h"
+#include "engine/physics/ExactRayTests.h"
 
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -18,6 +19,13 @@ namespace {
 
 constexpr int kQuantizedTop = 65535;
 constexpr double kCellsPerLeaf = 4.0;
+
+// The tree's quantization, which Bullet keeps to the tree: reached through members a derived class may name.
+struct TreeQuantization : btQuantizedBvh {
+    static btVector3 btQuantizedBvh::*Min() { return &TreeQuantization::m_bvhAabbMin; }
+    static btVector3 btQuantizedBvh::*Max() { return &TreeQuantization::m_bvhAabbMax; }
+    static btVector3 btQuantizedBvh::*Scale() { return &TreeQuantization::m_bvhQuantization; }
+};
 
 bool Contains(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     for (int a = 0; a < 3; ++a)
@@ -374,6 +382,11 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     leaves = std::move(cellLeaves);
     triangles = std::move(records);
     rayLimit = 2 * largest + 1;
+    rayLimitFloat = static_cast<btScalar>(rayLimit);
+    if (double{rayLimitFloat} > rayLimit) rayLimitFloat = std::nextafter(rayLimitFloat, btScalar(0));
+    treeMin = bvh->*TreeQuantization::Min();
+    treeMax = bvh->*TreeQuantization::Max();
+    quantization = bvh->*TreeQuantization::Scale();
     for (Triangle& record : triangles) {
         MakeBeyond(record, rayLimit);
         record.plane = MakeTrianglePlane(record.corners);
@@ -407,6 +420,24 @@ uint32_t PlainBits(btScalar v) {
 }
 constexpr uint32_t kPlainBound = 0x7f7fffffu;
 
+// The unturned set-up's end, for a ray from (x, sy, z) to (x, ty, z) in the mesh's frame, all four neither
+// zeros nor NaNs; false when the ray is too short to normalise (the full set-up then takes it).
+[[gnu::always_inline]] inline bool SetUpUnturned(btScalar x, btScalar sy, btScalar z, btScalar ty,
+                                                 VerticalRay& ray) {
+    const btScalar dy = ty - sy;
+    const btScalar lengthSquared = dy * dy;
+    if (!(lengthSquared >= SIMD_EPSILON * SIMD_EPSILON)) return false;
+    ray.source.setValue(x, sy, z);
+    ray.target.setValue(x, ty, z);
+    const btScalar y = dy * (btScalar(1.0) / btSqrt(lengthSquared));
+    ray.inverseDirection.setValue(btScalar(BT_LARGE_FLOAT),
+                                  y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / y,
+                                  btScalar(BT_LARGE_FLOAT));
+    ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+    ray.isPlain = true;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool SetUpRay(const btVector3& from, const btVector3& to,
                                             const btTransform& worldToObject, bool isUnturned,
                                             const btVector3& scale, VerticalRay& ray) {
@@ -414,31 +445,29 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
         const btVector3& origin = worldToObject.getOrigin();
         const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
                        sz = (from.z() + origin.z()) / scale.z();
-        const btScalar tx = (to.x() + origin.x()) / scale.x(), ty = (to.y() + origin.y()) / scale.y(),
-                       tz = (to.z() + origin.z()) / scale.z();
-        if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
-                      PlainBits(tz)}) < kPlainBound) {
-            // Neither zeros nor NaNs: equal floats are equal bits.
-            if (((std::bit_cast<uint32_t>(sx) ^ std::bit_cast<uint32_t>(tx)) |
-                 (std::bit_cast<uint32_t>(sz) ^ std::bit_cast<uint32_t>(tz))) != 0)
-                return false;
-            const btScalar dy = ty - sy;
-            const btScalar lengthSquared = dy * dy;
-            if (lengthSquared >= SIMD_EPSILON * SIMD_EPSILON) {
-                ray.source.setValue(sx, sy, sz);
-                ray.target.setValue(tx, ty, tz);
-                const btScalar y = dy * (btScalar(1.0) / btSqrt(lengthSquared));
-                ray.inverseDirection.setValue(btScalar(BT_LARGE_FLOAT),
-                                              y == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT)
-                                                                 : btScalar(1.0) / y,
-                                              btScalar(BT_LARGE_FLOAT));
-                ray.lambdaMax = (btScalar(0.0) + y * dy) + btScalar(0.0);
+        const btScalar ty = (to.y() + origin.y()) / scale.y();
+        if (std::bit_cast<uint32_t>(from.x()) == std::bit_cast<uint32_t>(to.x()) &&
+            std::bit_cast<uint32_t>(from.z()) == std::bit_cast<uint32_t>(to.z())) {
+            // Ends one above the other to the bit (the ground rays): the same operations on the same floats
+            // give the other end's x and z, so they are made once.
+            if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)}) < kPlainBound &&
+                SetUpUnturned(sx, sy, sz, ty, ray))
                 return true;
+        } else {
+            const btScalar tx = (to.x() + origin.x()) / scale.x(), tz = (to.z() + origin.z()) / scale.z();
+            if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
+                          PlainBits(tz)}) < kPlainBound) {
+                // Neither zeros nor NaNs: equal floats are equal bits.
+                if (((std::bit_cast<uint32_t>(sx) ^ std::bit_cast<uint32_t>(tx)) |
+                     (std::bit_cast<uint32_t>(sz) ^ std::bit_cast<uint32_t>(tz))) != 0)
+                    return false;
+                if (SetUpUnturned(sx, sy, sz, ty, ray)) return true;
             }
         }
     }
     ray.source = (worldToObject * from) / scale;
     ray.target = (worldToObject * to) / scale;
+    ray.isPlain = false;
     if (ray.source.x() != ray.target.x() || ray.source.z() != ray.target.z()) return false;
     btVector3 direction = ray.target - ray.source;
     direction.safeNormalize();
@@ -471,6 +500,27 @@ namespace {
     rayMax += castMax;
     tree.quantizeWithClamp(queryMin, rayMin, 0);
     tree.quantizeWithClamp(queryMax, rayMax, 1);
+}
+
+// The same box for a plain vertical ray (one x and z for both ends, every coordinate finite and not zero):
+// adding +0 then changes nothing, and neither do the order or the way of taking minima and maxima, so the
+// column's x and z are clamped and scaled once for both corners, as the tree's quantizeWithClamp does it.
+[[gnu::always_inline]] inline void PlainQueryBox(const MeshRayGrid& grid, btScalar x, btScalar sy, btScalar ty,
+                                                 btScalar z, unsigned short* queryMin, unsigned short* queryMax) {
+    auto scaled = [&](int a, btScalar v) {
+        return (std::min(std::max(v, grid.treeMin[a]), grid.treeMax[a]) - grid.treeMin[a]) * grid.quantization[a];
+    };
+    auto low = [](btScalar q) { return static_cast<unsigned short>(static_cast<unsigned short>(q) & 0xfffe); };
+    auto high = [](btScalar q) {
+        return static_cast<unsigned short>(static_cast<unsigned short>(q + btScalar(1.)) | 1);
+    };
+    const btScalar qx = scaled(0, x), qz = scaled(2, z);
+    queryMin[0] = low(qx);
+    queryMax[0] = high(qx);
+    queryMin[1] = low(scaled(1, std::min(sy, ty)));
+    queryMax[1] = high(scaled(1, std::max(sy, ty)));
+    queryMin[2] = low(qz);
+    queryMax[2] = high(qz);
 }
 
 // The part [p0, p1] of the segment s + p d (p in [0, 1]) within [lo, hi] on one axis; false when empty.
@@ -581,21 +631,13 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
     return true;
 }
 
-} // namespace
-
-bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
-                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
-                 btCollisionWorld::RayResultCallback& result) {
-    const MeshRayGrid& grid = mesh.rays;
-    const btCollisionShape* shape = object.getCollisionShape();
-    if (!grid.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
-    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
-    if (scaled->getChildShape() != mesh.tree.get()) return false;
-
-    const btVector3 scale = scaled->getLocalScaling();
-    VerticalRay ray;
-    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
-        return CastSlantedRay(from, to, object, worldToObject, scale, grid, result);
+// A vertical ray set up as the walk sets it up, answered from the grid: the leaves of the ray's cell that
+// pass the walk's two box tests go through the triangle test in the tree's order, and each hit goes to
+// `report` (its unit normal in the mesh's frame, its fraction, its leaf), which returns the fraction later
+// triangles must beat. False, before any report, when the ray's box reaches out of its cell.
+template <typename Reporter>
+[[gnu::always_inline]] inline bool CastVerticalRay(const VerticalRay& ray, const MeshRayGrid& grid,
+                                                   unsigned int flags, btScalar hitFraction, Reporter&& report) {
     const btVector3 &source = ray.source, &target = ray.target, &direction = ray.inverseDirection;
     const btScalar lambdaMax = ray.lambdaMax;
     // The direction's x and z were +-0 (the ray is one point in x and z), or 1 and 0 where safeNormalize
@@ -604,7 +646,10 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
     unsigned short queryMin[3], queryMax[3];
-    QueryBox(tree, source, target, queryMin, queryMax);
+    if (ray.isPlain)
+        PlainQueryBox(grid, source.x(), source.y(), target.y(), source.z(), queryMin, queryMax);
+    else
+        QueryBox(tree, source, target, queryMin, queryMax);
 
     const Axis x{grid.baseX, grid.width, grid.cellsX}, z{grid.baseZ, grid.width, grid.cellsZ};
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
@@ -612,18 +657,19 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
 
     // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
     // the argument assumes.
-    const double limit = grid.rayLimit;
+    const btScalar limit = grid.rayLimitFloat;
     const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
                         std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
     const double columnX = source.x(), columnZ = source.z();
 
-    const unsigned int flags = result.m_flags;
-    btScalar hitFraction = result.m_closestHitFraction;
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
-        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.m_quantizedAabbMin,
-                                                   leaf.m_quantizedAabbMax))
+        // The walk's quantized overlap test, asked one bound at a time: x and z turn most of a cell's
+        // leaves away, and the ray's y mostly spans them all.
+        const unsigned short *low = leaf.m_quantizedAabbMin, *high = leaf.m_quantizedAabbMax;
+        if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
+            queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
         const int triangleIndex = leaf.getTriangleIndex();
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
@@ -635,9 +681,95 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
         // for every float x, -0 included.
         btScalar param = 1.0;
         if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        hitFraction = TestTriangle(source, target, grid, leaf, flags, hitFraction, object, result);
+        btScalar distance;
+        btVector3 normal;
+        if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                                 normal))
+            continue;
+        hitFraction = report(normal, distance, leaf);
     }
     return true;
+}
+
+// The collider's shape as the grid expects it: the scaled shape over the mesh's own tree, with the grid
+// built. Null otherwise.
+const btScaledBvhTriangleMeshShape* GridShape(const btCollisionObject& object, const MeshGeometry& mesh) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!mesh.rays.IsBuilt() || shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) return nullptr;
+    const auto* scaled = static_cast<const btScaledBvhTriangleMeshShape*>(shape);
+    return scaled->getChildShape() == mesh.tree.get() ? scaled : nullptr;
+}
+
+} // namespace
+
+bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                 const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                 btCollisionWorld::RayResultCallback& result) {
+    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
+    if (!scaled) return false;
+    const btVector3 scale = scaled->btScaledBvhTriangleMeshShape::getLocalScaling();
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
+        return CastSlantedRay(from, to, object, worldToObject, scale, mesh.rays, result);
+    return CastVerticalRay(ray, mesh.rays, result.m_flags, result.m_closestHitFraction,
+                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode& leaf) {
+                               return Report(normal, distance, leaf.getPartId(), leaf.getTriangleIndex(),
+                                             object, result);
+                           });
+}
+
+namespace {
+
+// Bullet's basis times a vector, written out as Bullet writes it without its vector unit (as built here),
+// so that it inlines.
+[[gnu::always_inline]] inline btVector3 Turned(const btMatrix3x3& basis, const btVector3& v) {
+#if (defined(BT_USE_SSE_IN_API) && defined(BT_USE_SSE)) || defined(BT_USE_NEON)
+    return basis * v;
+#else
+    return btVector3(basis[0].dot(v), basis[1].dot(v), basis[2].dot(v));
+#endif
+}
+
+[[gnu::always_inline]] inline bool StraightMeshRay(const btVector3& from, const btVector3& to,
+                                                   const btCollisionObject& object, const btTransform& worldToObject,
+                                                   bool isUnturned, const MeshGeometry& mesh, unsigned int flags,
+                                                   StraightHit& hit) {
+    hit.isHit = false;
+    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
+    if (!scaled) return false;
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scaled->btScaledBvhTriangleMeshShape::getLocalScaling(),
+                  ray))
+        return false;
+    // As Report turns the normal and a closest-hit result keeps it.
+    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    return CastVerticalRay(ray, mesh.rays, flags, btScalar(1.0),
+                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode&) {
+                               hit.isHit = true;
+                               hit.fraction = distance;
+                               hit.normal = Turned(basis, normal);
+                               return distance;
+                           });
+}
+
+} // namespace
+
+bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                         unsigned int flags, StraightHit& hit) {
+    return StraightMeshRay(from, to, object, worldToObject, isUnturned, mesh, flags, hit);
+}
+
+void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
+    btVector3 from, to;
+    if (!MeshSegment<true>(t0, t1, from, to)) return;
+    StraightHit straight;
+    if (!c.mesh ||
+        !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags, straight)) {
+        CastMesh(c, t0, t1);
+        return;
+    }
+    if (straight.isHit) RecordMeshHit<true>(c, from, to, straight.fraction, ToDouble(straight.normal));
 }
 
 } // namespace engine::collision

@@ -69,6 +69,10 @@ struct MeshRayGrid {
     // The largest coordinate of any corner, doubled, plus one: the argument holds for rays whose ends
     // lie within it in every coordinate.
     double rayLimit = 0;
+    // The largest float within rayLimit: a float lies within one exactly when it lies within the other.
+    btScalar rayLimitFloat = 0;
+    // The tree's quantization (its bounds and scale), as it quantizes a box.
+    btVector3 treeMin{0, 0, 0}, treeMax{0, 0, 0}, quantization{0, 0, 0};
 
     // For slanted rays: the leaves in the tree's order (a leaf's rank is its place here), and square
     // blocks over the mesh's x and z, each with the ranks of the leaves whose boxes, grown by `reach`,
@@ -134,6 +138,8 @@ struct MeshRayGrid {
 struct VerticalRay {
     btVector3 source, target, inverseDirection;
     btScalar lambdaMax = 0;
+    // Made by the unturned set-up: the ends' coordinates are all finite and none is zero.
+    bool isPlain = false;
 };
 
 // False when the ray is not vertical in the mesh's frame. `isUnturned` (the rotation `worldToObject` was
@@ -149,5 +155,20 @@ bool SetUpVerticalRay(const btVector3& from, const btVector3& to, const btTransf
 bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                  const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                  btCollisionWorld::RayResultCallback& result);
+
+// A hit as a closest-hit result keeps it: the fraction along the ray and the normal turned into the world
+// by the object's basis.
+struct StraightHit {
+    bool isHit = false;
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};
+};
+
+// CastMeshRay for a fresh closest-hit result (closest fraction 1, these flags), without the callback, for
+// rays vertical in the mesh's frame only: false, with no hit, when the ray is not one of those or the grid
+// cannot take it (CastMeshRay or Bullet then answers it).
+bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                         const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
+                         unsigned int flags, StraightHit& hit);
 
 } // namespace engine::collision

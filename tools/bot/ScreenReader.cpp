@@ -51,7 +51,7 @@ void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& 
         const engine::RectTransform* rect = b->GetComponent<engine::RectTransform>();
         const engine::Text* text = b->GetObject().GetComponentInChildren<engine::Text>();
         ScreenState::Button button;
-        button.label = text ? text->GetText() : b->GetObject().Name();
+        button.label = text ? std::string_view(text->GetText()) : std::string_view(b->GetObject().Name());
         button.rect = rect ? rect->ScreenRect() : glm::vec4(0.f);
         if (button.rect.z > 0.f && button.rect.w > 0.f) out.push_back(button);
     }

@@ -70,6 +70,8 @@ struct Answer {
     bool isGrid = false;
     bool isSame = true;
     bool isHit = false;
+    // Taken by the vertical path without a result callback as well.
+    bool isStraight = false;
 };
 
 // Both paths on one ray. Any difference is a failure, to the last bit.
@@ -88,8 +90,31 @@ Answer CompareOn(const PlacedMesh& m, const Ray& ray, const std::string& what) {
     btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(&m.object), m.shape.get(),
                                     m.object.getWorldTransform(), bullet);
     Answer answer;
-    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, m.object.getWorldTransform().inverse(),
-                                m.isUnturned, *m.mesh, grid);
+    const btTransform inverse = m.object.getWorldTransform().inverse();
+    answer.isGrid = CastMeshRay(ray.from, ray.to, m.object, inverse, m.isUnturned, *m.mesh, grid);
+    // The vertical path without the callback, for a fresh closest-hit result: it takes the vertical rays
+    // the grid takes, and gives Bullet's hit.
+    if (ray.startFraction == 1 && !ray.isAnyHitEnough) {
+        StraightHit straight;
+        answer.isStraight = CastStraightMeshRay(ray.from, ray.to, m.object, inverse, m.isUnturned, *m.mesh,
+                                                kMeshRayFlags, straight);
+        VerticalRay vertical;
+        const bool isVertical =
+            SetUpVerticalRay(ray.from, ray.to, inverse, m.isUnturned, m.shape->getLocalScaling(), vertical);
+        EXPECT_EQ(answer.isStraight, isVertical && answer.isGrid) << what << ": taken by one vertical path only";
+        const glm::dvec3 normal = ToDouble(straight.normal);
+        const bool isSame = !answer.isStraight ||
+                            (straight.isHit == bullet.hasHit() &&
+                             (!straight.isHit ||
+                              (SameBits(straight.fraction, bullet.fraction) && SameBits(normal.x, bullet.normal.x) &&
+                               SameBits(normal.y, bullet.normal.y) && SameBits(normal.z, bullet.normal.z))));
+        EXPECT_TRUE(isSame) << what << ": the straight path from (" << ray.from.x() << ", " << ray.from.y() << ", "
+                            << ray.from.z() << ") to (" << ray.to.x() << ", " << ray.to.y() << ", " << ray.to.z()
+                            << "): " << straight.isHit << " " << straight.fraction << " n (" << normal.x << ", "
+                            << normal.y << ", " << normal.z << "), Bullet " << bullet.hasHit() << " "
+                            << bullet.fraction;
+        if (!isSame) answer.isSame = false;
+    }
     if (!answer.isGrid) {
         // Untouched, for Bullet to answer.
         answer.isSame = !grid.hasHit() && grid.m_closestHitFraction == ray.startFraction;
@@ -286,6 +311,57 @@ std::vector<Ray> SlantedRays(const PlacedMesh& m, std::mt19937& rng) {
     return rays;
 }
 
+// An exact query's straight test of a mesh collider (the ground rays' path) against its general test, on
+// the collider the collision world would make of the placed mesh: the same hit, distance and normal to the
+// bit. Each vertical ray is cast as it stands, from 100000 above its start without end (as the ground rays
+// are), and with a nearer hit already taken. Returns the number of hits.
+int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vector<Ray>& rays, const std::string& what) {
+    Collider c;
+    c.kind = ShapeKind::Mesh;
+    c.group = 1;
+    c.isUnrotated = m.isUnturned;
+    c.mesh = m.mesh;
+    c.object.setCollisionShape(m.shape.get());
+    c.object.setWorldTransform(m.object.getWorldTransform());
+    c.meshWorldToObject = m.object.getWorldTransform().inverse();
+    btVector3 lo, hi;
+    m.Bounds(lo, hi);
+    c.boundsMin = ToDouble(lo) - glm::dvec3(kBoundsPad);
+    c.boundsMax = ToDouble(hi) + glm::dvec3(kBoundsPad);
+    int hits = 0;
+    for (const Ray& ray : rays) {
+        if (ray.from.x() != ray.to.x() || ray.from.z() != ray.to.z() || ray.from.y() == ray.to.y()) continue;
+        const glm::dvec3 start = ToDouble(ray.from);
+        const glm::dvec3 direction(0.0, ray.to.y() > ray.from.y() ? 1.0 : -1.0, 0.0);
+        const double length = std::abs(double{ray.to.y()} - start.y);
+        struct Cast {
+            glm::dvec3 origin;
+            double length;
+        };
+        const Cast casts[] = {{start, length},
+                              {start - direction * 100000.0, std::numeric_limits<double>::infinity()},
+                              {start, length * ray.startFraction * 0.5}};
+        for (const Cast& cast : casts) {
+            ExactQuery straight(cast.origin, direction, cast.length, 1), general(cast.origin, direction, cast.length, 1);
+            EXPECT_TRUE(straight.isVertical) << what;
+            general.isVertical = false;
+            straight.Test(c);
+            general.Test(c);
+            const bool isSame = straight.hit.collider == general.hit.collider && SameBits(straight.hit.t, general.hit.t) &&
+                                SameBits(straight.hit.normal.x, general.hit.normal.x) &&
+                                SameBits(straight.hit.normal.y, general.hit.normal.y) &&
+                                SameBits(straight.hit.normal.z, general.hit.normal.z);
+            EXPECT_TRUE(isSame) << what << ": straight from (" << cast.origin.x << ", " << cast.origin.y << ", "
+                                << cast.origin.z << ") dy " << direction.y << " over " << cast.length << ": "
+                                << (straight.hit.collider != nullptr) << " t " << straight.hit.t << ", general "
+                                << (general.hit.collider != nullptr) << " t " << general.hit.t;
+            if (!isSame) return hits;
+            if (straight.hit.collider) ++hits;
+        }
+    }
+    return hits;
+}
+
 void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
     ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
     const Pose poses[] = {
@@ -305,7 +381,7 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
     for (const Pose& p : poses) {
         SCOPED_TRACE(name + ", " + p.name);
         const PlacedMesh m(geometry, p.position, p.rotation, p.scale);
-        int declined = 0, hits = 0;
+        int declined = 0, hits = 0, straight = 0;
         std::vector<Ray> rays = VerticalRays(m, rng);
         const std::vector<Ray> slanted = SlantedRays(m, rng);
         rays.insert(rays.end(), slanted.begin(), slanted.end());
@@ -315,9 +391,15 @@ void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geomet
             if (!answer.isSame) return;
             if (!answer.isGrid && !ray.mayDecline) ++declined;
             if (answer.isHit) ++hits;
+            if (answer.isStraight) ++straight;
         }
         EXPECT_EQ(declined, 0);
         EXPECT_GT(hits, static_cast<int>(rays.size() / 4));
+        EXPECT_GT(ExpectStraightQueriesAnswerAsGeneralOnes(m, rays, name), static_cast<int>(rays.size() / 8));
+        // Rays straight down through an upright mesh are vertical in its frame too.
+        if (glm::length(p.rotation * glm::vec3(0.f, 1.f, 0.f) - glm::vec3(0.f, 1.f, 0.f)) < 1e-6f) {
+            EXPECT_GT(straight, static_cast<int>(rays.size() / 8));
+        }
     }
 }
 
