@@ -20,6 +20,7 @@ bool Component::IsActiveAndEnabled() const { return !destroyed && enabled && obj
 void Component::SetEnabled(bool on) {
     if (destroyed || enabled == on) return;
     enabled = on;
+    World::ComponentEnabledChanged(this);
     OnEnabledChanged();
 }
 

@@ -108,6 +108,8 @@ private:
     bool started = false;
     bool destroyed = false;
     bool watchesTransform = false;
+    // The per-frame, late and GUI passes whose list holds this component now (hook bits).
+    uint8_t listed = 0;
 };
 
 namespace detail {

@@ -29,9 +29,9 @@ void World::ReserveLists(const ListRoom& room) {
     State& s = Instance();
     s.objects.reserve(room.objects);
     HandleTable::Reserve(room.handles);
-    s.updates.reserve(room.updates);
-    s.lates.reserve(room.lates);
-    s.guis.reserve(room.guis);
+    s.updates.items.reserve(room.updates);
+    s.lates.items.reserve(room.lates);
+    s.guis.items.reserve(room.guis);
     // A round of first-frame hooks moves the waiting list through these two and back.
     for (auto* list : {&s.startPending, &s.startRound, &s.startKeep}) list->reserve(room.starting);
     s.transformQueue.reserve(room.moved);
@@ -64,9 +64,11 @@ void World::Reset() {
     s.freeEntries.clear();
     s.routinesNeedCompaction = false;
     s.objects.clear();
-    s.updates.clear();
-    s.lates.clear();
-    s.guis.clear();
+    for (HookList* list : {&s.updates, &s.lates, &s.guis}) {
+        list->items.clear();
+        list->next = 0;
+        list->passed = 0;
+    }
     s.startPending.clear();
     s.transformQueue.clear();
     isTransformChangeQueued = false;

@@ -145,6 +145,8 @@ public:
     // The root and everything under it, parents before children, in the children's order.
     static void CollectSubtree(Object* root, std::vector<Object*>& out);
     static void ComponentAttached(Object* object, Component* component);
+    // A component's own switch changed: its hooks join or leave the frame's passes.
+    static void ComponentEnabledChanged(Component* component);
     static void KillRoutines(Object* owner);
     static bool InBatch();
 
@@ -168,6 +170,8 @@ private:
     static void EndFrame();
     static void PerformSwitch(const std::string& name);
     static void FreeDestroyed();
+    // Puts the component's hooks into, or takes them out of, the passes' lists as it can run or not.
+    static void Relist(State& s, Component* component);
     static void UnlinkFromOwner(RoutineEntry* entry);
 };
 

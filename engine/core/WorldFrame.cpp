@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -13,17 +14,60 @@ namespace engine {
 // ---------------------------------------------------------------- frame
 
 namespace {
+constexpr uint8_t kPassHooks = Component::kHookUpdate | Component::kHookLate | Component::kHookGui;
+
+bool SerialBefore(const Component* a, uint64_t serial) { return a->Serial() < serial; }
+
+void Insert(HookList& list, Component* c) {
+    auto& items = list.items;
+    auto at = std::lower_bound(items.begin(), items.end(), c->Serial(), SerialBefore);
+    // One that comes back behind the pass (or is the one the pass is in) waits for the next pass.
+    if (c->Serial() <= list.passed) ++list.next;
+    items.insert(at, c);
+}
+
+void Remove(HookList& list, Component* c) {
+    auto& items = list.items;
+    auto at = std::lower_bound(items.begin(), items.end(), c->Serial(), SerialBefore);
+    assert(at != items.end() && *at == c);
+    if (static_cast<size_t>(at - items.begin()) < list.next) --list.next;
+    items.erase(at);
+}
+
+// Visits, in hook order, what can run; what joins or leaves the list during the pass is seen at the point
+// the pass reaches its place, as a walk over every hooked component would see it. One hooked in during the
+// pass is reached with an activation after the pass's stamp, and left for the next pass.
 template <class Fn>
-void RunPhase(std::vector<Component*>& list, uint64_t stamp, Fn&& call) {
-    size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
-        if (c->IsDestroyed() || !c->Enabled()) continue;
-        if (!c->GetObject().ActiveInHierarchy()) continue;
+void RunPhase(HookList& list, uint64_t stamp, Fn&& call) {
+    list.next = 0;
+    while (list.next < list.items.size()) {
+        Component* c = list.items[list.next];
+        ++list.next;
+        list.passed = c->Serial();
         call(c, stamp);
     }
+    list.next = 0;
+    list.passed = 0;
 }
 } // namespace
+
+void World::Relist(State& s, Component* c) {
+    uint8_t want = 0;
+    if (!c->destroyed && c->enabled && c->object->ActiveInHierarchy()) want = c->hooks & kPassHooks;
+    const uint8_t change = want ^ c->listed;
+    if (!change) return;
+    const auto apply = [&](uint8_t hook, HookList& list) {
+        if (!(change & hook)) return;
+        if (want & hook) Insert(list, c);
+        else Remove(list, c);
+    };
+    apply(Component::kHookUpdate, s.updates);
+    apply(Component::kHookLate, s.lates);
+    apply(Component::kHookGui, s.guis);
+    c->listed = want;
+}
+
+void World::ComponentEnabledChanged(Component* c) { Relist(Instance(), c); }
 
 void World::RunPhaseCallbacks(State& s, Phase phase) {
     if (isPhaseDisabled[static_cast<int>(phase)]) return;
@@ -100,8 +144,8 @@ void World::FreeDestroyed() {
     State& s = Instance();
     if (!s.componentsDestroyed && s.freeObjects.empty()) return;
     auto dead = [](Component* c) { return c->destroyed; };
-    for (auto* list : {&s.updates, &s.lates, &s.guis, &s.startPending})
-        list->erase(std::remove_if(list->begin(), list->end(), dead), list->end());
+    // The passes' lists lost their destroyed ones at once.
+    s.startPending.erase(std::remove_if(s.startPending.begin(), s.startPending.end(), dead), s.startPending.end());
     s.afterLoad.erase(
         std::remove_if(s.afterLoad.begin(), s.afterLoad.end(),
                        [](const State::Subscriber& sub) { return !HandleTable::Resolve(sub.component); }),

@@ -80,9 +80,7 @@ void World::ComponentAttached(Object* o, Component* c) {
     State& s = Instance();
     c->serial = ++s.componentSerial;
     c->activationStamp = ++s.activationCounter;
-    if (c->hooks & Component::kHookUpdate) s.updates.push_back(c);
-    if (c->hooks & Component::kHookLate) s.lates.push_back(c);
-    if (c->hooks & Component::kHookGui) s.guis.push_back(c);
+    Relist(s, c);
     if (c->hooks & Component::kHookStart) s.startPending.push_back(c);
     else c->started = true;
     if (o->pendingCreation) return;
@@ -122,6 +120,7 @@ void World::ActivationChanged(Object* root) {
         bool now = parentActive && o->activeSelf;
         if (now == o->activeInHierarchy) continue;
         o->activeInHierarchy = now;
+        for (Component* c : o->componentList) Relist(s, c);
         if (!now) KillRoutines(o);
     }
     for (Object* o : subtree) {
@@ -167,6 +166,7 @@ void World::Destroy(Object* object) {
             if (c->destroyed) continue;
             if (c->created) c->OnDestroy();
             c->destroyed = true;
+            Relist(s, c);
             HandleTable::Release(c->handle);
         }
         o->destroyed = true;
@@ -186,6 +186,7 @@ void World::Destroy(Component* c) {
     if (c->created && o->hooksActive && o->ActiveInHierarchy()) c->OnDeactivate();
     if (c->created) c->OnDestroy();
     c->destroyed = true;
+    Relist(s, c);
     HandleTable::Release(c->handle);
     if (c->watchesTransform && o->transformWatchers > 0) {
         --o->transformWatchers;

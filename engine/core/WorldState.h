@@ -15,6 +15,17 @@
 
 namespace engine {
 
+// The components whose hook of one kind can run now (not destroyed, enabled, on an active object),
+// in the order they were hooked in (their serials rise along the list). Pooled and switched-off
+// components leave the list and come back at their place, so a pass walks only what can run.
+// While a pass walks the list, `next` is the place it visits next and `passed` the serial of the
+// last one it visited: a change behind the pass moves `next` with it.
+struct HookList {
+    std::vector<Component*> items;
+    size_t next = 0;
+    uint64_t passed = 0;
+};
+
 struct World::State {
     struct Subscriber {
         Handle component;
@@ -31,7 +42,7 @@ struct World::State {
     };
 
     std::vector<Object*> objects; // creation order, destroyed ones until the end of the frame
-    std::vector<Component*> updates, lates, guis;
+    HookList updates, lates, guis;
     std::vector<Component*> startPending, startRound, startKeep;
     std::vector<Object*> freeObjects;
     std::vector<std::unique_ptr<Component>> freeComponents;

@@ -158,6 +158,25 @@ TEST_F(RunTallyTest, WatchingUnitsComeDieAndComeAgainCostsNoHeapCall) {
     EXPECT_EQ(tally.KillsByLine(), "kills by: gun 20, missiles 0, strike 0, other 0");
 }
 
+// Nothing in the slots changes between these looks: only the tank does. Units that were there all
+// along are enemies from the moment there is a tank to be the enemy of.
+TEST_F(RunTallyTest, UnitsAlreadyThereAreSeenOnceTheTankComes) {
+    game::Manager* manager = MakeManager();
+    Entity* tank = Spawn(Tank());
+    Entity* pawn = Enemy(EntityClass::Pawn);
+    Enemy(EntityClass::Scout);
+    manager->user = nullptr;
+    bot::RunTally tally;
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: none");
+    manager->user = tank;
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/0, Scout 1/0");
+    Shoot(tank, pawn, DamageSource::Gun);
+    tally.Look();
+    EXPECT_EQ(tally.SeenLine(), "seen: Pawn 1/1, Scout 1/0");
+}
+
 TEST_F(RunTallyTest, BeforeAnyEnemyCameNothingIsSeen) {
     bot::RunTally tally;
     tally.Look();

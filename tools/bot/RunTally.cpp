@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/core/manager/Manager.h"
+#include "game/core/manager/Roster.h"
 #include "game/core/units/Entity.h"
 #include "game/core/units/EntityClass.h"
 
@@ -169,7 +170,17 @@ void RunTally::Look() {
     const std::span<const engine::Ref<Entity>> slots = m->UsedEntitySlots();
     if (slotHint.size() < slots.size()) slotHint.resize(slots.size(), 0);
     const Entity* user = m->user.Get();
-    for (size_t i = 0; i < slots.size(); ++i) {
+    const bool isUserGone = !user || user->IsDestroyed();
+    const uint64_t roster = game::Roster::changes;
+    const bool isAsSeen = hasLooked && roster == seenRoster && m == seenManager && user == seenUser &&
+                          isUserGone == wasUserGone && slots.size() == seenSlots;
+    hasLooked = true;
+    seenRoster = roster;
+    seenManager = m;
+    seenUser = user;
+    wasUserGone = isUserGone;
+    seenSlots = slots.size();
+    for (size_t i = 0; !isAsSeen && i < slots.size(); ++i) {
         Entity* e = slots[i].Get();
         if (!e || !e->isAlive) continue;
         uint32_t index = 0;

@@ -11,6 +11,10 @@
 #include "game/core/units/DamageSource.h"
 #include "game/core/units/Entity.h"
 
+namespace game {
+class Manager;
+}
+
 namespace bot {
 
 // What a run saw of the enemy: every kind that appeared, how many of it came and how many died, and
@@ -101,6 +105,15 @@ private:
     // Most frames every slot holds the unit it held before, and a hint that still names it saves the
     // address lookup.
     std::vector<uint32_t> slotHint;
+    // What the pass over the slots last saw. A unit comes, or comes back, only with a change of the
+    // roster; an enemy stops being one only with a change of the tank: while none of it changed, the
+    // pass would find nothing new.
+    bool hasLooked = false;
+    uint64_t seenRoster = 0;
+    const game::Manager* seenManager = nullptr;
+    const game::Entity* seenUser = nullptr;
+    bool wasUserGone = true;
+    size_t seenSlots = 0;
     std::vector<Hooked> hooked;
     std::vector<Kind> kinds;
     Causes killsBy{};

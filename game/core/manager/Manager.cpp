@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Services.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "game/core/manager/Roster.h"
 #include "game/core/progress/ScoreCounter.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Entity.h"
@@ -73,6 +74,7 @@ void Manager::OnCreate() {
 
     entity.assign(kEntitySlots, {});
     entityReach = 0;
+    ++Roster::changes;
     missile.assign(kMissileSlots, {});
     missileReach = 0;
     radarCircle.assign(kRadarCircleSlots, {});

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "game/core/manager/Roster.h"
 #include "game/core/units/Entity.h"
 #include "game/player/Missile.h"
 #include "game/player/RadarCircle.h"
@@ -65,10 +66,12 @@ bool Manager::CanAddEntity() const {
 }
 
 bool Manager::AddEntity(Entity* newEntity) {
+    ++Roster::changes;
     return AddTo(entity, newEntity, "Failed to add new entity - ", &entityReach);
 }
 
 bool Manager::RemoveEntity(Entity* client) {
+    ++Roster::changes;
     return RemoveFrom(entity, client, "Failed to remove the entity - ");
 }
 

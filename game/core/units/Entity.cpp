@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/manager/Manager.h"
+#include "game/core/manager/Roster.h"
 #include "game/core/settings/Option.h"
 #include "game/core/units/Weakspot.h"
 #include "game/core/util/Drawn.h"
@@ -59,6 +60,7 @@ void Entity::OnCreate() {
 
 void Entity::Init() {
     isAlive = true;
+    ++Roster::changes;
     if (maxHp == 0) maxHp = Manager::TruncateToInt(curHp);
     curHp = static_cast<float>(maxHp);
     for (const engine::Ref<Weakspot>& ws : weakSpot)
