@@ -44,10 +44,22 @@ RoutineHandle Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(RoutineHandle handle) { World::StopRoutine(handle); }
 
+uint8_t Component::PoseSyncIndex(PoseSync sync) {
+    if (!sync) return 0;
+    for (int i = 1; i < kPoseSyncKinds; ++i) {
+        if (poseSyncs[i] == sync) return static_cast<uint8_t>(i);
+        if (!poseSyncs[i]) {
+            poseSyncs[i] = sync;
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return 0;
+}
+
 void Component::WatchTransform(PoseSync sync) {
     if (watchesTransform || destroyed) return;
     watchesTransform = true;
-    poseSync = sync;
+    poseSyncIndex = PoseSyncIndex(sync);
     ++object->transformWatchers;
     object->soleWatcher = object->transformWatchers == 1 ? this : nullptr;
     // A dirty node is skipped when a parent moves if its subtree was marked before anyone watched it;

@@ -93,12 +93,14 @@ protected:
     void WatchTransform(PoseSync sync = nullptr);
 
 private:
+    // The function's place in the table, taking a free one the first time it is named; 0 (the callback)
+    // when there is none or the table is full.
+    static uint8_t PoseSyncIndex(PoseSync sync);
     friend class Object;
     friend class World;
     Object* object = nullptr;
     // The object's own node, kept here so that the hottest lookup needs no call.
     Node* node = nullptr;
-    PoseSync poseSync = nullptr;
     Handle handle;
     uint64_t serial = 0;
     uint64_t activationStamp = 0;
@@ -110,6 +112,13 @@ private:
     bool watchesTransform = false;
     // The per-frame, late and GUI passes whose list holds this component now (hook bits).
     uint8_t listed = 0;
+    // Which of the few pose-sync functions (below) this watcher named, 0 for none. An index in the
+    // record's spare byte rather than a pointer: a component's size decides the recycled block it
+    // takes, and the blocks a level reserves are measured for today's sizes.
+    uint8_t poseSyncIndex = 0;
+    static constexpr int kPoseSyncKinds = 4;
+    // Entry 0 stays empty; the others fill as watchers name their functions.
+    static inline PoseSync poseSyncs[kPoseSyncKinds] = {};
 };
 
 namespace detail {

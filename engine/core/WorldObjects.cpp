@@ -262,7 +262,7 @@ void World::FlushQueuedTransformChanges() {
         const Node& n = o->node;
         if (Component* sole = o->soleWatcher) {
             if (!sole->destroyed) {
-                if (const Component::PoseSync sync = sole->poseSync) {
+                if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) {
                     // Straight from the node's own fields: nothing moves while the pose is copied out.
                     n.UpdateWorld();
                     sync(*sole, n.worldPosition, n.worldRotation, n.worldScale);
