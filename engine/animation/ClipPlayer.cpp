@@ -162,7 +162,7 @@ ClipId ClipPlayer::IdOf(std::string_view name) const {
 
 bool ClipPlayer::Play(std::string_view name) { return Play(IdOf(name)); }
 
-bool ClipPlayer::Play(ClipId id) {
+bool ClipPlayer::PlayById(ClipId id) {
     if (IsDestroyed() || !id || static_cast<size_t>(id.index) >= clips.size()) return false;
     AnimationClip& clip = clips[static_cast<size_t>(id.index)];
     if (soleClip != id.index) {
@@ -272,8 +272,8 @@ float StepEnd(const AnimationClip& c, bool& hasEnded) {
 bool HasFadedOut(const AnimationClip& c) { return c.fadeRate < 0.f && c.weight <= kEndTolerance; }
 
 // One step of a clip whose player takes no pose and fires no event in this step: its time and fade,
-// and its stop at the end or once faded out.
-void StepUnposed(AnimationClip& c, float dt) {
+// and its stop at the end or once faded out. Taken for most players of every undrawn frame: in place.
+[[gnu::always_inline]] inline void StepUnposed(AnimationClip& c, float dt) {
     if (!StepTime(c, dt)) return;
     bool hasEnded = false;
     (void)StepEnd(c, hasEnded);

@@ -51,7 +51,15 @@ public:
     // False when there is no clip of that name.
     bool Play(std::string_view name);
     // Play by a kept id; false for an empty one.
-    bool Play(ClipId clip);
+    bool Play(ClipId clip) {
+        // The clip already playing alone and not fading out, as a walking unit's every frame: nothing
+        // to change.
+        if (clip.index == soleClip && clip.index >= 0 && !IsDestroyed()) {
+            const AnimationClip& c = clips[static_cast<size_t>(clip.index)];
+            if (c.isPlaying && c.fadeRate >= 0.f) return true;
+        }
+        return PlayById(clip);
+    }
     bool CrossFade(std::string_view name, float duration = kDefaultFade);
     void Stop();
     bool IsPlaying() const;
@@ -112,6 +120,8 @@ private:
         std::function<void()> call;
     };
 
+    // Play by id in every case, the one above included.
+    bool PlayById(ClipId clip);
     void Start(AnimationClip& clip, float fadeIn);
     void StopClip(AnimationClip& clip);
     void FireEvents(AnimationClip& clip, float from, float to);

@@ -38,6 +38,8 @@ struct Voice {
 };
 
 struct State {
+    // Room for the most voices at once, so that a sound started in play never grows the list.
+    State() { voices.reserve(Audio::kMaxVoices); }
     std::unique_ptr<AudioBackend> backend = std::make_unique<SilentAudioBackend>();
     std::vector<Voice> voices;
     bool paused = false;

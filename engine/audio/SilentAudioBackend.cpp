@@ -1,5 +1,7 @@
 #include "engine/audio/SilentAudioBackend.h"
 
+#include "engine/audio/Audio.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -151,6 +153,9 @@ std::optional<AudioBackend::Loaded> SilentAudioBackend::Load(const std::filesyst
     loaded.length = *length;
     return loaded;
 }
+
+// Every voice here is one the mixer plays, and it plays at most its limit at once.
+SilentAudioBackend::SilentAudioBackend() { voices.reserve(Audio::kMaxVoices); }
 
 int SilentAudioBackend::Start(const std::shared_ptr<void>&, double length, float pitch, bool loop,
                               const Mix&) {

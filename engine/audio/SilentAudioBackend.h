@@ -11,6 +11,7 @@ namespace engine {
 // from the files' headers (WAV, Ogg Vorbis, Ogg Opus), so nothing is decoded.
 class SilentAudioBackend : public AudioBackend {
 public:
+    SilentAudioBackend();
     bool IsSilent() const override { return true; }
     std::optional<Loaded> Load(const std::filesystem::path& file) override;
     int Start(const std::shared_ptr<void>& samples, double length, float pitch, bool loop,

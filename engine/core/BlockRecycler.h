@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -83,5 +84,8 @@ using ListAllocator = RecyclingAllocator<T, ListBlocks>;
 
 template <class T>
 using ListVector = std::vector<T, ListAllocator<T>>;
+
+// A text written all through play into things made and unmade with units (a screen's labels).
+using ListString = std::basic_string<char, std::char_traits<char>, ListAllocator<char>>;
 
 } // namespace engine

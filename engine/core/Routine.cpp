@@ -63,8 +63,8 @@ void SetWait(Routine::Handle h, RoutineEntry::Kind kind, double target) {
     e->target = target;
     e->frame = Clock::FrameCount();
     e->waitPhase = RoutineEntry::currentPhase;
-    RoutineEntry::wakeTimes[e->slot] =
-        kind == RoutineEntry::Kind::GameTime ? target - RoutineEntry::kDueTolerance : RoutineEntry::kWakeAny;
+    RoutineEntry::SetWake(e->slot, kind == RoutineEntry::Kind::GameTime ? target - RoutineEntry::kDueTolerance
+                                                                         : RoutineEntry::kWakeAny);
     if (kind == RoutineEntry::Kind::EndOfFrame) RoutineEntry::mayWaitForEndOfFrame = true;
 }
 } // namespace

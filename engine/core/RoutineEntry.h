@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -36,6 +38,29 @@ struct RoutineEntry {
     // these alone, side by side.
     static inline std::vector<double> wakeTimes;
     static constexpr double kWakeAny = -std::numeric_limits<double>::infinity();
+    // For each run of kWakeRun routines side by side in `wakeTimes`, a time at or before every one of
+    // theirs: lowered by every wait set, made exact again whenever the pass has walked the run. A run
+    // whose every routine waits for later is stepped over whole.
+    static constexpr size_t kWakeRun = 16;
+    static inline std::vector<double> runWakes;
+    static void SetWake(uint32_t slot, double wake) {
+        wakeTimes[slot] = wake;
+        double& run = runWakes[slot / kWakeRun];
+        if (wake < run) run = wake;
+    }
+    // The run's time made exact, from the wake times it holds now.
+    static void SettleRun(size_t run) {
+        const size_t begin = run * kWakeRun;
+        const size_t end = std::min(begin + kWakeRun, wakeTimes.size());
+        double soonest = std::numeric_limits<double>::infinity();
+        for (size_t i = begin; i < end; ++i)
+            if (wakeTimes[i] < soonest) soonest = wakeTimes[i];
+        runWakes[run] = soonest;
+    }
+    // Room in the runs' list for `count` routines.
+    static void SizeRuns(size_t count) {
+        runWakes.resize((count + kWakeRun - 1) / kWakeRun, std::numeric_limits<double>::infinity());
+    }
 
     Routine::Handle root;
     Routine::Handle current;

@@ -12,17 +12,22 @@ namespace engine {
 // A vector for one call's work that keeps its memory for the next call: it takes a spare one of a
 // shelf shared by every scratch of the same element type and puts it back, emptied, when it goes out
 // of scope. Calls that nest (a hook run from inside a walk starting a walk of its own) each get a
-// vector of their own, so the shelf grows to the deepest nesting and no further. For the world's own
+// vector of their own, so the shelf grows to the deepest nesting and no further. Each vector has room
+// for a few hundred bytes from the start: a new longest list (a unit with more parts than any before,
+// made in mid-wave) then finds the room there instead of growing a step at a time. For the world's own
 // thread, like the rest of the world.
 template <class T>
 class ScratchVector {
 public:
+    static constexpr size_t kRoom = sizeof(T) >= 512 ? 1 : 512 / sizeof(T);
+
     ScratchVector() {
         std::vector<std::vector<T>>& shelf = Shelf();
         if (!shelf.empty()) {
             items.swap(shelf.back());
             shelf.pop_back();
         }
+        if (items.capacity() < kRoom) items.reserve(kRoom);
     }
     ~ScratchVector() {
         items.clear();
@@ -46,7 +51,7 @@ public:
         std::vector<std::vector<T>>& shelf = Shelf();
         shelf.reserve(count);
         while (shelf.size() < count) shelf.emplace_back();
-        for (std::vector<T>& spare : shelf) spare.reserve(room);
+        for (std::vector<T>& spare : shelf) spare.reserve(room > kRoom ? room : kRoom);
     }
 
 private:

@@ -39,6 +39,7 @@ void World::ReserveLists(const ListRoom& room) {
     s.freeEntries.reserve(room.routines);
     s.routines.reserve(room.routines);
     RoutineEntry::wakeTimes.reserve(room.routines);
+    RoutineEntry::runWakes.reserve(room.routines / RoutineEntry::kWakeRun + 1);
     // A batch's list, the destroyed objects' list and the walks' scratch lists trade places with each
     // other (and so their memory): every one of them gets the same room, and there are enough of them
     // that none is made new in play.

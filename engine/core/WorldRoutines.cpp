@@ -80,7 +80,8 @@ RoutineHandle World::StartRoutine(Object* owner, Routine routine) {
     e->slot = static_cast<uint32_t>(s.routines.size() - 1);
     // Sized from the list, which a reset of the world may have emptied.
     RoutineEntry::wakeTimes.resize(s.routines.size());
-    RoutineEntry::wakeTimes[e->slot] = RoutineEntry::kWakeAny;
+    RoutineEntry::SizeRuns(s.routines.size());
+    RoutineEntry::SetWake(e->slot, RoutineEntry::kWakeAny);
     RoutineHandle handle{e->index, e->generation};
     Resume(e);
     if (e->done || e->killed) {
@@ -136,16 +137,9 @@ void World::RunRoutinePhase(bool endOfFrame) {
     const bool isWalked = !endOfFrame || RoutineEntry::mayWaitForEndOfFrame;
     if (endOfFrame) RoutineEntry::mayWaitForEndOfFrame = false;
     const size_t n = isWalked ? s.routines.size() : 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!endOfFrame) {
-            // Game-time waits before their time: nothing below would find them due. Read afresh after
-            // every resume, which may start routines and so move the list.
-            const double* wakes = RoutineEntry::wakeTimes.data();
-            while (i < n && now < wakes[i]) ++i;
-            if (i == n) break;
-        }
+    const auto visit = [&](size_t i) {
         RoutineEntry* e = s.routines[i];
-        if (e->dead || e->killed || e->done || e->running) continue;
+        if (e->dead || e->killed || e->done || e->running) return;
         bool due = false;
         using K = RoutineEntry::Kind;
         if (endOfFrame) {
@@ -162,7 +156,7 @@ void World::RunRoutinePhase(bool endOfFrame) {
             default: break;
             }
         }
-        if (!due || e->killed) continue;
+        if (!due || e->killed) return;
         Resume(e);
         if (e->done || e->killed) {
             UnlinkFromOwner(e);
@@ -172,6 +166,21 @@ void World::RunRoutinePhase(bool endOfFrame) {
             }
             e->dead = true;
             s.routinesNeedCompaction = true;
+        }
+    };
+    if (endOfFrame) {
+        for (size_t i = 0; i < n; ++i) visit(i);
+    } else {
+        // Game-time waits before their time: nothing in `visit` would find them due, a run of them
+        // least of all. Read afresh after every resume, which may start routines and so move the lists.
+        constexpr size_t kRun = RoutineEntry::kWakeRun;
+        for (size_t begin = 0; begin < n; begin += kRun) {
+            const size_t run = begin / kRun;
+            if (now < RoutineEntry::runWakes[run]) continue;
+            const size_t end = std::min(begin + kRun, n);
+            for (size_t i = begin; i < end; ++i)
+                if (!(now < RoutineEntry::wakeTimes[i])) visit(i);
+            RoutineEntry::SettleRun(run);
         }
     }
     RoutineEntry::currentPhase = RoutineEntry::Phase::Other;
@@ -196,6 +205,9 @@ void World::RunRoutinePhase(bool endOfFrame) {
         }
         s.routines.resize(out);
         wakes.resize(out);
+        // The routines moved between runs.
+        RoutineEntry::SizeRuns(out);
+        for (size_t run = 0; run < RoutineEntry::runWakes.size(); ++run) RoutineEntry::SettleRun(run);
     }
 }
 

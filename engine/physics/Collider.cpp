@@ -41,7 +41,11 @@ void Collider::Refresh() {
 void Collider::OnTransformChanged() {
     if (!record) return;
     const Node& n = GetNode();
-    Physics::Shapes().SetPose(*record, n.Position(), n.Rotation(), n.LossyScale());
+    // Read once each, in the order the node works them out (the scale comes with the rotation).
+    const glm::quat rotation = n.Rotation();
+    const glm::vec3 scale = n.LossyScale();
+    const glm::vec3 position = n.Position();
+    Physics::Shapes().SetPose(*record, position, rotation, scale);
     if (layer != GetObject().Layer()) {
         layer = GetObject().Layer();
         Physics::Shapes().SetLayer(id, layer);

@@ -92,7 +92,7 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
     }
 }
 
-void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
+[[gnu::always_inline]] inline void CollisionWorld::Impl::WalkOneLevel(int level, ExactQuery& query) const {
     const GridLevel& lv = levels[level];
     const glm::dvec3& o = query.origin;
     const glm::dvec3& d = query.direction;
@@ -172,6 +172,17 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
                 VisitCell(level, c32, r32, query);
             if (query.isDone) return;
         }
+    }
+}
+
+void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
+    WalkOneLevel(level, query);
+}
+
+void CollisionWorld::Impl::WalkLevels(ExactQuery& query) const {
+    for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
+        if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel(level, query);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -81,6 +82,25 @@ inline glm::dvec3 ToDouble(const btVector3& v) {
     const float uvx = qy * vz - vy * qz, uvy = qz * vx - vz * qx, uvz = qx * vy - vx * qy;
     const float uuvx = qy * uvz - uvy * qz, uuvy = qz * uvx - uvz * qx, uuvz = qx * uvy - uvx * qy;
     return {vx + (uvx * qw + uuvx) * 2.f, vy + (uvy * qw + uuvy) * 2.f, vz + (uvz * qw + uuvz) * 2.f};
+}
+
+// Whether an offset from the node lies on its y axis as ShapeOrigin's shortcut needs it: x and z are +0 to
+// the bit, and y is finite and anything but -0.
+inline bool IsUprightOffset(glm::vec3 v) {
+    return std::bit_cast<uint32_t>(v.x) == 0u && std::bit_cast<uint32_t>(v.z) == 0u &&
+           std::bit_cast<uint32_t>(v.y) != 0x80000000u && std::isfinite(v.y);
+}
+
+// Where a shape's own frame stands: the node's position plus the offset turned by the rotation, bit for bit
+// as position + Turned(q, offset) for a finite rotation and offset. Units turn about the upright axis: with
+// the rotation's x and z zeros (of either sign) and an upright offset, every product Turned makes of them
+// is a zero, and adding a zero to +0 gives +0 and to a y that is not -0 gives that y, so the turned offset
+// is (+0, y, +0) and the sum is taken from that.
+[[gnu::always_inline]] inline glm::vec3 ShapeOrigin(glm::vec3 position, const glm::quat& q, glm::vec3 offset,
+                                                    bool isUprightOffset) {
+    if (isUprightOffset && q.x == 0.f && q.z == 0.f)
+        return {position.x + 0.f, position.y + offset.y, position.z + 0.f};
+    return position + Turned(q, offset);
 }
 
 // Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
@@ -261,6 +281,8 @@ struct Collider {
     glm::vec3 shapeOrigin{0.f};
     // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
     glm::vec3 shapeOffset{0.f};
+    // The offset lies on the node's y axis, as ShapeOrigin's shortcut takes it.
+    bool isUprightOffset = true;
 
     uint32_t id = 0;
     int layer = 0;

@@ -138,11 +138,17 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
     if (Collider* c = impl->Find(id)) SetPose(*c, position, rotation, scale);
 }
 
+void CollisionWorld::ReserveColliders(size_t count) {
+    impl->byId.Reserve(count);
+    if (impl->bulletStale.capacity() < count) impl->bulletStale.reserve(count);
+}
+
 Collider* CollisionWorld::RecordOf(uint32_t id) const {
     return impl->Find(id);
 }
 
-void CollisionWorld::SetPose(Collider& record, glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+void CollisionWorld::SetPose(Collider& record, const glm::vec3& position, const glm::quat& rotation,
+                             const glm::vec3& scale) {
     Collider* c = &record;
     // A node that is flushed without having moved (its parent was touched, or it was set to where it
     // stood) leaves everything as it is; only the very same bits count as the same pose.
@@ -157,6 +163,16 @@ void CollisionWorld::SetPose(Collider& record, glm::vec3 position, glm::quat rot
     const bool isUsable = AreFinite(position, glm::vec3(rotationLength)) && rotationLength > 1e-6f &&
                           (isScaleKept || (IsFinite(scale) && std::abs(scale.x) >= kMinScale &&
                                            std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale));
+    // The commonest move of all: a solid that was hittable goes on at the scale it was built with. Its
+    // shape, its group and Bullet's copy stay as they are, so only its place, bounds and cell follow.
+    if (isUsable && isScaleKept && c->isPoseUsable && IsConvex(c->kind)) [[likely]] {
+        c->position = position;
+        c->poseRotation = rotation;
+        c->rotation = rotation * (1.f / rotationLength);
+        c->isUnrotated = IsIdentity(c->rotation);
+        impl->MoveSolid(*c);
+        return;
+    }
     c->isPoseUsable = isUsable;
     if (isUsable) {
         // No query may ever see a non-finite pose, so an unusable one keeps the last good one.

@@ -2,6 +2,7 @@
 
 #include "engine/physics/RayHit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     uint32_t CreateHeightField(int countX, int countZ, std::span<const float> heights, float spacingX,
                                float spacingZ);
     void Destroy(uint32_t id);
+    // Room for `count` colliders at once in the lists a new collider joins, taken at a level's start.
+    // Memory only: the tables whose order a query reads are left to grow as they did.
+    void ReserveColliders(size_t count);
 
     // The node's world pose. The scale is applied to the shape (the node's lossy scale): a box scales per
     // axis, a sphere by the largest axis, a capsule's length by its axis and its radius by the larger of
@@ -64,7 +68,9 @@ public:
     // The collider's own record, for a caller that sets its pose on every move and so skips the lookup by
     // id; null for an unknown id. It stays valid until the collider is destroyed or the world goes.
     collision::Collider* RecordOf(uint32_t id) const;
-    void SetPose(collision::Collider& record, glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+    // By reference: the pose is compared bit for bit as it lies in memory.
+    void SetPose(collision::Collider& record, const glm::vec3& position, const glm::quat& rotation,
+                 const glm::vec3& scale);
     void SetEnabled(uint32_t id, bool enabled);
     // 0..31; the collider is seen by masks with bit `layer`.
     void SetLayer(uint32_t id, int layer);

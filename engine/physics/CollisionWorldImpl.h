@@ -228,7 +228,9 @@ struct CollisionWorld::Impl {
         ++tree.count;
         colliders.emplace(c.id, std::move(owned));
         byId.Insert(&c);
-        bulletStale.reserve(colliders.size());
+        // Past the room taken at the level's start it doubles, so that a new most costs a heap call
+        // seldom rather than each time.
+        if (bulletStale.capacity() < colliders.size()) bulletStale.reserve(2 * colliders.size());
         if (colliders.size() * 4 > buckets.size()) Rehash(buckets.size() * 2);
         UpdateFilter(c);
         return c;
@@ -251,13 +253,21 @@ struct CollisionWorld::Impl {
     // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
     // since Bullet tests them on the exact path too.
     void PlaceShape(Collider& c) {
-        c.shapeOrigin = c.position + Turned(c.rotation, c.shapeOffset);
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
         if (IsConvex(c.kind)) {
             MarkBulletStale(c);
         } else {
             SetBulletTransform(c);
         }
         ComputeBounds(c);
+    }
+
+    // PlaceShape and GridMove for a box, sphere or capsule at an unchanged scale, in one pass.
+    [[gnu::always_inline]] void MoveSolid(Collider& c) {
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
+        MarkBulletStale(c);
+        ComputeSolidBounds(c);
+        GridMove(c);
     }
 
     // The one place a collider's pose reaches Bullet.
@@ -268,57 +278,27 @@ struct CollisionWorld::Impl {
     }
 
     // Never allocates: there is room for every collider, and ids of colliders since destroyed or synced
-    // are dropped once the room is used up.
+    // are dropped once the room is used up, and so is a second entry of one collider (one synced out of
+    // turn by a new scale and made stale again): the sync only ever acts on the first.
     void MarkBulletStale(Collider& c) {
         if (c.isBulletStale) return;
         c.isBulletStale = true;
-        if (bulletStale.size() == bulletStale.capacity())
+        if (bulletStale.size() == bulletStale.capacity()) {
             std::erase_if(bulletStale, [this](uint32_t id) {
-                const Collider* stale = Find(id);
-                return !stale || !stale->isBulletStale;
+                Collider* stale = Find(id);
+                if (!stale || !stale->isBulletStale) return true;
+                // Cleared while the list is swept, so that a later entry of the same collider goes.
+                stale->isBulletStale = false;
+                return false;
             });
+            for (uint32_t id : bulletStale)
+                Find(id)->isBulletStale = true;
+        }
         bulletStale.push_back(c.id);
     }
 
-    static void ComputeBounds(Collider& c) {
-        // Half sizes in the world's axes; by components, as most poses are a sphere's or a capsule's.
-        double ex, ey, ez;
-        switch (c.kind) {
-        case ShapeKind::Sphere:
-            ex = ey = ez = c.solidRadius;
-            break;
-        case ShapeKind::Capsule: {
-            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
-            ex = extent.x;
-            ey = extent.y;
-            ez = extent.z;
-            break;
-        }
-        case ShapeKind::Box:
-        case ShapeKind::HeightField: {
-            const glm::dvec3 half =
-                c.kind == ShapeKind::Box
-                    ? glm::dvec3(c.solidHalfExtents)
-                    : glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
-                                 0.5 * c.spacing.y * (c.countZ - 1)) *
-                          glm::abs(glm::dvec3(c.shapeScale));
-            glm::dvec3 extent(0.0);
-            for (int axis = 0; axis < 3; ++axis)
-                extent += glm::abs(TurnedAxis(c.rotation, axis)) * half[axis];
-            ex = extent.x;
-            ey = extent.y;
-            ez = extent.z;
-            break;
-        }
-        case ShapeKind::Mesh:
-        default: {
-            btVector3 lo, hi;
-            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
-            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
-            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
-            return;
-        }
-        }
+    // The world bounds about the shape's origin from its half sizes in the world's axes, padded.
+    [[gnu::always_inline]] static void SetBounds(Collider& c, double ex, double ey, double ez) {
         constexpr double pad = kBoundsPad;
         ex += pad;
         ey += pad;
@@ -330,6 +310,60 @@ struct CollisionWorld::Impl {
         c.boundsMax.x = cx + ex;
         c.boundsMax.y = cy + ey;
         c.boundsMax.z = cz + ez;
+    }
+
+    // The half sizes in the world's axes of a box with half sizes `half` in its own, turned by `q`.
+    static glm::dvec3 TurnedBoxExtent(const glm::quat& q, const glm::dvec3& half) {
+        glm::dvec3 extent(0.0);
+        for (int axis = 0; axis < 3; ++axis)
+            extent += glm::abs(TurnedAxis(q, axis)) * half[axis];
+        return extent;
+    }
+
+    // A box, sphere or capsule; by components, as most poses are a sphere's or a capsule's.
+    [[gnu::always_inline]] static void ComputeSolidBounds(Collider& c) {
+        switch (c.kind) {
+        case ShapeKind::Sphere:
+            SetBounds(c, c.solidRadius, c.solidRadius, c.solidRadius);
+            return;
+        case ShapeKind::Capsule: {
+            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        default: {
+            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, glm::dvec3(c.solidHalfExtents));
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        }
+    }
+
+    static void ComputeBounds(Collider& c) {
+        switch (c.kind) {
+        case ShapeKind::Box:
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            ComputeSolidBounds(c);
+            return;
+        case ShapeKind::HeightField: {
+            const glm::dvec3 half =
+                glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
+                           0.5 * c.spacing.y * (c.countZ - 1)) *
+                glm::abs(glm::dvec3(c.shapeScale));
+            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, half);
+            SetBounds(c, extent.x, extent.y, extent.z);
+            return;
+        }
+        case ShapeKind::Mesh:
+        default: {
+            btVector3 lo, hi;
+            c.shape->getAabb(c.object.getWorldTransform(), lo, hi);
+            c.boundsMin = ToDouble(lo) - double{kBoundsPad};
+            c.boundsMax = ToDouble(hi) + double{kBoundsPad};
+            return;
+        }
+        }
     }
 
     static void BulletBounds(const Collider& c, btVector3& lo, btVector3& hi) {
@@ -443,6 +477,10 @@ struct CollisionWorld::Impl {
     // members than cells to walk tests its members.
     void WalkLevel(int level, ExactQuery& query) const;
     void TestMembers(int level, ExactQuery& query) const;
+    // Every level the query's mask sees, in order, until it is done: one call a slanted query.
+    void WalkLevels(ExactQuery& query) const;
+    // WalkLevel's body, inline in both.
+    void WalkOneLevel(int level, ExactQuery& query) const;
     // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
     void CastStraight(ExactQuery& query) const;
     [[gnu::always_inline]] void CastExact(ExactQuery& query) const {
@@ -450,10 +488,7 @@ struct CollisionWorld::Impl {
             CastStraight(query);
             return;
         }
-        for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
-            const int level = std::countr_zero(rest);
-            if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
-        }
+        WalkLevels(query);
         if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
         for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
             query.Test(*c);
@@ -517,7 +552,10 @@ struct CollisionWorld::Impl {
         c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
     }
 
-    static void SetShapeOffset(Collider& c) { c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset); }
+    static void SetShapeOffset(Collider& c) {
+        c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset);
+        c.isUprightOffset = IsUprightOffset(c.shapeOffset);
+    }
 
     void ApplyScale(Collider& c, glm::vec3 scale) {
         c.shapeScale = scale;

@@ -29,6 +29,14 @@ public:
         ++count;
     }
 
+    // Room for `n` colliders without growing.
+    void Reserve(size_t n) {
+        size_t size = slots.size();
+        while (n * 2 > size)
+            size *= 2;
+        if (size > slots.size()) Resize(size);
+    }
+
     void Erase(uint32_t id) {
         uint32_t i = id & mask;
         while (slots[i].collider && slots[i].id != id)

@@ -80,10 +80,12 @@ void NullBackend::EndFrame() {
 
 std::shared_ptr<Texture> NullBackend::ReadPixels(RenderTexture& target) {
     glm::vec4 c = glm::clamp(target.headlessFill, 0.f, 1.f) * 255.f + 0.5f;
-    auto texture =
-        std::make_shared<Texture>(target.Width(), target.Height(),
-                                  glm::u8vec4(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                              static_cast<uint8_t>(c.b), static_cast<uint8_t>(c.a)));
+    // In recycled memory (the pixels are written only when asked for): the result screen's picture of
+    // the level, read at its end, costs no heap call.
+    auto texture = std::allocate_shared<Texture>(
+        ListAllocator<Texture>(), target.Width(), target.Height(),
+        glm::u8vec4(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b),
+                    static_cast<uint8_t>(c.a)));
     texture->SetName("render texture");
     return texture;
 }

@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/BlockRecycler.h"
+
 namespace engine {
 
 class Texture;
@@ -18,8 +20,9 @@ public:
     RenderTexture& operator=(const RenderTexture&) = delete;
     ~RenderTexture();
 
+    // In recycled memory: a level's screenshot, taken in play, costs no heap call.
     static std::shared_ptr<RenderTexture> Create(int width, int height, int depthBits = 16) {
-        return std::make_shared<RenderTexture>(width, height, depthBits);
+        return std::allocate_shared<RenderTexture>(ListAllocator<RenderTexture>(), width, height, depthBits);
     }
 
     int Width() const { return width; }

@@ -307,6 +307,12 @@ void FieldReader::Read(std::string& value) {
     value = v.get_ref<const std::string&>();
 }
 
+void FieldReader::Read(ListString& value) {
+    const json& v = *context->values.back();
+    if (!v.is_string()) return context->Fail("expected a string");
+    value.assign(v.get_ref<const std::string&>());
+}
+
 void FieldReader::Read(KeptText& value) {
     const json& v = *context->values.back();
     if (!v.is_string()) return context->Fail("expected a string");
@@ -498,7 +504,11 @@ void FieldReader::ReadReference(ReferenceKind kind, std::type_index type,
     }
     if (kind == ReferenceKind::Component) {
         const ComponentClass* own = ComponentRegistry::Find(type);
-        ref.wantedClass = own ? own->name : Demangled(type.name());
+        // Written into the kept entry's room (a copy moved in would throw that away).
+        if (own)
+            ref.wantedClass.assign(own->name);
+        else
+            ref.wantedClass = Demangled(type.name());
     }
     ref.accepts = std::move(accepts);
     ref.assign = std::move(assign);

@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Names.h"
 #include "engine/core/Ref.h"
@@ -125,6 +126,7 @@ public:
     void Read(float& value);
     void Read(double& value);
     void Read(std::string& value);
+    void Read(ListString& value);
     // A text every component made from the same data shares (see KeptText).
     void Read(KeptText& value);
     void Read(glm::vec2& value);

@@ -56,7 +56,7 @@ void GuiTexture::DrawAll(double layer) {
 
 IRONHULL_REGISTER_COMPONENT(GuiTexture, [](GuiTexture& c, FieldReader& f) {
     ReadEnabled(c, f);
-    std::string path;
+    KeptText path;
     f("texture", path);
     if (!path.empty()) c.texture = Texture::Load(path);
     f.Color("color", c.color);

@@ -15,11 +15,12 @@ void Image::SetTexture(std::shared_ptr<Texture> t) {
 IRONHULL_REGISTER_COMPONENT(Image, [](Image& c, FieldReader& f) {
     ReadEnabled(c, f);
     f.Color("color", c.color);
-    std::string path;
+    // Kept: a screen made in play names its pictures without a heap call.
+    KeptText path;
     f("texture", path);
     if (!path.empty()) {
         c.texture = Texture::Load(path, true);
-        if (!c.texture) f.Fail("texture: no texture \"" + path + "\"");
+        if (!c.texture) f.Fail("texture: no texture \"" + path.Str() + "\"");
     }
     f("uv", c.uv)("blocksPointer", c.blocksPointer);
 });

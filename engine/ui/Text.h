@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
+#include "engine/core/Names.h"
 
 namespace engine {
 
@@ -31,20 +34,22 @@ public:
         LowerRight,
     };
 
-    std::string text;
+    // In recycled memory: a screen made in play copies its labels from data without a heap call.
+    ListString text;
     // In reference units.
     float fontSize = 24.f;
     glm::vec4 color{1.f};
     Alignment alignment = Alignment::UpperLeft;
     // A file name looked up in data/fonts, then among the system's DejaVu fonts.
-    std::string font = "DejaVuSans.ttf";
+    KeptText font{"DejaVuSans.ttf"};
     // Multiplies the font's line distance.
     float lineSpacing = 1.f;
     // The element's height follows the text, for rows of a scrolling list.
     bool fitHeight = false;
 
-    const std::string& GetText() const { return text; }
-    void SetText(std::string s) { text = std::move(s); }
+    const ListString& GetText() const { return text; }
+    // Written into the text's own room, which a changing number reuses.
+    void SetText(std::string_view s) { text.assign(s); }
     const glm::vec4& Color() const { return color; }
     void SetColor(const glm::vec4& c) { color = c; }
 
@@ -58,8 +63,8 @@ public:
 
 private:
     mutable std::shared_ptr<Texture> cache;
-    mutable std::string cachedText;
-    mutable std::string cachedFont;
+    mutable ListString cachedText;
+    mutable KeptText cachedFont;
     mutable int cachedPixelSize = 0;
     mutable Alignment cachedAlignment = Alignment::UpperLeft;
     mutable float cachedSpacing = 1.f;

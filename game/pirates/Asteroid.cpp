@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/ComponentRegistry.h"
@@ -76,9 +77,9 @@ void Asteroid::SetWhole() {
     engine::Object* model = PlaceModel(wholeRand[static_cast<size_t>(randIndex)], *t, randRot);
     if (!model) return;
     // Every renderer of the chosen rock: hiding the rock hides all of it.
-    std::vector<engine::MeshRenderer*> found;
-    model->GetComponentsInChildren<engine::MeshRenderer>(found);
-    entity->render.assign(found.begin(), found.end());
+    engine::ScratchVector<engine::MeshRenderer*> found;
+    model->GetComponentsInChildren<engine::MeshRenderer>(*found);
+    entity->render.assign(found->begin(), found->end());
 }
 
 void Asteroid::SetPart() {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
@@ -74,7 +75,8 @@ public:
     // Whole seconds, the upper bound excluded.
     std::array<int, 2> missleRandomDelay{4, 12};
     int missileCount = 1;
-    std::vector<engine::Ref<engine::Node>> missilePoint;
+    // Read from data into recycled memory: a ship made in mid-wave costs no heap call for it.
+    engine::ListVector<engine::Ref<engine::Node>> missilePoint;
     int missilePointIndex = 0;
     float missileTime = 0.f;
     float missileDelay = 0.f;
@@ -90,7 +92,7 @@ public:
     // Degrees per second.
     float rotSpeed = 60.f;
     float turretSpd = 3.f;
-    std::vector<engine::Ref<engine::Node>> wheel;
+    engine::ListVector<engine::Ref<engine::Node>> wheel;
     // Degrees per second.
     float wheelSpeed = 360.f;
 

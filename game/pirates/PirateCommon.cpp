@@ -36,7 +36,7 @@ glm::vec3 RootOf(const Entity* unit) {
     return unit->t ? unit->t->Position() : unit->GetNode().Position();
 }
 
-void LaunchOne(Entity* launcher, const std::vector<engine::Ref<engine::Node>>& points, int& index,
+void LaunchOne(Entity* launcher, std::span<const engine::Ref<engine::Node>> points, int& index,
                float activeDelay, bool allowed) {
     if (points.empty()) return;
     if (index < 0 || index >= static_cast<int>(points.size())) index = 0;

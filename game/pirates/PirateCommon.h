@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -33,7 +34,7 @@ glm::vec3 RootOf(const Entity* unit);
 // exists, `launcher` is alive and `allowed`; then `index` moves on to the next point (also when
 // nothing left). The missile faces the launcher's target, or the user while it has none yet. A
 // template without launch points launches nothing.
-void LaunchOne(Entity* launcher, const std::vector<engine::Ref<engine::Node>>& points, int& index,
+void LaunchOne(Entity* launcher, std::span<const engine::Ref<engine::Node>> points, int& index,
                float activeDelay, bool allowed);
 
 // The surface of ground and obstacles straight below a point up to 30 units beside `from` on each

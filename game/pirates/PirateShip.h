@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
@@ -56,7 +57,8 @@ public:
     ProcessBehavior processBehavior = nullptr;
     // The bomber's crash.
     engine::Ref<engine::AudioSource> audDestroy;
-    std::vector<engine::Ref<engine::Node>> missilePoint;
+    // Read from data into recycled memory: a ship made in mid-wave costs no heap call for it.
+    engine::ListVector<engine::Ref<engine::Node>> missilePoint;
     // Whole seconds, the upper bound excluded.
     std::array<int, 2> missileRandDelay{4, 12};
     int missileCount = 1;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
@@ -106,7 +107,8 @@ public:
     float originalRange = 0.f;
     std::array<int, 2> missleRandomDelay{4, 12};
     int missileCount = 1;
-    std::vector<engine::Ref<engine::Node>> missilePoint;
+    // Read from data into recycled memory: a ship made in mid-wave costs no heap call for it.
+    engine::ListVector<engine::Ref<engine::Node>> missilePoint;
     int missilePointIndex = 0;
     float missileTime = 0.f;
     float missileDelay = 0.f;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/physics/RayHit.h"
@@ -53,7 +54,8 @@ public:
     engine::Node* t = nullptr;
     engine::Ref<Entity> entity;
     ProcessBehavior processBehavior = nullptr;
-    std::vector<engine::Ref<engine::Node>> missilePoint;
+    // Read from data into recycled memory: a ship made in mid-wave costs no heap call for it.
+    engine::ListVector<engine::Ref<engine::Node>> missilePoint;
     int missilePointIndex = 0;
     float missileTime = 0.f;
     float missileDelay = 0.f;

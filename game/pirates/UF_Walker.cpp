@@ -300,12 +300,13 @@ void UF_Walker::Die() {}
 void UF_Walker::LowerBodyUpdate() {
     Entity* e = entity.Get();
     if (!e->IsMoving()) return;
+    const glm::vec3 moving = e->MoveDirection();
     const engine::Node* body = torso.Get();
     const glm::vec3 facing = Manager::Vector2D(body ? body->Forward() : t->Forward());
-    const float gap = Manager::GetAngleDotCrossed(e->movingDirection, facing);
+    const float gap = Manager::GetAngleDotCrossed(moving, facing);
     e->isBackward = std::abs(gap) > 91.f;
     if (engine::ClipPlayer* a = ani.Get()) a->SetSpeed(aniWalkName, e->isBackward ? -1.f : 1.f);
-    const glm::vec3 along = e->isBackward ? -e->movingDirection : e->movingDirection;
+    const glm::vec3 along = e->isBackward ? -moving : moving;
     const glm::quat wanted = pirate::LookAlong(along, t->Rotation());
     const float maxDegrees = engine::Clock::DeltaTime() * 2.f * static_cast<float>(turretSpd);
     t->SetRotation(engine::math::RotateTowards(t->Rotation(), wanted, maxDegrees));

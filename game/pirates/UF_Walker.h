@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
@@ -77,7 +78,8 @@ public:
     engine::Ref<engine::ClipPlayer> ani;
     std::string aniIdleName = "Idle";
     std::string aniWalkName = "Walk";
-    std::vector<engine::Ref<engine::Node>> missilePoint;
+    // Read from data into recycled memory: a ship made in mid-wave costs no heap call for it.
+    engine::ListVector<engine::Ref<engine::Node>> missilePoint;
     int missileCount = 1;
     int missilePointIndex = 0;
     float missileTime = 0.f;

@@ -55,7 +55,7 @@ void CanvasLevelButton::CheckMedal() {
 int CanvasLevelButton::TextToIndex() const {
     const engine::Text* t = text.Get();
     if (!t) return -1;
-    const std::string& s = t->GetText();
+    const std::string_view s = t->GetText();
     // Only a plain level number counts: anything else leaves the button locked.
     if (s.empty() || s.size() > 6) return -1;
     int n = 0;

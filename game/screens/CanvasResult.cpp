@@ -20,7 +20,8 @@ IRONHULL_REGISTER_COMPONENT(CanvasResult, [](CanvasResult& c, FieldReader& f) {
     f("textTotalScore", c.textTotalScore)("textHighScore", c.textHighScore)("textLevelScore",
                                                                             c.textLevelScore);
     f("medal", c.medal)("imageScreenshot", c.imageScreenshot);
-    std::string music;
+    // Kept: a screen made in play names its music without a heap call.
+    engine::KeptText music;
     f("music1", music);
     if (!music.empty()) c.music1 = engine::AudioClip::Get(music);
 });

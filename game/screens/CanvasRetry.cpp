@@ -18,7 +18,8 @@ namespace game {
 
 IRONHULL_REGISTER_COMPONENT(CanvasRetry, [](CanvasRetry& c, FieldReader& f) {
     f("content", c.content)("button", c.button);
-    std::string music;
+    // Kept: a screen made in play names its music without a heap call.
+    engine::KeptText music;
     f("music1", music);
     if (!music.empty()) c.music1 = engine::AudioClip::Get(music);
 });
@@ -34,7 +35,7 @@ void CanvasRetry::OnCreate() {
     entity = CanvasEntity::AttachScreen(*this, [this](bool flag) { Set(flag); });
 }
 
-void CanvasRetry::CountdownText(int secondsLeft, std::string& out) {
+void CanvasRetry::CountdownText(int secondsLeft, engine::ListString& out) {
     // Put together here and written in one go: the text read from data has no room, and growing it
     // piece by piece would take its memory twice on the screen's first second.
     static constexpr std::string_view kBefore = "Going back to menu in ";

@@ -38,7 +38,7 @@ public:
     void ExitToMenu();
 
     // Written over `out` in place: the screen's text keeps its room from second to second.
-    static void CountdownText(int secondsLeft, std::string& out);
+    static void CountdownText(int secondsLeft, engine::ListString& out);
 
 private:
     void SetButtonsInteractable(bool on);

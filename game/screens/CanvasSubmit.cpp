@@ -46,7 +46,7 @@ void CanvasSubmit::Submit() {
     // Set before the upload: the board gives no answer to wait for, so a failed upload (which the
     // client logs) still counts as this run's one submission.
     hasSubmitted = true;
-    const std::string playerName = typed->GetText();
+    const std::string playerName(typed->GetText());
     engine::Log::Write(playerName + " " + std::to_string(score));
     if (CanvasLeaderboard* board = Manager::GetCanvasLeaderboard()) board->UploadScore(playerName, score);
     Exit();

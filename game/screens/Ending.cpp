@@ -12,7 +12,8 @@
 namespace game {
 
 IRONHULL_REGISTER_COMPONENT(Ending, [](Ending& c, FieldReader& f) {
-    std::string music;
+    // Kept: a screen made in play names its music without a heap call.
+    engine::KeptText music;
     f("music1", music);
     if (!music.empty()) c.music1 = engine::AudioClip::Get(music);
 });

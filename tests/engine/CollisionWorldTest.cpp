@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -46,6 +47,15 @@ void ExpectMiss(const RayHit& hit) {
     EXPECT_EQ(hit.normal, glm::vec3(0.f));
     EXPECT_EQ(hit.distance, 0.f);
     EXPECT_EQ(hit.user, nullptr);
+}
+
+// Two worlds' answers to the same ray, bit for bit; whether it was a hit.
+bool ExpectSameAnswer(const RayHit& a, const RayHit& b) {
+    EXPECT_EQ(bool(a), bool(b));
+    EXPECT_EQ(a.point, b.point);
+    EXPECT_EQ(a.normal, b.normal);
+    EXPECT_EQ(a.distance, b.distance);
+    return bool(a);
 }
 
 // A unit normal that faces the ray.
@@ -993,15 +1003,69 @@ TEST_F(CollisionWorldTest, MovedMeshAnswersAsOneMadeWhereItNowIs) {
     int hits = 0;
     for (float x = -20.f; x <= 20.f; x += 0.75f)
         for (float z = -5.f; z <= 30.f; z += 0.75f) {
-            const RayHit a = Down(x, z), b = fresh.Raycast({x, 100.f, z}, kDown, kInf, kAll);
-            ASSERT_EQ(bool(a), bool(b)) << x << ", " << z;
-            if (!a) continue;
-            ++hits;
-            EXPECT_EQ(a.point, b.point) << x << ", " << z;
-            EXPECT_EQ(a.normal, b.normal) << x << ", " << z;
-            EXPECT_EQ(a.distance, b.distance) << x << ", " << z;
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+            hits += ExpectSameAnswer(Down(x, z), fresh.Raycast({x, 100.f, z}, kDown, kInf, kAll));
         }
     EXPECT_GT(hits, 100);
+}
+
+// Solids are moved by the hundred a frame at the scale they were built with, on a path of their own; after
+// any walk of small steps, turns and jumps across cells, a solid answers every ray bit for bit as one
+// made where it now stands.
+TEST_F(CollisionWorldTest, MovedSolidAnswersAsOneMadeWhereItNowIs) {
+    struct Pose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const glm::quat tilted = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f)));
+    // Steps inside a cell, into the next one and far away; about the upright axis, tilted and back to
+    // unturned; and a rescale, after which the walk goes on at the new scale.
+    const std::vector<std::vector<Pose>> walks = {
+        {{{1.f, 0.f, 2.f}, kIdentity, kOne}, {{1.3f, 0.2f, 2.1f}, TurnY(10.f), kOne},
+         {{1.3f, 0.2f, 2.1f}, TurnY(12.f), kOne}, {{17.5f, -1.f, 3.f}, TurnY(12.f), kOne},
+         {{17.5f, -1.f, 3.f}, kIdentity, kOne}},
+        {{{-3.f, 1.f, -3.f}, tilted, kOne}, {{-3.5f, 1.f, -2.f}, tilted, kOne},
+         {{500.f, 2.f, -700.f}, TurnY(-80.f), kOne}, {{-6.f, 0.5f, 1.f}, tilted, kOne}},
+        {{{2.f, 0.f, 0.f}, TurnY(30.f), {1.5f, 1.5f, 1.5f}},
+         {{2.5f, 0.f, 0.5f}, TurnY(35.f), {1.5f, 1.5f, 1.5f}},
+         {{-9.f, 0.f, 4.f}, tilted, {1.5f, 1.5f, 1.5f}}},
+    };
+    using Make = uint32_t (*)(CollisionWorld&);
+    const std::pair<const char*, Make> kinds[] = {
+        {"box", [](CollisionWorld& w) { return w.CreateBox({0.5f, 1.f, 0.f}, {2.f, 1.f, 3.f}); }},
+        {"sphere", [](CollisionWorld& w) { return w.CreateSphere({0.f, 1.5f, 0.5f}, 2.f); }},
+        {"capsule along y", [](CollisionWorld& w) { return w.CreateCapsule({0.f, 4.f, 0.f}, 2.f, 8.f, 1); }},
+        {"capsule along x", [](CollisionWorld& w) { return w.CreateCapsule({1.f, 0.f, 0.f}, 1.f, 6.f, 0); }},
+        {"capsule along z", [](CollisionWorld& w) { return w.CreateCapsule({}, 1.5f, 5.f, 2); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        for (const std::vector<Pose>& walk : walks) {
+            SCOPED_TRACE(std::string(name) + ", walk ending at " + std::to_string(walk.back().position.x));
+            CollisionWorld moved;
+            const uint32_t id = make(moved);
+            for (const Pose& p : walk)
+                moved.SetPose(id, p.position, p.rotation, p.scale);
+            CollisionWorld fresh;
+            const uint32_t freshId = make(fresh);
+            fresh.SetPose(freshId, walk.back().position, walk.back().rotation, walk.back().scale);
+            const glm::vec3 at = walk.back().position;
+            int hits = 0;
+            // Straight down over the solid's surroundings, and slanted rays through it from every side.
+            for (float dx = -6.f; dx <= 6.f; dx += 0.5f)
+                for (float dz = -6.f; dz <= 6.f; dz += 0.5f) {
+                    const glm::vec3 from = at + glm::vec3(dx, 20.f, dz);
+                    const glm::vec3 slanted =
+                        glm::normalize(glm::vec3(-dx, -20.f, -dz) + glm::vec3(0.3f, 0.f, 0.2f));
+                    for (const glm::vec3 direction : {kDown, slanted}) {
+                        SCOPED_TRACE(std::to_string(dx) + ", " + std::to_string(dz));
+                        hits += ExpectSameAnswer(moved.Raycast(from, direction, 100.f, kAll),
+                                                 fresh.Raycast(from, direction, 100.f, kAll));
+                    }
+                }
+            EXPECT_GT(hits, 20);
+        }
+    }
 }
 
 TEST_F(CollisionWorldTest, SetTriangleMeshReplacesTheTriangles) {

@@ -51,7 +51,7 @@ void AddButtons(const engine::Object& screen, std::vector<ScreenState::Button>& 
         const engine::RectTransform* rect = b->GetComponent<engine::RectTransform>();
         const engine::Text* text = b->GetObject().GetComponentInChildren<engine::Text>();
         ScreenState::Button button;
-        button.label = text ? text->GetText() : b->GetObject().Name();
+        button.label = text ? std::string_view(text->GetText()) : std::string_view(b->GetObject().Name());
         button.rect = rect ? rect->ScreenRect() : glm::vec4(0.f);
         if (button.rect.z > 0.f && button.rect.w > 0.f) out.push_back(button);
     }
@@ -128,12 +128,11 @@ void ScreenReader::Read(ScreenState& s) {
     for (const engine::Ref<game::Entity>& slot : m->UsedEntitySlots()) {
         const game::Entity* e = slot.Get();
         if (!e || !e->isAlive || !e->isGrounded || e->IsDestroyed() || e->isNeutral || e->faction == side) continue;
-        ScreenState::Threat t;
         const glm::vec3 at = e->CenterPosition();
+        ScreenState::Threat& t = s.threats.emplace_back();
         t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
         t.rise = at.y - eye.y;
-        s.threats.push_back(t);
     }
 }
 

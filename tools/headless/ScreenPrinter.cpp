@@ -26,7 +26,7 @@ bool IsShowing(const engine::Canvas& c) {
     return true;
 }
 
-std::string OneLine(const std::string& text) {
+std::string OneLine(std::string_view text) {
     std::string out;
     for (char ch : text) {
         if (ch == '\n')

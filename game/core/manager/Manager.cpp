@@ -108,6 +108,10 @@ void Manager::OnCreate() {
 }
 
 void Manager::InitGame() {
+    // Room for more than a level holds, taken at its start, so that these lists do not grow in play.
+    entityClassDied.reserve(2048);
+    burrowerActive.reserve(256);
+    mothership.reserve(256);
     GetTank();
     GetPool();
     GetGUI();

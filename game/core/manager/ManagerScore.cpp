@@ -66,9 +66,6 @@ static_assert(IsInKindOrder(), "the score table must list every kind in the orde
 
 void Manager::OnEntityDied(EntityClass entityClass, bool isEnemy) {
     if (!isEnemy) return;
-    // Room for more kills than a level holds, taken with the first, so that the list does not grow
-    // all through play.
-    entityClassDied.reserve(2048);
     entityClassDied.push_back(entityClass);
 }
 

@@ -6,12 +6,18 @@
 #include "engine/animation/ClipPlayer.h"
 #include "engine/core/BlockRecycler.h"
 #include "engine/core/World.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/physics/BulletMemory.h"
+#include "engine/physics/CollisionWorld.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 
 namespace game {
+
+class Burrowee;
+class InstantSpawnee;
 
 namespace {
 
@@ -55,6 +61,11 @@ void ReserveLists() {
     engine::ClipPlayer::ReservePlayers(WithRoom(81), WithRoom(14));
     // Instances remembered with their template at once (destroyed ones until the table's next sweep).
     engine::Resources::ReserveInstances(WithRoom(650));
+    // Colliders at once (100/1).
+    engine::Physics::Shapes().ReserveColliders(WithRoom(144));
+    // Lists of a wave's parts collected when it starts in mid-level (the walk's own room is enough).
+    engine::ScratchVector<InstantSpawnee*>::Keep(1, 0);
+    engine::ScratchVector<Burrowee*>::Keep(1, 0);
 }
 
 } // namespace

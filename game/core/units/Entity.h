@@ -94,8 +94,10 @@ public:
     bool IsInSafeZone() const;
 
     // ---- Movement ----
-    // Records this frame's flat moving direction.
+    // Records this frame's step of the pivot; its flat direction is worked out when asked for.
     void SetMoveDirection();
+    // The flat direction of the last recorded step, zero for none.
+    glm::vec3 MoveDirection() const;
     bool IsMoving() const;
     // Straight at the target's pivot, height included; false without a target.
     bool MoveTo(Entity* other);
@@ -223,6 +225,9 @@ public:
     engine::ListVector<engine::Ref<Weakspot>> weakSpot;
     engine::Ref<engine::Node> inidicateChild;
     glm::vec3 lastPos{0.f};
+    // The pivot's last recorded step, as it was taken: most units never ask which way they moved.
+    glm::vec3 lastStep{0.f};
+    // The heading the player's tank is asked to take (the view's keys or stick).
     glm::vec3 movingDirection{0.f};
     glm::vec3 velocity{0.f};
     glm::vec3 vehicleForward{0.f};

@@ -99,12 +99,16 @@ bool Entity::IsInSafeZone() const {
 
 void Entity::SetMoveDirection() {
     const glm::vec3 pivot = Pivot().Position();
-    movingDirection = NormalizedOrZero(Manager::Vector2D(pivot - lastPos));
+    lastStep = pivot - lastPos;
     lastPos = pivot;
 }
 
+glm::vec3 Entity::MoveDirection() const {
+    return NormalizedOrZero(Manager::Vector2D(lastStep));
+}
+
 bool Entity::IsMoving() const {
-    return !IsZero(movingDirection);
+    return !IsZero(MoveDirection());
 }
 
 bool Entity::MoveTo(Entity* other) {

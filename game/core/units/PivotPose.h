@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cassert>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -43,9 +45,7 @@ public:
             node.SetRotation(q);
             return;
         }
-        // The node normalises what it is given: the same quaternion goes to it, so that it keeps the
-        // same bits as this.
-        given = q;
+        // Normalised as the node normalises what it is given; the node then takes it as it stands.
         rotation = glm::normalize(q);
         isTurned = true;
     }
@@ -77,12 +77,12 @@ public:
     }
 
     void Write() {
-        if (isMoved && isTurned)
-            node.SetPositionAndRotation(position, given);
+        // Only a held pose has anything to write, and a root's world pose is its local one.
+        assert(!(isMoved || isTurned) || node.Parent() == nullptr);
+        if (isTurned)
+            node.SetLocalPositionAndRotation(isMoved ? position : node.LocalPosition(), rotation);
         else if (isMoved)
-            node.SetPosition(position);
-        else if (isTurned)
-            node.SetRotation(given);
+            node.SetLocalPosition(position);
         isMoved = isTurned = false;
     }
 
@@ -93,7 +93,6 @@ private:
     bool isTurned = false;
     glm::vec3 position{0.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-    glm::quat given{1.f, 0.f, 0.f, 0.f};
 };
 
 } // namespace game

@@ -3,6 +3,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
+#include "engine/core/ScratchVector.h"
 #include "engine/core/World.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "game/core/waves/InstantSpawnee.h"
@@ -17,9 +18,10 @@ const glm::vec4 kRed(1.f, 0.f, 0.f, 1.f);
 } // namespace
 
 void InstantSpawner::Init() {
-    std::vector<InstantSpawnee*> found;
-    GetObject().GetComponentsInChildren<InstantSpawnee>(found);
-    spawnee.assign(found.begin(), found.end());
+    // A wave's spawner starts in mid-level: the search list and the list kept are recycled memory.
+    engine::ScratchVector<InstantSpawnee*> found;
+    GetObject().GetComponentsInChildren<InstantSpawnee>(*found);
+    spawnee.assign(found->begin(), found->end());
     StartRoutine(Spawn());
 }
 

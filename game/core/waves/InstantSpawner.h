@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/BlockRecycler.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -20,7 +21,7 @@ public:
     engine::Routine Spawn();
 
     // The groups under this spawner, in hierarchy order.
-    std::vector<engine::Ref<InstantSpawnee>> spawnee;
+    engine::ListVector<engine::Ref<InstantSpawnee>> spawnee;
 };
 
 } // namespace game

@@ -154,6 +154,30 @@ TEST_F(RoutineTest, EachRoutineKeepsItsOwnWaitAsTheListChanges) {
         EXPECT_EQ(trace[3 + i], "late" + std::to_string(i) + " " + std::to_string(6 + 60 + 6 * i)) << i;
 }
 
+// The pass steps over runs of routines that all wait for later. A short wait must still be seen when
+// it is set in a run of long ones: by a routine started between frames, or by routines moved into
+// such a run when those before them leave the list.
+TEST_F(RoutineTest, AShortWaitAmongLongOnesIsResumedOnItsOwnFrame) {
+    auto note = [](std::vector<std::string>& t, std::string name, float seconds) -> Routine {
+        co_await Seconds(seconds);
+        t.push_back(name + " " + std::to_string(Clock::FrameCount()));
+    };
+    std::vector<engine::RoutineHandle> longWaits;
+    for (int i = 0; i < 30; ++i) {
+        if (i >= 16 && i < 19)
+            World::StartRoutine(owner, note(trace, "moved" + std::to_string(i - 16), 0.5f));
+        else
+            longWaits.push_back(World::StartRoutine(owner, note(trace, "long", 10.f)));
+    }
+    World::RunFrames(2);
+    for (int i = 0; i < 3; ++i) World::StopRoutine(longWaits[static_cast<size_t>(i)]);
+    World::RunFrames(1);
+    // 3 frames of 1/60 s in: due at 0.15 s, frame 9; the moved ones, started at 0, at frame 30.
+    World::StartRoutine(owner, note(trace, "late", 0.1f));
+    World::RunFrames(40);
+    EXPECT_EQ(trace, (std::vector<std::string>{"late 9", "moved0 30", "moved1 30", "moved2 30"}));
+}
+
 TEST_F(RoutineTest, StepThatDeactivatesItsOwnerRunsOnToItsNextWait) {
     World::StartRoutine(owner, [](std::vector<std::string>& t, Object* self) -> Routine {
         co_await NextFrame();

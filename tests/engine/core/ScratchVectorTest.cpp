@@ -61,6 +61,22 @@ TEST(ScratchVectorTest, NestedScratchesEachHaveTheirOwnVectorAndTheShelfGrowsOnl
     }
 }
 
+// A unit with more parts than any before, made in mid-wave, walks them into a scratch that has had only
+// short lists so far: the walk finds its room there rather than growing the list step by step.
+TEST(ScratchVectorTest, AListLongerThanAnyBeforeFindsRoomInTheScratch) {
+    struct Part {};
+    {
+        ScratchVector<const Part*> first;
+        first->push_back(nullptr);
+    }
+    const long before = allocations::Count();
+    for (size_t parts = 2; parts <= 64; parts *= 2) {
+        ScratchVector<const Part*> walk;
+        for (size_t i = 0; i < parts; ++i) walk->push_back(nullptr);
+    }
+    EXPECT_EQ(allocations::Count() - before, 0);
+}
+
 // A work object of this test's own: it counts its clears and keeps its list's memory through them.
 struct Work {
     std::vector<int> list;

@@ -10,6 +10,7 @@
 #include "engine/resources/Resources.h"
 #include "engine/resources/TemplateRef.h"
 #include "engine/resources/UiEvent.h"
+#include "engine/ui/Text.h"
 #include "tests/engine/resources/ResourceTestSupport.h"
 #include "tools/allocations/AllocationCounter.h"
 
@@ -37,11 +38,13 @@ using engine::World;
 class InstanceMemoryTest : public restest::ResourceFixture {};
 
 constexpr const char* kSignal = "a call sign far too long for a string's own buffer";
+constexpr const char* kLabel = "Armoured walker, long range";
 
-// Units are made and destroyed all through play (a pool's first spawns, shots, radar rings). Once a few
-// have been made, another costs no heap call: its names, text fields, template paths and handler
-// bindings (paths from the instance root included) longer than a string's own buffer, its colliders'
-// records, its particle buffer and its lists all reuse what earlier ones left.
+// Units are made and destroyed all through play (a pool's first spawns, shots, radar rings), and so are
+// screens (the retry screen when the tank is lost). Once a few have been made, another costs no heap
+// call: its names, text fields, shown labels and their fonts, template paths and handler bindings
+// (paths from the instance root included) longer than a string's own buffer, its colliders' records,
+// its particle buffer and its lists all reuse what earlier ones left.
 TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
     WriteTemplate("Wrecks/Long-range armoured walker", R"({ "name": "Wreck" })");
     WriteTemplate("Walker", std::string(R"({ "name": "Long-range armoured walker", "components": [
@@ -52,6 +55,7 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
         { "type": "ParticleSystem", "maxParticles": 300, "material": { "shader": "additive" } } ],
       "children": [ { "name": "Left sensor housing, upper", "components": [
         { "type": "SphereCollider", "radius": 0.25 }, { "type": "ResTurret" },
+        { "type": "Text", "text": ")" + kLabel + R"(", "font": "DejaVuSans-Bold.ttf" },
         { "type": "LineRenderer", "positions": [[0, 0, 0], [0, 1, 0]] } ] } ] })");
     const std::shared_ptr<const engine::Template> walker = Resources::LoadTemplate("Walker");
     ASSERT_NE(walker, nullptr);
@@ -65,6 +69,10 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
         EXPECT_EQ(a->Name(), "Long-range armoured walker(Clone)");
         EXPECT_EQ(b->Name(), a->Name());
         ASSERT_NE(a->GetNode().Find("Left sensor housing, upper"), nullptr);
+        const auto* label = a->GetNode().Find("Left sensor housing, upper")->GetObject().GetComponent<engine::Text>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetText(), kLabel);
+        EXPECT_EQ(label->font, "DejaVuSans-Bold.ttf");
         EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->signal, kSignal);
         EXPECT_EQ(b->GetComponent<restest::ResBeacon>()->wreck.Path(), "Wrecks/Long-range armoured walker");
         restest::ResBeacon& beacon = *a->GetComponent<restest::ResBeacon>();

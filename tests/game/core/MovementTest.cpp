@@ -187,9 +187,12 @@ TEST_F(MovementTest, TheMovingDirectionIsTheFlatStepSinceTheLastFrame) {
     unit->t->SetPosition({3.f, 10.f, 4.f});
     unit->SetMoveDirection();
     EXPECT_TRUE(unit->IsMoving());
-    EXPECT_NEAR(unit->movingDirection.x, 0.6f, 1e-6f);
-    EXPECT_EQ(unit->movingDirection.y, 0.f);
-    EXPECT_NEAR(unit->movingDirection.z, 0.8f, 1e-6f);
+    EXPECT_NEAR(unit->MoveDirection().x, 0.6f, 1e-6f);
+    EXPECT_EQ(unit->MoveDirection().y, 0.f);
+    EXPECT_NEAR(unit->MoveDirection().z, 0.8f, 1e-6f);
+    // Read again, or after a frame without a record, it is the same step.
+    unit->t->SetPosition({-5.f, 0.f, 9.f});
+    EXPECT_NEAR(unit->MoveDirection().x, 0.6f, 1e-6f);
     // Straight up is no movement on the flat.
     unit->t->SetPosition({3.f, 20.f, 4.f});
     unit->SetMoveDirection();

@@ -30,11 +30,11 @@ protected:
     }
     static std::string Header() {
         const game::CanvasSideNotice* n = Manager::GetCanvasSideNotice();
-        return n && n->header ? n->header->GetText() : "";
+        return n && n->header ? std::string(n->header->GetText()) : "";
     }
     static std::string Content() {
         const game::CanvasSideNotice* n = Manager::GetCanvasSideNotice();
-        return n && n->content ? n->content->GetText() : "";
+        return n && n->content ? std::string(n->content->GetText()) : "";
     }
     static bool IsButtonShown() {
         const game::CanvasPlay* hud = Manager::GetCanvasPlay();

@@ -90,7 +90,7 @@ TEST_F(LevelSelectTest, TheHundredButtonsArePlacementsOfOneTemplateWiredToTheirO
         const CanvasLevelButton* b = button->GetComponent<CanvasLevelButton>();
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(&b->text->GetObject(), Part(screen, path + "/Number"));
-        EXPECT_EQ(b->text->text, std::to_string(level));
+        EXPECT_EQ(std::string_view(b->text->text), std::to_string(level));
         EXPECT_EQ(b->medal.Get(), Part(screen, path + "/Unlocked/Medal"));
         ASSERT_EQ(b->elementStatus.size(), 2u);
         EXPECT_EQ(b->elementStatus[0].Get(), Part(screen, path + "/Locked"));

@@ -82,7 +82,7 @@ protected:
     static std::string TextOf(const engine::Component* screen, const std::string& path) {
         engine::Object* o = Part(screen, path);
         engine::Text* t = o ? o->GetComponent<engine::Text>() : nullptr;
-        return t ? t->GetText() : "<no text at " + path + ">";
+        return t ? std::string(t->GetText()) : "<no text at " + path + ">";
     }
     static bool IsActive(const engine::Component* screen, const std::string& path) {
         engine::Object* o = Part(screen, path);

@@ -35,7 +35,7 @@ protected:
     static game::CanvasSideNotice* Notice() { return Manager::GetCanvasSideNotice(); }
     static game::CanvasSideWarning* Warning() { return Manager::GetCanvasSideWarning(); }
     static game::CanvasSideHullNotify* Hull() { return Manager::GetCanvasSideHullNotify(); }
-    static std::string Shown() { return Notice()->content->GetText(); }
+    static std::string Shown() { return std::string(Notice()->content->GetText()); }
     // The same scene again, switched as the scene loader switches: the screens are hidden first.
     static void Reload() {
         Manager::InstantLoadSceneCompleteInit();
