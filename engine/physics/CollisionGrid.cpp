@@ -52,6 +52,10 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     GridLevel& lv = levels[level];
     lv.Grow(c, reach);
     ++lv.count;
+    c.levelPrev = nullptr;
+    c.levelNext = lv.members;
+    if (lv.members) lv.members->levelPrev = &c;
+    lv.members = &c;
     filledLevels |= 1u << level;
     lv.layers.Count(c.group, +1);
 }
@@ -64,6 +68,12 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
     } else {
         Unlink(buckets[c.bucket], c);
         GridLevel& lv = levels[c.gridLevel];
+        if (c.levelPrev)
+            c.levelPrev->levelNext = c.levelNext;
+        else
+            lv.members = c.levelNext;
+        if (c.levelNext) c.levelNext->levelPrev = c.levelPrev;
+        c.levelPrev = c.levelNext = nullptr;
         if (--lv.count == 0) filledLevels &= ~(1u << c.gridLevel);
         lv.layers.Count(c.group, -1);
     }
@@ -73,6 +83,13 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
 void CollisionWorld::Impl::GridRelink(Collider& c) {
     GridRemove(c);
     GridInsert(c);
+}
+
+void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
+    for (const Collider* c = levels[level].members; c; c = c->levelNext) {
+        query.Test(*c);
+        if (query.isDone) return;
+    }
 }
 
 [[gnu::always_inline]] inline void CollisionWorld::Impl::WalkOneLevel(int level, ExactQuery& query) const {
@@ -97,6 +114,10 @@ void CollisionWorld::Impl::GridRelink(Collider& c) {
         const auto cx1 = static_cast<int32_t>(FloorToInt((std::max(x0, x1) + m) * inverse));
         const auto cz0 = static_cast<int32_t>(FloorToInt((std::min(z0, z1) - m) * inverse));
         const auto cz1 = static_cast<int32_t>(FloorToInt((std::max(z0, z1) + m) * inverse));
+        if (query.isAnyHitEnough && lv.count < (cx1 - cx0 + 1) * (cz1 - cz0 + 1)) {
+            TestMembers(level, query);
+            return;
+        }
         for (int32_t z = cz0; z <= cz1; ++z)
             for (int32_t x = cx0; x <= cx1; ++x) {
                 VisitCell(level, x, z, query);
@@ -116,6 +137,10 @@ void CollisionWorld::Impl::GridRelink(Collider& c) {
     // testing the level's members one by one is cheaper.
     const double slope = std::abs(d[minor]) / std::max(std::abs(d[major]), 1e-300);
     const double cellsPerRow = std::min(1.0 + (slope * size + 2.0 * m) * inverse, 1e18);
+    if (query.isAnyHitEnough && static_cast<double>(lv.count) < static_cast<double>(rows) * cellsPerRow) {
+        TestMembers(level, query);
+        return;
+    }
     if (static_cast<double>(rows) * cellsPerRow > 8.0 * lv.count + 64.0) {
         for (const auto& [id, c] : colliders) {
             if (c->gridLevel != level) continue;

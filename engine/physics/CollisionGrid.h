@@ -33,6 +33,8 @@ struct GridLevel {
     double cellSize = 0.0;
     double inverseCell = 0.0;
     int count = 0;
+    // Every member, for queries that do not care in which order they meet them.
+    Collider* members = nullptr;
     LayerCount layers;
     // How far, in x or z, the bounds of a member reach out of its own cell at most, per layer: a query
     // searches only as far as the layers it sees need.

@@ -293,6 +293,9 @@ struct Collider {
     // goes through Bullet's broadphase needs it.
     bool isBulletStale = false;
     void* user = nullptr;
+    // Its place among the members of its grid level, in no particular order.
+    Collider* levelNext = nullptr;
+    Collider* levelPrev = nullptr;
 
     // The shape before the node's scale, in the node's local space.
     glm::vec3 center{0.f};

@@ -472,7 +472,11 @@ struct CollisionWorld::Impl {
     // direction in x and z, in ray order, until the rows lie beyond the closest hit so far. A collider in
     // cell (x, z) lies within the cell grown by the level's reach, so each row takes the part of the ray
     // within its grown band, and within the row, the cells whose grown extent that part crosses.
+    // An any-hit query meets what it can hit by walking the cells or by testing every member: the two
+    // find the same colliders, and the query only asks whether there is one, so a level with fewer
+    // members than cells to walk tests its members.
     void WalkLevel(int level, ExactQuery& query) const;
+    void TestMembers(int level, ExactQuery& query) const;
     // Every level the query's mask sees, in order, until it is done: one call a slanted query.
     void WalkLevels(ExactQuery& query) const;
     // WalkLevel's body, inline in both.
