@@ -962,7 +962,9 @@ TEST_F(CollisionWorldTest, AMeshOfStandingTrianglesIsMadeWithoutACopy) {
     world.Destroy(world.CreateTriangleMesh(quad.vertices, quad.indices));
     const long before = allocations::Count();
     const uint32_t again = world.CreateTriangleMesh(quad.vertices, quad.indices);
-    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     world.SetPose(again, {50.f, 0.f, 0.f}, kIdentity, {1.f, 3.f, 1.f});
     EXPECT_EQ(Down(0.f, 0.f).collider, first);
     EXPECT_EQ(Down(50.f, 0.f).collider, again);
@@ -1574,7 +1576,9 @@ TEST_F(CollisionWorldTest, CollidersRescaledAndMovedAgainAndAgainBetweenQueriesC
     shrinkAndMove(1);
     const long before = allocations::Count();
     for (int step = 2; step < 200; ++step) shrinkAndMove(step);
-    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     for (size_t i = 0; i < ids.size(); ++i) {
         const RayHit hit = Down(3.f * static_cast<float>(i), 0.f);
         EXPECT_EQ(hit.collider, ids[i]);

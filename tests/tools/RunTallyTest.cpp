@@ -152,7 +152,9 @@ TEST_F(RunTallyTest, WatchingUnitsComeDieAndComeAgainCostsNoHeapCall) {
     during += allocations::Count() - before;
     // The address map's nodes come from blocks of the tally's own, which the sanitizer build leaves
     // to the heap.
-    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(during, 0);
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(during, 0);
+    }
 
     EXPECT_EQ(tally.SeenLine(), "seen: Pawn 20/0, Soldier 30/20");
     EXPECT_EQ(tally.KillsByLine(), "kills by: gun 20, missiles 0, strike 0, other 0");

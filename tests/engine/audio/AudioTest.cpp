@@ -392,7 +392,9 @@ TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
         const std::optional<double> expected = engine::SilentAudioBackend::LoaderWavLength(file);
         const std::optional<double> read = engine::SilentAudioBackend::ReadLength(file);
         ASSERT_EQ(read.has_value(), expected.has_value());
-        if (expected) EXPECT_EQ(std::memcmp(&*read, &*expected, sizeof(double)), 0) << *read << " vs " << *expected;
+        if (expected) {
+            EXPECT_EQ(std::memcmp(&*read, &*expected, sizeof(double)), 0) << *read << " vs " << *expected;
+        }
     }
 }
 

@@ -134,7 +134,9 @@ TEST_F(SteadyFrameAllocationTest, ListsReservedAheadGrowNoneAtANewHigh) {
     const long before = allocations::Count();
     wave(kUnits);
     // The sanitizer build hands every recycled block back to the heap.
-    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     EXPECT_EQ(ended, static_cast<int>(kUnits) + 1);
     EXPECT_EQ(stepped, kUnits + 1);
     EXPECT_EQ(World::ObjectCount(), 0u);

@@ -104,7 +104,9 @@ TEST_F(RenderMaterialTest, AnOwnCopyDroppedLeavesItsMemoryForTheNextCopy) {
         EXPECT_EQ(own->Name(), ring->Name());
     }
     // Nothing of a copy reaches the heap, its name included.
-    if (BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     EXPECT_EQ(ring->GetColor("_TintColor"), glm::vec4(1, 0, 0, 1));
 }
 

@@ -98,7 +98,9 @@ TEST_F(InstanceMemoryTest, UnitsMadeAndDestroyedAgainAllocateNothingOnceWarm) {
     const long before = allocations::Count();
     for (int i = 0; i < 10; ++i) round();
     // The sanitizer build hands every recycled block back to the heap.
-    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     EXPECT_EQ(made, 320);
 }
 
@@ -128,7 +130,9 @@ TEST_F(InstanceMemoryTest, ParticleSystemsPastTheirHighFindKeptBuffers) {
     engine::ParticleSystem::KeepSpareBuffers(kAtOnce, 300);
     const long before = allocations::Count();
     for (int i = 0; i < kAtOnce; ++i) flares.push_back(Resources::Instantiate(*flare));
-    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocations::Count() - before, 0);
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocations::Count() - before, 0);
+    }
     for (Object* o : flares) {
         ASSERT_NE(o, nullptr);
         EXPECT_GE(o->GetComponent<engine::ParticleSystem>()->Particles().capacity(), 300u);

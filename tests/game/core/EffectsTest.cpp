@@ -133,8 +133,12 @@ TEST_F(EffectsTest, AWrappedVertexOverNoGroundKeepsItsPlaceInEveryLaterUse) {
     o->SetActive(true);
     for (const glm::vec3& v : wrap->mesh->Vertices()) {
         const glm::vec3 world = o->GetNode().TransformPoint(v);
-        if (world.x < -0.5f) EXPECT_NEAR(world.y, 2.1f, 1e-3f);
-        if (world.x > 0.5f) EXPECT_NEAR(v.y, 0.f, 1e-4f) << "no ground below: left where it was";
+        if (world.x < -0.5f) {
+            EXPECT_NEAR(world.y, 2.1f, 1e-3f);
+        }
+        if (world.x > 0.5f) {
+            EXPECT_NEAR(v.y, 0.f, 1e-4f) << "no ground below: left where it was";
+        }
     }
 }
 

@@ -48,7 +48,9 @@ TEST_F(AdTest, EveryThirdRequestAsksForTheVideoSevenSecondsLater) {
         Frames(1);
         const bool asked = closing % 3 == 0;
         EXPECT_EQ(ads->shown.size(), before + (asked ? 1 : 0));
-        if (asked) EXPECT_EQ(ads->shown.back(), "rewardedVideo");
+        if (asked) {
+            EXPECT_EQ(ads->shown.back(), "rewardedVideo");
+        }
     }
     EXPECT_EQ(ads->shown.size(), 2u);
     EXPECT_TRUE(Logged("Requestion ad"));

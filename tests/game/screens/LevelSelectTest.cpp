@@ -115,9 +115,10 @@ TEST_F(LevelSelectTest, LevelOneIsAlwaysOpenAndLevelNOnceLevelNMinusOneIsDone) {
         SCOPED_TRACE(c.reached ? std::to_string(*c.reached) : "nothing saved");
         if (c.reached) {
             SaveInt("CurReachedLevel", *c.reached);
-            if (*c.reached < 100)
+            if (*c.reached < 100) {
                 EXPECT_EQ(LooksUnlocked(screen, *c.reached + 1), *c.reached == 0)
                     << "nothing refreshes in the middle of a scene";
+            }
             // The looks are refreshed by every scene load, as when the menu scene comes back.
             World::LoadScene("Menu");
             Frames(1);

@@ -288,5 +288,7 @@ TEST_F(SidePanelTest, NoticesMetForTheFirstTimeInPlayCostNoHeapCall) {
         EXPECT_EQ(Notice()->header->GetText(), "A header longer than sixteen");
     }
     // Under the address sanitizer each request's routine frame comes from the heap by design.
-    if (engine::BlockRecycler::kIsRecycling) EXPECT_EQ(allocated, 0);
+    if (engine::BlockRecycler::kIsRecycling) {
+        EXPECT_EQ(allocated, 0);
+    }
 }
