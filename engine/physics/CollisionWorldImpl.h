@@ -180,6 +180,31 @@ struct CollisionWorld::Impl {
     uint32_t filledLevels = 0;
     LayerCount oversizeLayers;
 
+    // Vertical closest-hit rays of the ground, answered from lists of its colliders by where they stand
+    // (ColumnIndex, CollisionGrid.cpp). Queries make the lists, hence mutable; every grid change that can
+    // reorder or change what a mask's walk meets drops them (GridInsert, GridRemove, GridMove, Rehash).
+    mutable ColumnIndex columns;
+    // Answers the query from the lists when they hold its mask and its point; false leaves it to the walk.
+    [[gnu::always_inline]] bool CastColumn(ExactQuery& query) const {
+        const ColumnIndex& ci = columns;
+        if (ci.mask != query.mask || !ci.isBuilt) [[unlikely]] {
+            if (!PrepareColumns(query.mask)) return false;
+        }
+        const double u = ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse);
+        const double v = ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse);
+        if (!(u >= 0.0 && v >= 0.0 && u < static_cast<double>(ci.countX) && v < static_cast<double>(ci.countZ)))
+            return false;
+        const size_t column = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(ci.countX) +
+                              static_cast<size_t>(static_cast<int32_t>(u));
+        const Collider* const* entry = ci.entries.data();
+        for (uint32_t k = ci.starts[column], end = ci.starts[column + 1]; k < end; ++k)
+            query.TestStraight(*entry[k]);
+        return true;
+    }
+    // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
+    bool PrepareColumns(uint32_t mask) const;
+    void BuildColumns() const;
+
     // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
     // boxes, spheres and capsules are many, small and on the move, so they live in separate trees.
     Tree fixedTree;
@@ -449,6 +474,7 @@ struct CollisionWorld::Impl {
         double reach = 0.0;
         Place(c, level, x, z, reach);
         if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) [[likely]] {
+            columns.Touch(c.group);
             levels[level].Grow(c, reach);
             return;
         }
