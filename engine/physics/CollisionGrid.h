@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -111,6 +112,14 @@ struct ColumnIndex {
     // The column of a coordinate at or past the lowest (in rounding, a coordinate never comes before a
     // smaller one, which is what makes the lists hold every point of a collider's bounds).
     static double ColumnOf(double v, double origin, double inverse) { return (v - origin) * inverse; }
+    // Towards zero, as a cast does; out of range or not a number, the lowest int64.
+    static int64_t Truncated(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
+        return v > -9.2e18 && v < 9.2e18 ? static_cast<int64_t>(v) : std::numeric_limits<int64_t>::min();
+#endif
+    }
 };
 
 } // namespace engine::collision

@@ -190,15 +190,19 @@ struct CollisionWorld::Impl {
         if (ci.mask != query.mask || !ci.isBuilt) [[unlikely]] {
             if (!PrepareColumns(query.mask)) return false;
         }
-        const double u = ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse);
-        const double v = ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse);
-        if (!(u >= 0.0 && v >= 0.0 && u < static_cast<double>(ci.countX) && v < static_cast<double>(ci.countZ)))
-            return false;
-        const size_t column = static_cast<size_t>(static_cast<int32_t>(v)) * static_cast<size_t>(ci.countX) +
-                              static_cast<size_t>(static_cast<int32_t>(u));
+        // A point up to a column before the first falls in the first too: it lies outside every listed
+        // collider's bounds, so it meets none of them, as in the walk.
+        const auto i = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse)));
+        const auto k = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse)));
+        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
+        const size_t column = k * static_cast<size_t>(ci.countX) + i;
         const Collider* const* entry = ci.entries.data();
-        for (uint32_t k = ci.starts[column], end = ci.starts[column + 1]; k < end; ++k)
-            query.TestStraight(*entry[k]);
+        // Each listed collider is still in the grid and seen by the mask: a change of group or an end takes
+        // it out of the grid first, which drops the lists.
+        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n)
+            query.TestStraight<true>(*entry[n]);
         return true;
     }
     // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
