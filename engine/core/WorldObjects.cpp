@@ -264,6 +264,14 @@ void World::FlushQueuedTransformChanges() {
             if (!sole->destroyed) {
                 if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) {
                     // Straight from the node's own fields: nothing moves while the pose is copied out.
+                    // A root's world pose is its local one, to the bit: it is handed over as it stands
+                    // and its world fields are left to be filled in when something reads them. Only the
+                    // mark goes, so that the root's next move queues it again.
+                    if (!n.parent) {
+                        n.isSubtreeMarked = false;
+                        sync(*sole, n.localPosition, n.localRotation, n.localScale);
+                        continue;
+                    }
                     n.UpdateWorld();
                     sync(*sole, n.worldPosition, n.worldRotation, n.worldScale);
                     continue;
