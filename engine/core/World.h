@@ -136,7 +136,15 @@ public:
     static void ReserveLists(const ListRoom& room);
 
     // ---- Internals used by Object, Component and engine modules ----
-    static void QueueTransformChanged(Object* object);
+    // Inline: every move of a watched node asks, and the caller keeps its registers.
+    static void QueueTransformChanged(Object* object) {
+        if (object->transformQueued) return;
+        object->transformQueued = true;
+        if (!transformQueue) [[unlikely]]
+            Instance();
+        transformQueue->push_back(object);
+        isTransformChangeQueued = true;
+    }
     // Delivers pending pose changes to the components that watch them (colliders before a query).
     static void FlushTransformChanges() {
         if (isTransformChangeQueued) FlushQueuedTransformChanges();
@@ -163,6 +171,8 @@ private:
     static void FlushQueuedTransformChanges();
     // Queries flush before every call; most find nothing queued.
     static inline bool isTransformChangeQueued = false;
+    // The state's queue of moved objects, set when the state is made: the queueing above is inline.
+    static inline std::vector<Object*>* transformQueue = nullptr;
     // Read by whatever only shows, many times a frame; kept beside the instance so a read is one load.
     static inline bool isPhaseDisabled[static_cast<int>(Phase::Count)] = {};
     static void RunRoutinePhase(bool endOfFrame);

@@ -243,13 +243,6 @@ const std::vector<Object*>& World::AllObjects() { return Instance().objects; }
 
 // ---------------------------------------------------------------- transforms
 
-void World::QueueTransformChanged(Object* object) {
-    if (object->transformQueued) return;
-    object->transformQueued = true;
-    Instance().transformQueue.push_back(object);
-    isTransformChangeQueued = true;
-}
-
 void World::FlushQueuedTransformChanges() {
     State& s = Instance();
     // By index and with the size read again each time: anything queued while a watcher runs is delivered
