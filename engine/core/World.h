@@ -136,13 +136,17 @@ public:
     static void ReserveLists(const ListRoom& room);
 
     // ---- Internals used by Object, Component and engine modules ----
-    // Inline: every move of a watched node asks, and the caller keeps its registers.
+    // Inline: every move of a watched node asks. Growing the queue (or making the state) is left to a
+    // call of its own, so that the caller keeps its registers.
     static void QueueTransformChanged(Object* object) {
         if (object->transformQueued) return;
+        std::vector<Object*>* queue = transformQueue;
+        if (!queue || queue->size() == queue->capacity()) [[unlikely]] {
+            QueueTransformChangedGrowing(object);
+            return;
+        }
         object->transformQueued = true;
-        if (!transformQueue) [[unlikely]]
-            Instance();
-        transformQueue->push_back(object);
+        queue->push_back(object);
         isTransformChangeQueued = true;
     }
     // Delivers pending pose changes to the components that watch them (colliders before a query).
@@ -169,6 +173,7 @@ private:
     static State& MakeInstance();
     static inline State* instance = nullptr;
     static void FlushQueuedTransformChanges();
+    [[gnu::noinline]] static void QueueTransformChangedGrowing(Object* object);
     // Queries flush before every call; most find nothing queued.
     static inline bool isTransformChangeQueued = false;
     // The state's queue of moved objects, set when the state is made: the queueing above is inline.

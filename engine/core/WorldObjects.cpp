@@ -243,6 +243,12 @@ const std::vector<Object*>& World::AllObjects() { return Instance().objects; }
 
 // ---------------------------------------------------------------- transforms
 
+void World::QueueTransformChangedGrowing(Object* object) {
+    object->transformQueued = true;
+    Instance().transformQueue.push_back(object);
+    isTransformChangeQueued = true;
+}
+
 void World::FlushQueuedTransformChanges() {
     State& s = Instance();
     // By index and with the size read again each time: anything queued while a watcher runs is delivered
