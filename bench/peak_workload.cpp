@@ -65,9 +65,13 @@ double Wrap(double a) {
 // the bits are the same without the check, which the workload never needs.
 extern "C" double FiniteAtan2(double y, double x);
 __asm__(".symver FiniteAtan2, __atan2_finite@GLIBC_2.15");
-double Atan2(double y, double x) { return FiniteAtan2(y, x); }
+double Atan2(double y, double x) {
+    return FiniteAtan2(y, x);
+}
 #else
-double Atan2(double y, double x) { return std::atan2(y, x); }
+double Atan2(double y, double x) {
+    return std::atan2(y, x);
+}
 #endif
 
 glm::dvec3 Forward(double yaw) {
@@ -120,9 +124,10 @@ glm::dvec3 SpawnPoint(long s) {
 [[gnu::always_inline]] inline RayHit Cast(const glm::dvec3& from, const glm::dvec3& to, uint32_t mask) {
     ++gEvents.rays;
     const glm::dvec3 delta = to - from;
-    // Straight down (x and z differences of zero), the length sqrt(0 + dy * dy + 0) is |dy| to the bit.
-    const double length =
-        delta.x == 0.0 && delta.z == 0.0 ? std::abs(delta.y) : glm::length(delta);
+    // Straight down (x and z differences of zero), the length sqrt(0 + dy * dy + 0) is |dy| to the bit: the
+    // rounded square root of a rounded square is the number's magnitude while the square stays a normal
+    // number, as it does for any length the workload casts.
+    const double length = delta.x == 0.0 && delta.z == 0.0 ? std::abs(delta.y) : glm::length(delta);
     return Physics::Raycast(ToFloat(from), ToFloat(delta / length), static_cast<float>(length), mask,
                             InsideStart::Hit);
 }
