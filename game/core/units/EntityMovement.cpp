@@ -246,7 +246,7 @@ void Entity::AlignOnGroundInstant() {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
     engine::Node& pivot = Pivot();
-    pivot.SetRotation(engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
+    pivot.SetRotation(engine::math::KeptFromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
 }
 
 void Entity::AlignOnGround() {
@@ -259,7 +259,7 @@ void Entity::AlignOnGround(PivotPose& pose) {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
     const glm::quat from = pose.Rotation();
-    const glm::quat aligned = engine::math::FromToRotation(pose.Up(), rayInfo.normal) * from;
+    const glm::quat aligned = engine::math::KeptFromToRotation(pose.Up(), rayInfo.normal) * from;
     pose.SetRotation(smoothAlign ? engine::math::RotateTowards(from, aligned,
                                                                static_cast<float>(alignSpeed) *
                                                                    engine::Clock::DeltaTime())
