@@ -224,8 +224,10 @@ void Entity::LookAtGradually(PivotPose& node, glm::vec3 position, float degreesP
     if (AreEqual(p, n)) return;
     const glm::vec3 toPoint = p - n;
     float rate = 0.f;
-    if (Manager::UnsignedAngle(f, toPoint) < 10.f)
-        rate = Manager::GetAngleDotCrossed(f, toPoint);
+    // Within the last ten degrees the turn closes in proportion, signed by the side the point is on.
+    const float angle = Manager::UnsignedAngle(f, toPoint);
+    if (angle < 10.f)
+        rate = Manager::IsVectorLeft(f, toPoint) ? -angle : angle;
     else
         rate = Manager::IsVectorLeft(-f, toPoint) ? degreesPerSecond : -degreesPerSecond;
     node.RotateAround(node.Position(), kUp, rate * engine::Clock::DeltaTime());
