@@ -57,6 +57,7 @@ void FieldReader::Context::Clear() {
     objectLabel.clear();
     componentLabel.clear();
     isValidating = false;
+    isChecked = false;
     error.clear();
     referencesOut = nullptr;
     ownReferences.Clear();
@@ -116,7 +117,7 @@ bool ReadVec3(const json& v, glm::vec3& out) {
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, PendingReferenceList& references) {
+                                bool isValidating, PendingReferenceList& references, bool isChecked) {
     Lease<FieldReader::Context> lease;
     FieldReader::Context& context = *lease;
     const size_t first = references.size();
@@ -125,6 +126,7 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
     context.objectLabel = objectLabel;
     context.componentLabel = componentLabel;
     context.isValidating = isValidating;
+    context.isChecked = isChecked;
     FieldReader reader(context);
     try {
         if (cls.readFields) cls.readFields(component, reader);
@@ -135,6 +137,7 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
         references.Truncate(first);
         return context.error;
     }
+    if (isChecked) return {};
     if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty()) {
         references.Truncate(first);
         return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
@@ -158,7 +161,7 @@ void FieldReader::Fail(std::string_view message) {
 
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
-    scope.consumed.push_back(field);
+    if (!context->isChecked) scope.consumed.push_back(field);
     return scope.object && scope.object->is_object() && scope.object->contains(field);
 }
 
@@ -166,7 +169,7 @@ bool FieldReader::Enter(std::string_view field) {
     Context& c = *context;
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
-    scope.consumed.push_back(field);
+    if (!c.isChecked) scope.consumed.push_back(field);
     auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
@@ -186,6 +189,10 @@ bool FieldReader::BeginRecord() {
 
 void FieldReader::EndRecord() {
     Context& c = *context;
+    if (c.isChecked) {
+        c.PopScope();
+        return;
+    }
     if (std::vector<std::string> unread = c.UnreadFields(c.scopes.size() - 1); !unread.empty()) {
         c.path.push_back(unread.front());
         c.Fail("unknown field");
@@ -353,6 +360,11 @@ bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
     }
     context->Fail(v.is_number() ? range() : std::string("expected an integer"));
     return false;
+}
+
+const std::string* FieldReader::CurrentText() const {
+    const json& v = *context->values.back();
+    return v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
 }
 
 bool FieldReader::ReadEnum(long long& value, const EnumName* names, size_t count) {
