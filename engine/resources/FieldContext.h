@@ -43,7 +43,14 @@ struct FieldReader::Context {
     };
     std::vector<Scope> scopes;
     std::vector<const nlohmann::json*> values;
-    KeptStrings path;
+    // One step of the path to the value: a field, named by its key in the data (which outlives the
+    // read), or an element of a list. Spelt out only for a message or a reference's place.
+    struct PathStep {
+        std::string_view field;
+        size_t index = 0;
+        bool isElement = false;
+    };
+    std::vector<PathStep> path;
     // The key lists of scopes left, kept with their memory for the next record.
     std::vector<KeptStrings> spareConsumed;
 

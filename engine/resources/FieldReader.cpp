@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cctype>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -76,15 +77,32 @@ void FieldReader::Context::WriteWhere(std::string& where) const {
     // Written for every reference an instance reads, into a kept entry: sized once, and only when the
     // entry's own memory is too short.
     size_t length = objectLabel.size() + 2 + componentLabel.size();
-    for (const std::string& part : path) length += part.size() + 1;
+    for (const PathStep& step : path) {
+        if (!step.isElement) {
+            length += step.field.size() + 1;
+            continue;
+        }
+        // "[12]" and the dot that may come before it.
+        length += 4;
+        for (size_t n = step.index; n >= 10; n /= 10) ++length;
+    }
     where.clear();
     where.reserve(length);
     // Without labels (a data file read as a whole, not a component) the path stands alone.
     if (!objectLabel.empty()) where.append(objectLabel).append(": ");
     where += componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
-        if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
-        where += path[i];
+        const PathStep& step = path[i];
+        if (!where.empty() && (i == 0 || !step.isElement)) where += '.';
+        if (!step.isElement) {
+            where += step.field;
+            continue;
+        }
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, step.index);
+        where += '[';
+        where.append(digits, written.ptr);
+        where += ']';
     }
 }
 
@@ -173,7 +191,7 @@ bool FieldReader::Enter(std::string_view field) {
     auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
-    c.path.push_back(field);
+    c.path.push_back({it.key(), 0, false});
     return true;
 }
 
@@ -194,7 +212,7 @@ void FieldReader::EndRecord() {
         return;
     }
     if (std::vector<std::string> unread = c.UnreadFields(c.scopes.size() - 1); !unread.empty()) {
-        c.path.push_back(unread.front());
+        c.path.push_back({unread.front(), 0, false});
         c.Fail("unknown field");
         c.path.pop_back();
     }
@@ -204,7 +222,7 @@ void FieldReader::EndRecord() {
 void FieldReader::EnterElement(size_t index) {
     Context& c = *context;
     c.values.push_back(&(*c.values.back())[index]);
-    c.path.push_back("[" + std::to_string(index) + "]");
+    c.path.push_back({{}, index, true});
 }
 
 void FieldReader::Leave() {
