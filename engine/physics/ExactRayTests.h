@@ -486,6 +486,10 @@ struct ExactQuery {
                        z = static_cast<btScalar>(origin.z + direction.z * lo);
             from.setValue(x, static_cast<btScalar>(origin.y + direction.y * lo), z);
             to.setValue(x, static_cast<btScalar>(origin.y + direction.y * hi), z);
+            // x and z are finite (the origin is, and the products are zeros), so their differences are +0,
+            // their squares +0, and the squared length is the y difference's square as it stands.
+            const btScalar dy = to.y() - from.y();
+            return !(dy * dy <= btScalar(1e-24));
         } else {
             const glm::dvec3 p0 = origin + direction * lo, p1 = origin + direction * hi;
             from = ToBt(p0);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -18,7 +19,7 @@ namespace engine::collision {
 namespace {
 
 constexpr int kQuantizedTop = 65535;
-constexpr double kCellsPerLeaf = 4.0;
+constexpr double kCellsPerLeaf = 8.0;
 
 // The tree's quantization, which Bullet keeps to the tree: reached through members a derived class may name.
 struct TreeQuantization : btQuantizedBvh {
@@ -730,17 +731,14 @@ namespace {
 #endif
 }
 
+// `scale` is the scaled shape's own, and the mesh's grid is built.
 [[gnu::always_inline]] inline bool StraightMeshRay(const btVector3& from, const btVector3& to,
                                                    const btCollisionObject& object, const btTransform& worldToObject,
-                                                   bool isUnturned, const MeshGeometry& mesh, unsigned int flags,
-                                                   StraightHit& hit) {
+                                                   bool isUnturned, const MeshGeometry& mesh, const btVector3& scale,
+                                                   unsigned int flags, StraightHit& hit) {
     hit.isHit = false;
-    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
-    if (!scaled) return false;
     VerticalRay ray;
-    if (!SetUpRay(from, to, worldToObject, isUnturned, scaled->btScaledBvhTriangleMeshShape::getLocalScaling(),
-                  ray))
-        return false;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray)) return false;
     // As Report turns the normal and a closest-hit result keeps it.
     const btMatrix3x3& basis = object.getWorldTransform().getBasis();
     // Inline: a ground ray has one hit, and a call would cost it about as much as the turn.
@@ -759,15 +757,25 @@ namespace {
 bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCollisionObject& object,
                          const btTransform& worldToObject, bool isUnturned, const MeshGeometry& mesh,
                          unsigned int flags, StraightHit& hit) {
-    return StraightMeshRay(from, to, object, worldToObject, isUnturned, mesh, flags, hit);
+    hit.isHit = false;
+    const btScaledBvhTriangleMeshShape* scaled = GridShape(object, mesh);
+    if (!scaled) return false;
+    return StraightMeshRay(from, to, object, worldToObject, isUnturned, mesh,
+                           scaled->btScaledBvhTriangleMeshShape::getLocalScaling(), flags, hit);
 }
 
 void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
+    assert(!c.mesh || !c.mesh->rays.IsBuilt() ||
+           (GridShape(c.object, *c.mesh) != nullptr &&
+            GridShape(c.object, *c.mesh)->btScaledBvhTriangleMeshShape::getLocalScaling() == ToBt(c.shapeScale)));
     btVector3 from, to;
     if (!MeshSegment<true>(t0, t1, from, to)) return;
+    // A collider with a mesh has the scaled shape over the mesh's tree, scaled by its shape scale (both are
+    // only ever set together), so the shape need not be asked for either on each ray.
     StraightHit straight;
-    if (!c.mesh ||
-        !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, kMeshRayFlags, straight)) {
+    if (!c.mesh || !c.mesh->rays.IsBuilt() ||
+        !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, ToBt(c.shapeScale),
+                         kMeshRayFlags, straight)) {
         CastMesh(c, t0, t1);
         return;
     }

@@ -246,8 +246,8 @@ void ShippedReliefMeshes(Ground& g) {
     g.hi = 520.f;
 }
 
-// Shapes wider than the grid's coarsest cell are tested one by one after every level: two of them, one
-// under the other at a tie with a tile's flat ground.
+// Shapes wider than the grid's coarsest cell are tested one by one after every level: two of them, at the
+// height of a flat tile, so that the three tie.
 void UnderOversizeGround(Ground& g) {
     g.Field({-100.f, -100.f}, 200.f, 11, Flat);
     g.Field({100.f, -100.f}, 200.f, 21, Waves);

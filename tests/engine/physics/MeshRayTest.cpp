@@ -321,6 +321,9 @@ int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vec
     c.group = 1;
     c.isUnrotated = m.isUnturned;
     c.mesh = m.mesh;
+    // As the collision world keeps them: the shape scaled by the collider's shape scale.
+    const btVector3& scale = m.shape->getLocalScaling();
+    c.shapeScale = glm::vec3(scale.x(), scale.y(), scale.z());
     c.object.setCollisionShape(m.shape.get());
     c.object.setWorldTransform(m.object.getWorldTransform());
     c.meshWorldToObject = m.object.getWorldTransform().inverse();
