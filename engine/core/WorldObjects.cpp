@@ -250,30 +250,18 @@ void World::QueueTransformChangedGrowing(Object* object) {
 }
 
 void World::FlushQueuedTransformChanges() {
-    State& s = Instance();
-    // By index and with the size read again each time: anything queued while a watcher runs is delivered
-    // after what was already waiting, in the order it came.
-    std::vector<Object*>& queue = s.transformQueue;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        Object* o = queue[i];
-        o->transformQueued = false;
-        if (o->destroyed) continue;
+    // One entry as it always was delivered; out of line, so that the loop below keeps few registers for
+    // the commonest entry of all.
+    const auto deliver = [](Object* o) __attribute__((noinline)) {
+        if (o->destroyed) return;
         const Node& n = o->node;
         if (Component* sole = o->soleWatcher) {
             if (!sole->destroyed) {
                 if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) {
                     // Straight from the node's own fields: nothing moves while the pose is copied out.
-                    // A root's world pose is its local one, to the bit: it is handed over as it stands
-                    // and its world fields are left to be filled in when something reads them. Only the
-                    // mark goes, so that the root's next move queues it again.
-                    if (!n.parent) {
-                        n.isSubtreeMarked = false;
-                        sync(*sole, n.localPosition, n.localRotation, n.localScale);
-                        continue;
-                    }
                     n.UpdateWorld();
                     sync(*sole, n.worldPosition, n.worldRotation, n.worldScale);
-                    continue;
+                    return;
                 }
                 sole->OnTransformChanged();
             }
@@ -283,6 +271,27 @@ void World::FlushQueuedTransformChanges() {
         }
         // A node left dirty and no longer queued would be skipped when its parent next moves.
         n.UpdateWorld();
+    };
+    // By index and with the size read again each time: anything queued while a watcher runs is delivered
+    // after what was already waiting, in the order it came. Only a queueing leads here, and it has made
+    // the state.
+    std::vector<Object*>& queue = *transformQueue;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        Object* o = queue[i];
+        o->transformQueued = false;
+        const Node& n = o->node;
+        Component* sole = o->soleWatcher;
+        // A root with one watcher that copies its pose out (a collider): a root's world pose is its local
+        // one, to the bit, so it is handed over as it stands and the world fields are left to be filled in
+        // when something reads them. Only the mark goes, so that the root's next move queues it again.
+        if (!o->destroyed && sole && !sole->destroyed && !n.parent) [[likely]] {
+            if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) [[likely]] {
+                n.isSubtreeMarked = false;
+                sync(*sole, n.localPosition, n.localRotation, n.localScale);
+                continue;
+            }
+        }
+        deliver(o);
     }
     queue.clear();
     isTransformChangeQueued = false;
