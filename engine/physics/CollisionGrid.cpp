@@ -9,6 +9,8 @@ uint32_t CollisionWorld::Impl::CellHash(int level, int32_t x, int32_t z) {
 }
 
 void CollisionWorld::Impl::Rehash(size_t size) {
+    // Every bucket list is made again, in the table's order.
+    columns.Drop();
     buckets.assign(size, nullptr);
     bucketMask = static_cast<uint32_t>(size - 1);
     for (auto& [id, c] : colliders) {
@@ -39,6 +41,7 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     int32_t x = 0, z = 0;
     double reach = 0.0;
     Place(c, level, x, z, reach);
+    columns.Touch(c.group);
     c.gridLevel = level;
     if (level == kOversizeLevel) {
         Link(oversize, c);
@@ -62,6 +65,7 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
 
 void CollisionWorld::Impl::GridRemove(Collider& c) {
     if (c.gridLevel == kNotInGrid) return;
+    columns.Touch(c.group);
     if (c.gridLevel == kOversizeLevel) {
         Unlink(oversize, c);
         oversizeLayers.Count(c.group, -1);
@@ -213,6 +217,123 @@ void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
     if ((oversizeLayers.layers & query.mask) == 0) return;
     for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
         query.TestStraight(*c);
+}
+
+bool CollisionWorld::Impl::PrepareColumns(uint32_t mask) const {
+    ColumnIndex& ci = columns;
+    if (ci.mask != mask) {
+        // Lists made for another mask keep it until they are dropped.
+        if (ci.isBuilt) return false;
+        ci.Drop();
+        ci.mask = mask;
+        ci.asked = 1;
+        return false;
+    }
+    if (ci.isRefused || ++ci.asked < 2) return false;
+    BuildColumns();
+    return ci.isBuilt;
+}
+
+void CollisionWorld::Impl::BuildColumns() const {
+    ColumnIndex& ci = columns;
+    const uint32_t mask = ci.mask;
+    ci.isRefused = true;
+    ci.members.clear();
+    for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
+        const GridLevel& lv = levels[level];
+        if ((lv.layers.layers & mask) == 0) continue;
+        // CastStraight's own test for a level it hands to the slanted walk.
+        const double m = lv.ReachFor(mask) + 1e-9 * lv.cellSize;
+        if (!(2.0 * m <= 3.0 * lv.cellSize)) return;
+        for (const Collider* c = lv.members; c; c = c->levelNext) {
+            if ((c->group & mask) == 0) continue;
+            uint32_t rank = 0;
+            for (const Collider* before = c->gridPrev; before; before = before->gridPrev)
+                ++rank;
+            ci.members.push_back({level, c->cellZ, c->cellX, rank, c});
+        }
+    }
+    if ((oversizeLayers.layers & mask) != 0) {
+        uint32_t rank = 0;
+        for (const Collider* c = oversize; c; c = c->gridNext, ++rank)
+            if ((c->group & mask) != 0) ci.members.push_back({kOversizeLevel, 0, 0, rank, c});
+    }
+    if (ci.members.empty()) return;
+    std::sort(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& a, const ColumnIndex::Member& b) {
+        if (a.level != b.level) return a.level < b.level;
+        if (a.z != b.z) return a.z < b.z;
+        if (a.x != b.x) return a.x < b.x;
+        return a.rank < b.rank;
+    });
+
+    // The columns span the members' bounds; a few across the smallest member, so that most of a tile's
+    // columns list that tile alone.
+    constexpr double kColumnsAcrossSmallest = 4.0;
+    constexpr double kMostColumns = 1 << 14;
+    constexpr size_t kMostEntries = size_t{1} << 18;
+    glm::dvec2 lo(ci.members[0].collider->boundsMin.x, ci.members[0].collider->boundsMin.z);
+    glm::dvec2 hi(ci.members[0].collider->boundsMax.x, ci.members[0].collider->boundsMax.z);
+    double smallest = std::numeric_limits<double>::infinity();
+    for (const ColumnIndex::Member& member : ci.members) {
+        const Collider& c = *member.collider;
+        lo = glm::min(lo, glm::dvec2(c.boundsMin.x, c.boundsMin.z));
+        hi = glm::max(hi, glm::dvec2(c.boundsMax.x, c.boundsMax.z));
+        smallest = std::min(smallest, std::min(c.boundsMax.x - c.boundsMin.x, c.boundsMax.z - c.boundsMin.z));
+    }
+    const double spanX = hi.x - lo.x, spanZ = hi.y - lo.y;
+    if (!(smallest > 0.0 && spanX < 1e300 && spanZ < 1e300)) return;
+    double size = smallest / kColumnsAcrossSmallest;
+    // Tiles laid edge to edge overlap by their padding: starting half a column out keeps those strips off
+    // the columns' own edges.
+    auto columnsFor = [&](double s) {
+        return (std::floor((spanX + s) / s) + 1.0) * (std::floor((spanZ + s) / s) + 1.0);
+    };
+    while (columnsFor(size) > kMostColumns)
+        size *= 2.0;
+    ci.inverse = 1.0 / size;
+    ci.x0 = lo.x - 0.5 * size;
+    ci.z0 = lo.y - 0.5 * size;
+    auto column = [&](double v, double origin) {
+        return static_cast<int32_t>(ColumnIndex::ColumnOf(v, origin, ci.inverse));
+    };
+    ci.countX = column(hi.x, ci.x0) + 1;
+    ci.countZ = column(hi.y, ci.z0) + 1;
+    const size_t columns = static_cast<size_t>(ci.countX) * static_cast<size_t>(ci.countZ);
+
+    // Room to spare, so that the lists made again as tiles come and go seldom need more.
+    auto reserve = [](auto& list, size_t size) {
+        if (list.capacity() < size) list.reserve(2 * size);
+    };
+    reserve(ci.starts, columns + 1);
+    reserve(ci.fill, columns);
+    ci.starts.assign(columns + 1, 0);
+    size_t total = 0;
+    for (const ColumnIndex::Member& member : ci.members) {
+        const Collider& c = *member.collider;
+        const int32_t i0 = column(c.boundsMin.x, ci.x0), i1 = column(c.boundsMax.x, ci.x0);
+        const int32_t j0 = column(c.boundsMin.z, ci.z0), j1 = column(c.boundsMax.z, ci.z0);
+        total += static_cast<size_t>(i1 - i0 + 1) * static_cast<size_t>(j1 - j0 + 1);
+        if (total > kMostEntries) return;
+        for (int32_t j = j0; j <= j1; ++j)
+            for (int32_t i = i0; i <= i1; ++i)
+                ++ci.starts[static_cast<size_t>(j) * ci.countX + i + 1];
+    }
+    for (size_t k = 0; k < columns; ++k)
+        ci.starts[k + 1] += ci.starts[k];
+    ci.fill.assign(ci.starts.begin(), ci.starts.end() - 1);
+    reserve(ci.entries, total);
+    ci.entries.resize(total);
+    for (const ColumnIndex::Member& member : ci.members) {
+        const Collider& c = *member.collider;
+        const int32_t i0 = column(c.boundsMin.x, ci.x0), i1 = column(c.boundsMax.x, ci.x0);
+        const int32_t j0 = column(c.boundsMin.z, ci.z0), j1 = column(c.boundsMax.z, ci.z0);
+        for (int32_t j = j0; j <= j1; ++j)
+            for (int32_t i = i0; i <= i1; ++i)
+                ci.entries[ci.fill[static_cast<size_t>(j) * ci.countX + i]++] = &c;
+    }
+    ci.isRefused = false;
+    ci.isBuilt = true;
 }
 
 } // namespace engine

@@ -9,6 +9,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -58,6 +60,65 @@ struct GridLevel {
         for (uint32_t bits = mask & layers.layers; bits != 0; bits &= bits - 1)
             most = std::max(most, reach[std::countr_zero(bits)]);
         return most;
+    }
+};
+
+// The colliders of one mask (the ground) listed by where they stand in x and z, for the vertical
+// closest-hit rays of that mask. The grid's straight walk meets colliders in one order whatever the
+// ray's point: levels upwards, cells by z then x, a cell's bucket list, then the oversize list; the point
+// only chooses which cells are walked, a collider whose bounds do not hold the point fails the bounds
+// test without touching the query, and one whose bounds hold it is always in a walked cell. So testing,
+// in that same order, the colliders whose bounds overlap the point's column gives the same answer, ties
+// included. Any change to a collider on the mask's layers, or a rehash, drops the lists; they are made
+// again on the second ray of a mask since then, so that a mask whose colliders move between its rays
+// never pays for them.
+struct ColumnIndex {
+    // The mask listed, or the one about to be (see `isBuilt`); 0 for none.
+    uint32_t mask = 0;
+    // Rays of that mask since the last change.
+    int asked = 0;
+    bool isBuilt = false;
+    // The mask's walk would go another way (a level walked as a slanted ray is, which may test its members
+    // in table order), or the lists would be too large: none until the next change.
+    bool isRefused = false;
+    // Column (i, j) holds x in [x0 + i / inverse, ...) and z likewise, as ColumnOf rounds them.
+    double x0 = 0.0, z0 = 0.0, inverse = 0.0;
+    int32_t countX = 0, countZ = 0;
+    // Column k lists entries[starts[k]] up to entries[starts[k + 1]], in the walk's order.
+    std::vector<uint32_t> starts;
+    std::vector<const Collider*> entries;
+
+    // Where the walk meets a collider, for putting them in its order.
+    struct Member {
+        int level = 0;
+        int32_t z = 0, x = 0;
+        uint32_t rank = 0;
+        const Collider* collider = nullptr;
+    };
+    std::vector<Member> members;
+    std::vector<uint32_t> fill;
+
+    // Any member of the mask whose bounds, cell or place in a list may have changed.
+    void Touch(uint32_t group) {
+        if ((group & mask) != 0) Drop();
+    }
+    void Drop() {
+        mask = 0;
+        asked = 0;
+        isBuilt = false;
+        isRefused = false;
+    }
+
+    // The column of a coordinate at or past the lowest (in rounding, a coordinate never comes before a
+    // smaller one, which is what makes the lists hold every point of a collider's bounds).
+    static double ColumnOf(double v, double origin, double inverse) { return (v - origin) * inverse; }
+    // Towards zero, as a cast does; out of range or not a number, the lowest int64.
+    static int64_t Truncated(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+        return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
+        return v > -9.2e18 && v < 9.2e18 ? static_cast<int64_t>(v) : std::numeric_limits<int64_t>::min();
+#endif
     }
 };
 

@@ -301,13 +301,17 @@ RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxL
     if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
     ExactQuery query(seg.origin, seg.direction, seg.length, mask);
     query.isInsideHit = insideStart == InsideStart::Hit;
-    impl->CastExact(query);
+    if (!(query.isVertical && isColumnListUsed && impl->CastColumn(query))) impl->CastExact(query);
     const Collider* c = query.hit.collider;
     if (!c) return {};
     const double t = query.hit.t;
     const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
     return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
                   query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+}
+
+bool CollisionWorld::HasColumnList(uint32_t mask) const {
+    return impl->columns.isBuilt && impl->columns.mask == mask;
 }
 
 bool CollisionWorld::RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,

@@ -97,6 +97,12 @@ public:
     // boxes, blind on a height field's far edge, and a ray from inside a solid hits it or not as Bullet
     // sees it, whatever `insideStart` says); kept to compare the two.
     bool isBulletNarrowphaseOnly = false;
+    // Straight up or down, the closest hit of a mask whose colliders stand still (the ground) comes from
+    // lists of them by where they stand in x and z, made on the mask's second such ray since they last
+    // changed. Turned off, every ray walks the grid; the answers are the same to the bit. Kept to compare.
+    bool isColumnListUsed = true;
+    // Whether such lists are made for `mask` now, so that its next vertical ray is answered from them.
+    bool HasColumnList(uint32_t mask) const;
 
 private:
     struct Impl;

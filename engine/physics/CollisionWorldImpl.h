@@ -180,6 +180,35 @@ struct CollisionWorld::Impl {
     uint32_t filledLevels = 0;
     LayerCount oversizeLayers;
 
+    // Vertical closest-hit rays of the ground, answered from lists of its colliders by where they stand
+    // (ColumnIndex, CollisionGrid.cpp). Queries make the lists, hence mutable; every grid change that can
+    // reorder or change what a mask's walk meets drops them (GridInsert, GridRemove, GridMove, Rehash).
+    mutable ColumnIndex columns;
+    // Answers the query from the lists when they hold its mask and its point; false leaves it to the walk.
+    [[gnu::always_inline]] bool CastColumn(ExactQuery& query) const {
+        const ColumnIndex& ci = columns;
+        if (ci.mask != query.mask || !ci.isBuilt) [[unlikely]] {
+            if (!PrepareColumns(query.mask)) return false;
+        }
+        // A point up to a column before the first falls in the first too: it lies outside every listed
+        // collider's bounds, so it meets none of them, as in the walk.
+        const auto i = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse)));
+        const auto k = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse)));
+        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
+        const size_t column = k * static_cast<size_t>(ci.countX) + i;
+        const Collider* const* entry = ci.entries.data();
+        // Each listed collider is still in the grid and seen by the mask: a change of group or an end takes
+        // it out of the grid first, which drops the lists.
+        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n)
+            query.TestStraight<true>(*entry[n]);
+        return true;
+    }
+    // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
+    bool PrepareColumns(uint32_t mask) const;
+    void BuildColumns() const;
+
     // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
     // boxes, spheres and capsules are many, small and on the move, so they live in separate trees.
     Tree fixedTree;
@@ -449,6 +478,7 @@ struct CollisionWorld::Impl {
         double reach = 0.0;
         Place(c, level, x, z, reach);
         if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) [[likely]] {
+            columns.Touch(c.group);
             levels[level].Grow(c, reach);
             return;
         }

@@ -279,9 +279,10 @@ struct ExactQuery {
         Cast(c, t0, t1);
     }
 
-    // The same for a query known to be vertical.
+    // The same for a query known to be vertical; `isSeen` when the mask is known to see the collider.
+    template <bool isSeen = false>
     [[gnu::always_inline]] void TestStraight(const Collider& c) {
-        if ((c.group & mask) == 0) return;
+        if (!isSeen && (c.group & mask) == 0) return;
         if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
             origin.z > c.boundsMax.z)
             return;

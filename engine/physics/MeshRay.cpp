@@ -743,8 +743,10 @@ namespace {
         return false;
     // As Report turns the normal and a closest-hit result keeps it.
     const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    // Inline: a ground ray has one hit, and a call would cost it about as much as the turn.
     return CastVerticalRay(ray, mesh.rays, flags, btScalar(1.0),
-                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode&) {
+                           [&](const btVector3& normal, btScalar distance,
+                               const btQuantizedBvhNode&) __attribute__((always_inline)) {
                                hit.isHit = true;
                                hit.fraction = distance;
                                hit.normal = Turned(basis, normal);
