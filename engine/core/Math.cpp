@@ -1,5 +1,4 @@
 #include "engine/core/Math.h"
-#include "engine/core/MathKept.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
+
+#include "engine/core/MathKept.h"
 
 namespace engine::math {
 
