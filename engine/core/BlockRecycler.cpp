@@ -4,6 +4,13 @@
 
 namespace engine {
 
+namespace {
+// Blocks in one run of blocks of `blockBytes` each.
+std::size_t BlocksInRun(std::size_t blockBytes) {
+    return blockBytes >= BlockRecycler::kRunBytes ? 1 : BlockRecycler::kRunBytes / blockBytes;
+}
+} // namespace
+
 void* BlockRecycler::Take(std::size_t size) {
     const std::size_t c = ClassOf(size);
     if (!kIsRecycling || c >= kClasses) return ::operator new(size);
@@ -17,7 +24,7 @@ void* BlockRecycler::Take(std::size_t size) {
 
 void BlockRecycler::AddRun(std::size_t c) {
     const std::size_t blockBytes = c * kGranule;
-    const std::size_t count = blockBytes >= kRunBytes ? 1 : kRunBytes / blockBytes;
+    const std::size_t count = BlocksInRun(blockBytes);
     auto* run = static_cast<char*>(::operator new(count * blockBytes));
     runs.push_back(run);
     made[c] += count;
@@ -29,6 +36,12 @@ void BlockRecycler::AddRun(std::size_t c) {
 void BlockRecycler::Reserve(std::size_t size, std::size_t count) {
     const std::size_t c = ClassOf(size);
     if (!kIsRecycling || c >= kClasses) return;
+    if (made[c] >= count) return;
+    // The spare list takes its room for every run at once: grown run by run, it was copied whole
+    // with each run (a pool's reservation is hundreds of runs).
+    const std::size_t perRun = BlocksInRun(c * kGranule);
+    const std::size_t runCount = (count - made[c] + perRun - 1) / perRun;
+    spare[c].reserve(made[c] + runCount * perRun);
     while (made[c] < count) AddRun(c);
 }
 

@@ -92,6 +92,16 @@ TEST(BlockRecyclerTest, AReserveTakesWholeRunsBeforePlaySoThatThatManyBlocksCost
     blocks.Reserve(BlockRecycler::kGranule * BlockRecycler::kClasses + 1, 10);
     EXPECT_EQ(blocks.SpareCount(), 0u);
     for (void* p : taken) blocks.Give(p, 128);
+
+    // A pool's reservation is hundreds of runs: the spare list takes its room for all of them at once
+    // (made room by room, it was copied whole with every run). One heap call a run, the spare list's
+    // one, and the list of runs growing by doubling.
+    BlockRecycler many;
+    const std::size_t runCount = 200;
+    before = allocations::Count();
+    many.Reserve(64, runCount * (BlockRecycler::kRunBytes / 64));
+    EXPECT_EQ(many.SpareCount(), runCount * (BlockRecycler::kRunBytes / 64));
+    EXPECT_LE(allocations::Count() - before, static_cast<long>(runCount) + 1 + 10);
 }
 
 class RecycledObjectTest : public test::WorldFixture {};
