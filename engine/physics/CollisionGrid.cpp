@@ -60,7 +60,7 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     if (lv.members) lv.members->levelPrev = &c;
     lv.members = &c;
     filledLevels |= 1u << level;
-    lv.layers.Count(c.group, +1);
+    lv.CountLayer(c.group, +1);
 }
 
 void CollisionWorld::Impl::GridRemove(Collider& c) {
@@ -79,7 +79,7 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
         if (c.levelNext) c.levelNext->levelPrev = c.levelPrev;
         c.levelPrev = c.levelNext = nullptr;
         if (--lv.count == 0) filledLevels &= ~(1u << c.gridLevel);
-        lv.layers.Count(c.group, -1);
+        lv.CountLayer(c.group, -1);
     }
     c.gridLevel = kNotInGrid;
 }
@@ -124,7 +124,7 @@ template <bool isClosest, bool isOblique>
             VisitCell(level, x, z, query);
         }
     };
-    const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+    const double m = lv.MarginFor(query.mask);
     double t0 = 0.0, t1 = query.best;
     const bool isVertical = !isOblique && query.isVertical;
     if (isVertical) {
