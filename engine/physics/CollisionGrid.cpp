@@ -60,7 +60,7 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     if (lv.members) lv.members->levelPrev = &c;
     lv.members = &c;
     filledLevels |= 1u << level;
-    lv.layers.Count(c.group, +1);
+    lv.CountLayer(c.group, +1);
 }
 
 void CollisionWorld::Impl::GridRemove(Collider& c) {
@@ -79,7 +79,7 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
         if (c.levelNext) c.levelNext->levelPrev = c.levelPrev;
         c.levelPrev = c.levelNext = nullptr;
         if (--lv.count == 0) filledLevels &= ~(1u << c.gridLevel);
-        lv.layers.Count(c.group, -1);
+        lv.CountLayer(c.group, -1);
     }
     c.gridLevel = kNotInGrid;
 }
@@ -96,21 +96,46 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
     }
 }
 
+// `isClosest`: the query wants the closest hit, so it never ends early (only an any-hit query's hit sets
+// isDone) and never tests a level's members in place of its cells. `isOblique`: closest, and the direction
+// has no zero component, so the ray is not vertical and no slab test meets a zero. Either way the same
+// colliders are met in the same order with the same numbers; only tests whose outcome is known are left out.
+template <bool isClosest, bool isOblique>
 [[gnu::always_inline]] inline void CollisionWorld::Impl::WalkOneLevel(int level, ExactQuery& query) const {
+    static_assert(isClosest || !isOblique);
     const GridLevel& lv = levels[level];
     const glm::dvec3& o = query.origin;
     const glm::dvec3& d = query.direction;
-    const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+    auto isDone = [&] { return !isClosest && query.isDone; };
+    auto clip = [&](const glm::dvec3& lo, const glm::dvec3& hi, double& t0, double& t1) {
+        return ClipToBox<!isOblique>(o, d, query.inverse, lo, hi, t0, t1);
+    };
+    // A cell's members as VisitCell tests them; an oblique query's Test is the layer test, the clip and
+    // the cast.
+    auto visit = [&](int32_t x, int32_t z) {
+        if constexpr (isOblique) {
+            for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
+                if (c->gridLevel != level || c->cellX != x || c->cellZ != z || (c->group & query.mask) == 0)
+                    continue;
+                double t0 = 0.0, t1 = query.best;
+                if (clip(c->boundsMin, c->boundsMax, t0, t1)) query.Cast(*c, t0, t1);
+            }
+        } else {
+            VisitCell(level, x, z, query);
+        }
+    };
+    const double m = lv.MarginFor(query.mask);
     double t0 = 0.0, t1 = query.best;
-    if (query.isVertical) {
+    const bool isVertical = !isOblique && query.isVertical;
+    if (isVertical) {
         if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
-    } else if (!ClipToBox(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) {
+    } else if (!clip(lv.lo, lv.hi, t0, t1)) {
         return;
     }
     // A short ray, or one straight up or down, covers few cells: all the cells of its box in x and z.
     // (An unlimited vertical ray keeps its end at infinity; it stays on its point all the same.)
     const double x0 = o.x + d.x * t0, z0 = o.z + d.z * t0;
-    const double x1 = query.isVertical ? x0 : o.x + d.x * t1, z1 = query.isVertical ? z0 : o.z + d.z * t1;
+    const double x1 = isVertical ? x0 : o.x + d.x * t1, z1 = isVertical ? z0 : o.z + d.z * t1;
     const double width = std::abs(x1 - x0) + 2.0 * m, depth = std::abs(z1 - z0) + 2.0 * m;
     if (width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize) {
         const double inverse = lv.inverseCell;
@@ -118,14 +143,14 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
         const auto cx1 = static_cast<int32_t>(FloorToInt((std::max(x0, x1) + m) * inverse));
         const auto cz0 = static_cast<int32_t>(FloorToInt((std::min(z0, z1) - m) * inverse));
         const auto cz1 = static_cast<int32_t>(FloorToInt((std::max(z0, z1) + m) * inverse));
-        if (query.isAnyHitEnough && lv.count < (cx1 - cx0 + 1) * (cz1 - cz0 + 1)) {
+        if (!isClosest && query.isAnyHitEnough && lv.count < (cx1 - cx0 + 1) * (cz1 - cz0 + 1)) {
             TestMembers(level, query);
             return;
         }
         for (int32_t z = cz0; z <= cz1; ++z)
             for (int32_t x = cx0; x <= cx1; ++x) {
-                VisitCell(level, x, z, query);
-                if (query.isDone) return;
+                visit(x, z);
+                if (isDone()) return;
             }
         return;
     }
@@ -141,7 +166,8 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
     // testing the level's members one by one is cheaper.
     const double slope = std::abs(d[minor]) / std::max(std::abs(d[major]), 1e-300);
     const double cellsPerRow = std::min(1.0 + (slope * size + 2.0 * m) * inverse, 1e18);
-    if (query.isAnyHitEnough && static_cast<double>(lv.count) < static_cast<double>(rows) * cellsPerRow) {
+    if (!isClosest && query.isAnyHitEnough &&
+        static_cast<double>(lv.count) < static_cast<double>(rows) * cellsPerRow) {
         TestMembers(level, query);
         return;
     }
@@ -149,14 +175,14 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
         for (const auto& [id, c] : colliders) {
             if (c->gridLevel != level) continue;
             query.Test(*c);
-            if (query.isDone) return;
+            if (isDone()) return;
         }
         return;
     }
     for (int64_t k = 0; k < rows; ++k) {
         const int64_t row = isForward ? first + k : last - k;
         double ta = t0, tb = std::min(t1, query.best);
-        if (d[major] != 0.0) {
+        if (isOblique || d[major] != 0.0) {
             double u = (static_cast<double>(row) * size - m - o[major]) * query.inverse[major];
             double v = (static_cast<double>(row + 1) * size + m - o[major]) * query.inverse[major];
             if (u > v) std::swap(u, v);
@@ -171,10 +197,10 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
         for (int64_t col = c0; col <= c1; ++col) {
             const auto r32 = static_cast<int32_t>(row), c32 = static_cast<int32_t>(col);
             if (major == 0)
-                VisitCell(level, r32, c32, query);
+                visit(r32, c32);
             else
-                VisitCell(level, c32, r32, query);
-            if (query.isDone) return;
+                visit(c32, r32);
+            if (isDone()) return;
         }
     }
 }
@@ -184,6 +210,16 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
 }
 
 void CollisionWorld::Impl::WalkLevels(ExactQuery& query) const {
+    // Missiles and shots: a closest hit along a direction with no zero component, the commonest slanted
+    // query, walks without the tests that cannot apply to it.
+    const glm::dvec3& d = query.direction;
+    if (!query.isAnyHitEnough && d.x != 0.0 && d.y != 0.0 && d.z != 0.0) {
+        for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
+            const int level = std::countr_zero(rest);
+            if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel<true, true>(level, query);
+        }
+        return;
+    }
     for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
         const int level = std::countr_zero(rest);
         if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel(level, query);

@@ -43,16 +43,32 @@ struct GridLevel {
     std::array<double, 32> reach{};
     glm::dvec3 lo{0.0}, hi{0.0};
 
+    // The margin a query of `marginMask` searches cells with (MarginFor), kept while the reach and the
+    // layers stay as they are; a mask of 0 keeps none.
+    mutable uint32_t marginMask = 0;
+    mutable double margin = 0.0;
+
     void Grow(const Collider& c, double memberReach) {
         if (count == 0) {
             reach.fill(0.0);
+            marginMask = 0;
             lo = c.boundsMin;
             hi = c.boundsMax;
         } else {
             lo = glm::min(lo, c.boundsMin);
             hi = glm::max(hi, c.boundsMax);
         }
-        reach[c.layer] = std::max(reach[c.layer], memberReach);
+        // std::max's own choice: the new reach only when it is larger.
+        if (reach[c.layer] < memberReach) {
+            reach[c.layer] = memberReach;
+            marginMask = 0;
+        }
+    }
+
+    // A member of `group` comes or goes.
+    void CountLayer(uint32_t group, int delta) {
+        layers.Count(group, delta);
+        marginMask = 0;
     }
 
     double ReachFor(uint32_t mask) const {
@@ -60,6 +76,15 @@ struct GridLevel {
         for (uint32_t bits = mask & layers.layers; bits != 0; bits &= bits - 1)
             most = std::max(most, reach[std::countr_zero(bits)]);
         return most;
+    }
+
+    // How far around the cells a query of `mask` (not 0) must search: the reach, and a sliver for rounding.
+    double MarginFor(uint32_t mask) const {
+        if (mask != marginMask) {
+            margin = ReachFor(mask) + 1e-9 * cellSize;
+            marginMask = mask;
+        }
+        return margin;
     }
 };
 

@@ -141,12 +141,13 @@ inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dve
 }
 
 // The part [t0, t1] of the ray o + t d inside the box; false when it misses. `inverse` is 1 / d per axis
-// (infinite for a zero component).
+// (infinite for a zero component). `mayHaveZero` false: the caller knows d has no zero component.
+template <bool mayHaveZero = true>
 [[gnu::always_inline]] inline bool ClipToBox(const glm::dvec3& o, const glm::dvec3& d,
                                              const glm::dvec3& inverse, const glm::dvec3& lo,
                                              const glm::dvec3& hi, double& t0, double& t1) {
     for (int i = 0; i < 3; ++i) {
-        if (d[i] == 0.0) {
+        if (mayHaveZero && d[i] == 0.0) {
             if (o[i] < lo[i] || o[i] > hi[i]) return false;
             continue;
         }

@@ -379,6 +379,50 @@ TEST_F(CollisionWorldTest, StraightRaysFindABoxFromTheCellsItReachesInto) {
     }
 }
 
+// A slanted ray searches around the cells it crosses as far as the level's members reach out of their
+// own cells, for the layers it sees; that distance changes as members move and as layers come and go,
+// and the next ray must search as far as it now is. The box stands in cell 1 of 16-unit cells, the
+// rays pass over cell 2, where only its reach brings it; the sphere keeps the level from emptying.
+TEST_F(CollisionWorldTest, SlantedRaysSearchAsFarAsTheLevelNowReaches) {
+    // The box first: made at the origin it reaches far out of cell 0, which the level forgets only when
+    // the box leaves it empty.
+    const uint32_t box = world.CreateBox({}, glm::vec3(7.9f));
+    world.SetLayer(box, 2);
+    world.SetPose(box, {24.f, 0.f, 8.f}, kIdentity, kOne);
+    const uint32_t sphere = world.CreateSphere({}, 1.f);
+    world.SetLayer(sphere, 1);
+    world.SetPose(sphere, {8.f, 0.f, 8.f}, kIdentity, kOne);
+    const uint32_t mask = (1u << 1) | (1u << 2);
+    struct Step {
+        const char* change;
+        void (*apply)(CollisionWorld& w, uint32_t box);
+        bool isHit;
+    };
+    const Step steps[] = {
+        {"within its cell, reaching nowhere", [](CollisionWorld&, uint32_t) {}, false},
+        {"moved in its cell to reach 6 into the next",
+         [](CollisionWorld& w, uint32_t id) { w.SetPose(id, {30.f, 0.f, 8.f}, kIdentity, kOne); }, true},
+        {"disabled", [](CollisionWorld& w, uint32_t id) { w.SetEnabled(id, false); }, false},
+        {"enabled again", [](CollisionWorld& w, uint32_t id) { w.SetEnabled(id, true); }, true},
+        {"on a layer the rays do not see", [](CollisionWorld& w, uint32_t id) { w.SetLayer(id, 3); }, false},
+        {"back on its layer", [](CollisionWorld& w, uint32_t id) { w.SetLayer(id, 2); }, true},
+    };
+    // With no zero component, and with one.
+    const glm::vec3 directions[] = {glm::normalize(glm::vec3(0.05f, -1.f, 0.05f)),
+                                    glm::normalize(glm::vec3(0.05f, -1.f, 0.f))};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply(world, box);
+        for (const glm::vec3& direction : directions) {
+            const RayHit hit = world.Raycast({35.f, 20.f, 8.5f}, direction, 40.f, mask);
+            EXPECT_EQ(hit.collider, step.isHit ? box : 0u) << direction.z;
+            if (hit) {
+                EXPECT_NEAR(hit.point.y, 7.9f, 1e-4f);
+            }
+        }
+    }
+}
+
 // A pose is set again and again while nothing moves; each part of it must still count when it alone
 // changes, and the very same pose must bring back a collider that an unusable one hid.
 TEST_F(CollisionWorldTest, EachPartOfAPoseCountsWhenItAloneChanges) {
