@@ -76,21 +76,12 @@ void Tank::Aim() {
     if (!turret) return;
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 aim = targetPos - t->Position();
-    const glm::quat turn =
-        engine::math::RotateTowards(turret->Rotation(), engine::math::LookRotation(aim, kUp), dt * GetTurretRotSpeed());
-    const engine::Node* mount = joint.Get();
-    glm::vec3 forward;
-    if (mount && !mount->IsChildOf(turret)) {
-        // The turn is read back as the turret will work it out once written, and written once with
-        // the pull-back, which moves the turret without turning it: a mount on the hull stays put.
-        forward = turret->RotationFromLocal(turret->LocalRotationFor(turn)) * glm::vec3(0, 0, 1);
-        turret->SetPositionAndRotation(mount->Position() - forward * headPullbackMag, turn);
-    } else {
-        turret->SetRotation(turn);
-        // Read once: the pull-back moves the turret without turning it.
-        forward = turret->Forward();
-        if (mount) turret->SetPosition(mount->Position() - forward * headPullbackMag);
-    }
+    turret->SetRotation(engine::math::RotateTowards(turret->Rotation(), engine::math::LookRotation(aim, kUp),
+                                                    dt * GetTurretRotSpeed()));
+    // Read once: the pull-back moves the turret without turning it.
+    const glm::vec3 forward = turret->Forward();
+    if (const engine::Node* mount = joint.Get())
+        turret->SetPosition(mount->Position() - forward * headPullbackMag);
     headPullbackMag += (0.f - headPullbackMag) * dt * 3.f;
 
     engine::AudioSource* motor = audTurret.Get();
