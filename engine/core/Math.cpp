@@ -78,6 +78,20 @@ glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {
     return glm::angleAxis(std::acos(d), axis);
 }
 
+glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees) {
+    float la = glm::length(from), lb = glm::length(to);
+    degrees = 0.f;
+    if (la < kEpsilon || lb < kEpsilon) return Identity();
+    glm::vec3 a = from / la, b = to / lb;
+    float d = glm::clamp(glm::dot(a, b), -1.f, 1.f);
+    const float radians = std::acos(d);
+    degrees = radians * kRadToDeg;
+    if (d > 1.f - 1e-7f) return Identity();
+    if (d < -1.f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
+    glm::vec3 axis = glm::normalize(glm::cross(a, b));
+    return glm::angleAxis(radians, axis);
+}
+
 glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
     struct Pair {
         glm::vec3 from, to;

@@ -27,6 +27,9 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0.f, 1.f, 0.f});
 glm::quat LookRotation(glm::vec3 forward, float length, glm::vec3 up);
 // Zero vectors give the identity; antiparallel vectors turn 180 degrees about an axis square to a.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
+// The same, also giving Angle(from, to) in `degrees`, for a caller that needs both: the angle is the
+// one the turn is made of.
+glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees);
 // FromToRotation, kept for the pairs asked again: a unit standing on one face of the ground asks for
 // the same tilt frame after frame. The main thread's own.
 glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to);

@@ -359,9 +359,10 @@ void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 }
 
 void Node::LookAt(glm::vec3 point, glm::vec3 worldUp) {
-    glm::vec3 dir = point - Position();
-    if (glm::length(dir) < math::kEpsilon) return;
-    SetRotation(math::LookRotation(dir, worldUp));
+    const glm::vec3 dir = point - Position();
+    const float length = glm::length(dir);
+    if (length < math::kEpsilon) return;
+    SetRotation(math::LookRotation(dir, length, worldUp));
 }
 
 glm::vec3 Node::TransformPoint(glm::vec3 p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.f)); }

@@ -187,8 +187,10 @@ void Tank::ProcessRaycast(PivotPose& root, const std::optional<glm::quat>& hullT
     const float dt = engine::Clock::DeltaTime();
     const glm::vec3 normal = rayInfo.normal;
     const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
-    const glm::quat wanted = engine::math::FromToRotation(-up, -normal) * rotation;
-    const float remaining = engine::math::Angle(up, normal);
+    // The angle between the flipped pair is the angle between up and the normal, to the bit: a
+    // negation is exact and the products of the dot product keep their signs.
+    float remaining = 0.f;
+    const glm::quat wanted = engine::math::FromToRotation(-up, -normal, remaining) * rotation;
     hull->SetRotation(engine::math::RotateTowards(rotation, wanted, dt * bodyRev * remaining));
 }
 

@@ -73,8 +73,9 @@ public:
     }
     void LookAt(glm::vec3 point, glm::vec3 worldUp) {
         const glm::vec3 dir = point - position;
-        if (glm::length(dir) < engine::math::kEpsilon) return;
-        Turn(engine::math::LookRotation(dir, worldUp));
+        const float length = glm::length(dir);
+        if (length < engine::math::kEpsilon) return;
+        Turn(engine::math::LookRotation(dir, length, worldUp));
     }
 
 private:

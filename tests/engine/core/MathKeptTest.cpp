@@ -60,6 +60,22 @@ TEST(KeptTiltTest, GivesTheBitsOfWorkingItOutEveryTime) {
         }
 }
 
+// The tank leans its hull by the turn from its flipped up onto the flipped normal, and by the angle
+// between up and normal: one measure must give both, to the bit, in every branch of the turn.
+TEST(TiltWithAngleTest, GivesTheTurnAndTheAngleOfTheUnflippedPair) {
+    for (const TiltCase& c : kTilts) {
+        float degrees = -1.f;
+        const glm::quat got = FromToRotation(-c.from, -c.to, degrees);
+        const glm::quat want = FromToRotation(-c.from, -c.to);
+        const float wantDegrees = engine::math::Angle(c.from, c.to);
+        EXPECT_TRUE(SameBits(want, got) || (std::isnan(want.w) && std::isnan(got.w)))
+            << c.name << ": " << Bits(got) << " instead of " << Bits(want);
+        EXPECT_TRUE(std::memcmp(&degrees, &wantDegrees, sizeof degrees) == 0 ||
+                    (std::isnan(degrees) && std::isnan(wantDegrees)))
+            << c.name << ": " << degrees << " degrees instead of " << wantDegrees;
+    }
+}
+
 TEST(KeptTiltTest, MoreTiltsThanItKeepsStillGiveTheirOwnBits) {
     // Units spread over many faces: more pairs than the table has room for, asked again in another
     // order, so that answers are put out of their slots by others and worked out anew.
