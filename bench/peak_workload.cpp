@@ -54,8 +54,25 @@ double Height(double x, double z) {
 
 double Wrap(double a) {
     constexpr double kTwoPi = 2.0 * kPi;
-    return a - kTwoPi * std::floor((a + kPi) / kTwoPi);
+    const double turns = (a + kPi) / kTwoPi;
+    // Most angles are in range already, and a - 2 pi * 0 is a to the bit (-0 included).
+    if (turns >= 0.0 && turns < 1.0) return a;
+    return a - kTwoPi * std::floor(turns);
 }
+
+#if defined(__GLIBC__) && defined(__x86_64__)
+// glibc's atan2 is a wrapper that calls this and then checks the result for an underflow to set errno;
+// the bits are the same without the check, which the workload never needs.
+extern "C" double FiniteAtan2(double y, double x);
+__asm__(".symver FiniteAtan2, __atan2_finite@GLIBC_2.15");
+double Atan2(double y, double x) {
+    return FiniteAtan2(y, x);
+}
+#else
+double Atan2(double y, double x) {
+    return std::atan2(y, x);
+}
+#endif
 
 glm::dvec3 Forward(double yaw) {
     return {std::sin(yaw), 0.0, std::cos(yaw)};
@@ -104,42 +121,57 @@ glm::dvec3 SpawnPoint(long s) {
 // A query as the workload has it: the closest hit on the segment from -> to with nothing left out, so a
 // segment that starts inside a unit's capsule (a missile restarted at the turret with a unit right behind
 // the tank) hits that capsule where it starts.
-RayHit Cast(const glm::dvec3& from, const glm::dvec3& to, uint32_t mask) {
+[[gnu::always_inline]] inline RayHit Cast(const glm::dvec3& from, const glm::dvec3& to, uint32_t mask) {
     ++gEvents.rays;
     const glm::dvec3 delta = to - from;
-    const double length = glm::length(delta);
+    // Straight down (x and z differences of zero), the length sqrt(0 + dy * dy + 0) is |dy| to the bit: the
+    // rounded square root of a rounded square is the number's magnitude while the square stays a normal
+    // number, as it does for any length the workload casts.
+    const double length = delta.x == 0.0 && delta.z == 0.0 ? std::abs(delta.y) : glm::length(delta);
     return Physics::Raycast(ToFloat(from), ToFloat(delta / length), static_cast<float>(length), mask,
                             InsideStart::Hit);
 }
 
-// Positions live in the nodes, in float, as in any scene; each step reads its own back, works in double
-// and writes it again. Headings and ages stay in the components.
-glm::dvec3 PositionOf(const Component& c) {
-    return glm::dvec3(c.GetNode().Position());
+// Positions live in the nodes, in float, as in any scene; each step works in double from the float it
+// last wrote (what its node holds, to the bit) and writes it again. Headings and ages stay in the
+// components.
+struct Placed : Component {
+    glm::vec3 position{0.f};
+
+    void Place(glm::vec3 p) {
+        position = p;
+        GetNode().SetPosition(p);
+    }
+    void Place(glm::vec3 p, double yaw) {
+        position = p;
+        GetNode().SetPositionAndRotation(p, YawRotation(yaw));
+    }
+};
+
+glm::dvec3 PositionOf(const Placed& c) {
+    return glm::dvec3(c.position);
 }
 
-class Tank : public Component {
+class Tank : public Placed {
 public:
     void OnUpdate() override {
         const double dt = DeltaTime();
         yaw = Wrap(yaw + 0.05 * dt);
-        const glm::dvec3 position = PositionOf(*this) + Forward(yaw) * (15.0 * dt);
-        GetNode().SetPositionAndRotation(ToFloat(position), YawRotation(yaw));
+        const glm::dvec3 forward = Forward(yaw);
+        Place(ToFloat(PositionOf(*this) + forward * (15.0 * dt)), yaw);
         const glm::dvec3 turret = PositionOf(*this) + glm::dvec3(0.0, 2.0, 0.0);
-        const RayHit hit = Cast(turret, turret + Forward(yaw) * 2000.0, gGroundMask | gBugMask);
+        const RayHit hit = Cast(turret, turret + forward * 2000.0, gGroundMask | gBugMask);
         if (hit && gIsMeasuring) ++gEvents.gunHits;
     }
 
     double yaw = 0.0;
 };
 
-class Unit : public Component {
+class Unit : public Placed {
 public:
     explicit Unit(const Tank& t) : tank(&t) {}
 
-    void OnCreate() override {
-        GetNode().SetPositionAndRotation(ToFloat(SpawnPoint(gSpawnCounter++)), YawRotation(yaw));
-    }
+    void OnCreate() override { Place(ToFloat(SpawnPoint(gSpawnCounter++)), yaw); }
 
     void OnUpdate() override {
         const double dt = DeltaTime();
@@ -147,7 +179,7 @@ public:
         const glm::dvec3 target = PositionOf(*tank);
         const double dx = target.x - position.x, dz = target.z - position.z;
         const double d2 = dx * dx + dz * dz;
-        const double wanted = std::atan2(dx, dz);
+        const double wanted = Atan2(dx, dz);
         yaw = Wrap(yaw + std::clamp(Wrap(wanted - yaw), -kPi * dt, kPi * dt));
         const glm::dvec3 step = Forward(yaw) * (20.0 * dt);
         position.x += step.x;
@@ -162,7 +194,7 @@ public:
             position.z = spawn.z;
             if (gIsMeasuring) ++gEvents.respawns;
         }
-        GetNode().SetPositionAndRotation(ToFloat(position), YawRotation(yaw));
+        Place(ToFloat(position), yaw);
         if (gIsMeasuring) {
             ++gEvents.groundRays;
             if (hit) ++gEvents.groundHits;
@@ -186,7 +218,7 @@ const Turn& TurnOf(double dt) {
     return turn;
 }
 
-class Missile : public Component {
+class Missile : public Placed {
 public:
     Missile(const Tank& t, const Unit& u, int index) : tank(&t), target(&u), index(index) {}
 
@@ -227,12 +259,12 @@ public:
             if (gIsMeasuring) ++gEvents.expiries;
             Restart();
         } else {
-            GetNode().SetPosition(ToFloat(position));
+            Place(ToFloat(position));
         }
     }
 
     void Restart() {
-        GetNode().SetPosition(ToFloat(PositionOf(*tank) + glm::dvec3(0.0, 2.0, 0.0)));
+        Place(ToFloat(PositionOf(*tank) + glm::dvec3(0.0, 2.0, 0.0)));
         direction = Forward(tank->yaw);
         age = 0.0;
     }
@@ -271,7 +303,7 @@ Tank* BuildScene() {
     Object* tankObject = World::CreateObject("Tank");
     tankObject->SetLayer(Layers::NameToLayer("Military"));
     auto* tank = tankObject->AddComponent<Tank>();
-    tankObject->GetNode().SetPositionAndRotation({-300.f, 10.f, 0.f}, YawRotation(tank->yaw));
+    tank->Place({-300.f, 10.f, 0.f}, tank->yaw);
     tankObject->AddComponent<BoxCollider>(glm::vec3(6.f, 3.f, 8.f));
 
     std::vector<Unit*> units;

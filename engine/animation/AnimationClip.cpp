@@ -6,39 +6,6 @@
 
 namespace engine {
 
-namespace {
-
-constexpr float kTwoPi = 6.2831853f;
-
-float SmoothStep(float x) {
-    x = x < 0.f ? 0.f : (x > 1.f ? 1.f : x);
-    return x * x * (3.f - 2.f * x);
-}
-
-} // namespace
-
-bool AnimationClip::Track::MovesPosition() const {
-    if (property == Property::Position) return true;
-    if (property == Property::Rotation) return false;
-    return shape == Shape::Bob || shape == Shape::Lunge;
-}
-
-float AnimationClip::Track::Factor(float u) const {
-    switch (shape) {
-    case Shape::Bob:
-    case Shape::Stride:
-        return std::sin(kTwoPi * (cycles * u + phase));
-    case Shape::Lunge: {
-        // Out fast, back slower: a bite snaps forward and recovers.
-        const float p = peak > 0.f && peak < 1.f ? peak : 0.3f;
-        return u < p ? SmoothStep(u / p) : 1.f - SmoothStep((u - p) / (1.f - p));
-    }
-    case Shape::Fall:
-        return SmoothStep(u);
-    }
-    return 0.f;
-}
-
 float AnimationClip::SampleTime() const {
     if (isLooping) {
         const float t = std::fmod(time, length);

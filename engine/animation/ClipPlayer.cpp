@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <typeindex>
 
 #include "engine/core/Clock.h"
@@ -74,12 +75,42 @@ void StopAndRewind(AnimationClip& clip) {
     clip.fadeRate = 0.f;
 }
 
+constexpr float kTwoPi = 6.2831853f;
+
+float SmoothStep(float x) {
+    x = x < 0.f ? 0.f : (x > 1.f ? 1.f : x);
+    return x * x * (3.f - 2.f * x);
+}
+
 glm::vec3 UnitAxis(glm::vec3 axis) {
     const float len = glm::length(axis);
     return len < 1e-5f ? glm::vec3(0.f, 1.f, 0.f) : axis / len;
 }
 
 } // namespace
+
+// A track's shape, beside the pose that is its one user: worked out there without a call.
+inline bool AnimationClip::Track::MovesPosition() const {
+    if (property == Property::Position) return true;
+    if (property == Property::Rotation) return false;
+    return shape == Shape::Bob || shape == Shape::Lunge;
+}
+
+[[gnu::always_inline]] inline float AnimationClip::Track::Factor(float u) const {
+    switch (shape) {
+    case Shape::Bob:
+    case Shape::Stride:
+        return std::sin(kTwoPi * (cycles * u + phase));
+    case Shape::Lunge: {
+        // Out fast, back slower: a bite snaps forward and recovers.
+        const float p = peak > 0.f && peak < 1.f ? peak : 0.3f;
+        return u < p ? SmoothStep(u / p) : 1.f - SmoothStep((u - p) / (1.f - p));
+    }
+    case Shape::Fall:
+        return SmoothStep(u);
+    }
+    return 0.f;
+}
 
 void ClipPlayer::OnCreate() {
     (void)kHooked;
@@ -385,7 +416,11 @@ void ClipPlayer::FireEvents(AnimationClip& clip, float from, float to) {
 
 void ClipPlayer::ApplyPose() {
     const uint64_t pose = ++poseCount;
-    for (const AnimationClip& c : clips) {
+    // A sole clip is the only one that may be playing: the others need no look.
+    const std::span<const AnimationClip> sources =
+        soleClip >= 0 ? std::span<const AnimationClip>(&clips[static_cast<size_t>(soleClip)], 1)
+                      : std::span<const AnimationClip>(clips.data(), clips.size());
+    for (const AnimationClip& c : sources) {
         if (!c.isPlaying || c.weight <= 0.f) continue;
         const float u = c.SampleTime() / c.length;
         for (const AnimationClip::Track& track : c.tracks) {

@@ -64,30 +64,35 @@ float Finite(float v, float fallback) {
     return std::isfinite(v) ? v : fallback;
 }
 
-float SourceGain(const Voice& v) {
+float SourceGain(const Voice& v, const AudioSource* owner) {
     float base = 1.f;
-    if (v.owner) base = std::clamp(Finite(v.owner->volume, 0.f), 0.f, 1.f);
+    if (owner) base = std::clamp(Finite(owner->volume, 0.f), 0.f, 1.f);
     return base * std::max(Finite(v.volumeScale, 0.f), 0.f);
 }
 
-bool IsSpatial(const Voice& v) {
-    return v.isAtPoint || (v.owner && v.owner->spatial);
+bool IsSpatial(const Voice& v, const AudioSource* owner) {
+    return v.isAtPoint || (owner && owner->spatial);
 }
 
-// The voice's mix for this moment: its source's volume, and where it is heard from.
-AudioBackend::Mix MixOf(Voice& v) {
+// The voice's mix for this moment: its source's volume, and where it is heard from. The caller hands
+// in the voice's source and the listener as they stand (every voice of a frame's update is mixed for
+// the same listener).
+AudioBackend::Mix MixOf(Voice& v, const AudioSource* owner, const Node* listener) {
     AudioBackend::Mix m;
-    m.gain = SourceGain(v);
+    m.gain = SourceGain(v, owner);
     v.spatialGain = 1.f;
-    Node* listener = S().listener.Get();
-    if (!listener || !IsSpatial(v)) return m;
-    glm::vec3 at = v.isAtPoint ? v.point : v.owner->GetNode().Position();
+    if (!listener || !IsSpatial(v, owner)) return m;
+    glm::vec3 at = v.isAtPoint ? v.point : owner->GetNode().Position();
     Audio::Spatial s = Audio::Spatialize(listener->Position(), listener->Rotation(), at);
     v.spatialGain = s.gain;
     m.positioned = true;
     m.angle = static_cast<int16_t>(s.angle);
     m.distance = static_cast<uint8_t>(std::lround((1.f - std::clamp(s.gain, 0.f, 1.f)) * 255.f));
     return m;
+}
+
+AudioBackend::Mix MixOf(Voice& v) {
+    return MixOf(v, v.owner.Get(), S().listener.Get());
 }
 
 void StartInBackend(Voice& v) {
@@ -107,8 +112,12 @@ void StopVoice(Voice& v) {
     v.isWaiting = false;
 }
 
+bool IsAlive(const Voice& v, AudioBackend& backend) {
+    return v.isWaiting || (v.backendVoice && backend.IsSounding(v.backendVoice));
+}
+
 bool IsAlive(const Voice& v) {
-    return v.isWaiting || (v.backendVoice && S().backend->IsSounding(v.backendVoice));
+    return IsAlive(v, *S().backend);
 }
 
 void AddVoice(Voice v) {
@@ -273,18 +282,22 @@ void Audio::Remix(const AudioSource& owner) {
 
 void Audio::Update() {
     State& s = S();
-    s.backend->Advance(static_cast<double>(Clock::UnscaledDeltaTime()));
+    AudioBackend& backend = *s.backend;
+    backend.Advance(static_cast<double>(Clock::UnscaledDeltaTime()));
+    // Nothing in the loop moves the listener or takes a source away.
+    const Node* listener = s.listener.Get();
     std::erase_if(s.voices, [&](Voice& v) {
+        const AudioSource* owner = v.owner.Get();
         // A source that went away without stopping (it cannot, but a voice must never outlive it).
-        bool orphan = !v.isAtPoint && !v.owner;
-        if (orphan || !IsAlive(v)) {
+        bool orphan = !v.isAtPoint && !owner;
+        if (orphan || !IsAlive(v, backend)) {
             StopVoice(v);
             return true;
         }
-        AudioBackend::Mix m = MixOf(v);
+        AudioBackend::Mix m = MixOf(v, owner, listener);
         if (!(m == v.mix)) {
             v.mix = m;
-            if (!v.isWaiting) s.backend->SetMix(v.backendVoice, m);
+            if (!v.isWaiting) backend.SetMix(v.backendVoice, m);
         }
         return false;
     });

@@ -1,4 +1,5 @@
 #include "engine/core/Math.h"
+#include "engine/core/MathKept.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,10 @@ glm::vec3 EulerAngles(const glm::quat& q) {
 }
 
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
-    float len = glm::length(forward);
+    return LookRotation(forward, glm::length(forward), up);
+}
+
+glm::quat LookRotation(glm::vec3 forward, float len, glm::vec3 up) {
     if (!(len >= kEpsilon)) return Identity();
     glm::vec3 f = forward / len;
     glm::vec3 side = glm::cross(up, f);
@@ -71,6 +75,15 @@ glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {
     if (d < -1.f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
     glm::vec3 axis = glm::normalize(glm::cross(a, b));
     return glm::angleAxis(std::acos(d), axis);
+}
+
+glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
+    struct Pair {
+        glm::vec3 from, to;
+    };
+    // The tilts of the units on the faces around them: a few hundred at a time.
+    static KeptByBits<Pair, glm::quat, 10> kept;
+    return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
 }
 
 float Angle(const glm::quat& a, const glm::quat& b) {

@@ -23,8 +23,13 @@ glm::quat AngleAxis(float degrees, glm::vec3 axis);
 // Forward = +Z of the result. A near-zero forward gives the identity; a forward parallel to up gives
 // the shortest arc from +Z, so forward stays exact when aiming straight up or down.
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0.f, 1.f, 0.f});
+// The same, for a forward whose glm::length the caller has already taken.
+glm::quat LookRotation(glm::vec3 forward, float length, glm::vec3 up);
 // Zero vectors give the identity; antiparallel vectors turn 180 degrees about an axis square to a.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
+// FromToRotation, kept for the pairs asked again: a unit standing on one face of the ground asks for
+// the same tilt frame after frame. The main thread's own.
+glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to);
 // Reaches `to` once the angle between them is at most maxDegrees.
 glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees);
 // Turns current's direction towards target's by at most maxRadians, keeping current's length.

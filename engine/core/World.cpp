@@ -12,6 +12,7 @@ namespace engine {
 
 World::State& World::MakeInstance() {
     static State state;
+    transformQueue = &state.transformQueue;
     return state;
 }
 

@@ -136,7 +136,19 @@ public:
     static void ReserveLists(const ListRoom& room);
 
     // ---- Internals used by Object, Component and engine modules ----
-    static void QueueTransformChanged(Object* object);
+    // Inline: every move of a watched node asks. Growing the queue (or making the state) is left to a
+    // call of its own, so that the caller keeps its registers.
+    static void QueueTransformChanged(Object* object) {
+        if (object->transformQueued) return;
+        std::vector<Object*>* queue = transformQueue;
+        if (!queue || queue->size() == queue->capacity()) [[unlikely]] {
+            QueueTransformChangedGrowing(object);
+            return;
+        }
+        object->transformQueued = true;
+        queue->push_back(object);
+        isTransformChangeQueued = true;
+    }
     // Delivers pending pose changes to the components that watch them (colliders before a query).
     static void FlushTransformChanges() {
         if (isTransformChangeQueued) FlushQueuedTransformChanges();
@@ -161,8 +173,11 @@ private:
     static State& MakeInstance();
     static inline State* instance = nullptr;
     static void FlushQueuedTransformChanges();
+    [[gnu::noinline]] static void QueueTransformChangedGrowing(Object* object);
     // Queries flush before every call; most find nothing queued.
     static inline bool isTransformChangeQueued = false;
+    // The state's queue of moved objects, set when the state is made: the queueing above is inline.
+    static inline std::vector<Object*>* transformQueue = nullptr;
     // Read by whatever only shows, many times a frame; kept beside the instance so a read is one load.
     static inline bool isPhaseDisabled[static_cast<int>(Phase::Count)] = {};
     static void RunRoutinePhase(bool endOfFrame);

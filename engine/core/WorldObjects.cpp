@@ -243,8 +243,7 @@ const std::vector<Object*>& World::AllObjects() { return Instance().objects; }
 
 // ---------------------------------------------------------------- transforms
 
-void World::QueueTransformChanged(Object* object) {
-    if (object->transformQueued) return;
+void World::QueueTransformChangedGrowing(Object* object) {
     object->transformQueued = true;
     Instance().transformQueue.push_back(object);
     isTransformChangeQueued = true;
@@ -264,6 +263,14 @@ void World::FlushQueuedTransformChanges() {
             if (!sole->destroyed) {
                 if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) {
                     // Straight from the node's own fields: nothing moves while the pose is copied out.
+                    // A root's world pose is its local one, to the bit: it is handed over as it stands
+                    // and its world fields are left to be filled in when something reads them. Only the
+                    // mark goes, so that the root's next move queues it again.
+                    if (!n.parent) {
+                        n.isSubtreeMarked = false;
+                        sync(*sole, n.localPosition, n.localRotation, n.localScale);
+                        continue;
+                    }
                     n.UpdateWorld();
                     sync(*sole, n.worldPosition, n.worldRotation, n.worldScale);
                     continue;

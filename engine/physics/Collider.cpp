@@ -55,11 +55,16 @@ void Collider::SyncPose(Component& watcher, const glm::vec3& position, const glm
 }
 
 void Collider::Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
-    Physics::Shapes().SetPose(*record, position, rotation, scale);
-    if (layer != GetObject().Layer()) {
-        layer = GetObject().Layer();
-        Physics::Shapes().SetLayer(id, layer);
+    CollisionWorld& shapes = Physics::Shapes();
+    // The pose never changes the layer, so it is compared first: the common sync ends in the pose's own
+    // call, with nothing kept across it.
+    if (layer == GetObject().Layer()) [[likely]] {
+        shapes.SetPose(*record, position, rotation, scale);
+        return;
     }
+    shapes.SetPose(*record, position, rotation, scale);
+    layer = GetObject().Layer();
+    shapes.SetLayer(id, layer);
 }
 
 } // namespace engine

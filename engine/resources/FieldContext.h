@@ -22,6 +22,10 @@ struct FieldReader::Context {
     std::string componentLabel;
     // Loading checks more (that referenced templates exist); instantiation trusts the checked data.
     bool isValidating = false;
+    // The entry was read before without an error: the same reader asks the same data for the same
+    // fields again, so the note of which ones it asked for, kept only to find those it never asked
+    // for, is left out.
+    bool isChecked = false;
 
     // The first error, "<object>: <component>.<field>: <message>"; empty while all is well.
     std::string error;
@@ -39,7 +43,14 @@ struct FieldReader::Context {
     };
     std::vector<Scope> scopes;
     std::vector<const nlohmann::json*> values;
-    KeptStrings path;
+    // One step of the path to the value: a field, named by its key in the data (which outlives the
+    // read), or an element of a list. Spelt out only for a message or a reference's place.
+    struct PathStep {
+        std::string_view field;
+        size_t index = 0;
+        bool isElement = false;
+    };
+    std::vector<PathStep> path;
     // The key lists of scopes left, kept with their memory for the next record.
     std::vector<KeptStrings> spareConsumed;
 
@@ -63,10 +74,11 @@ struct ComponentClass;
 
 // Reads one component entry of a data file into `component`, the one way fields are read whether a
 // template is being checked (`isValidating`) or an instance built: the fields, then any the reader
-// never asked for. Returns the error line ("" when all is well); the references found are appended
-// (none when it fails).
+// never asked for (not looked for again in an entry `isChecked`: one read before without an error).
+// Returns the error line ("" when all is well); the references found are appended (none when it
+// fails).
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const nlohmann::json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, PendingReferenceList& references);
+                                bool isValidating, PendingReferenceList& references, bool isChecked = false);
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cctype>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,7 @@ void FieldReader::Context::Clear() {
     objectLabel.clear();
     componentLabel.clear();
     isValidating = false;
+    isChecked = false;
     error.clear();
     referencesOut = nullptr;
     ownReferences.Clear();
@@ -75,15 +77,32 @@ void FieldReader::Context::WriteWhere(std::string& where) const {
     // Written for every reference an instance reads, into a kept entry: sized once, and only when the
     // entry's own memory is too short.
     size_t length = objectLabel.size() + 2 + componentLabel.size();
-    for (const std::string& part : path) length += part.size() + 1;
+    for (const PathStep& step : path) {
+        if (!step.isElement) {
+            length += step.field.size() + 1;
+            continue;
+        }
+        // "[12]" and the dot that may come before it.
+        length += 4;
+        for (size_t n = step.index; n >= 10; n /= 10) ++length;
+    }
     where.clear();
     where.reserve(length);
     // Without labels (a data file read as a whole, not a component) the path stands alone.
     if (!objectLabel.empty()) where.append(objectLabel).append(": ");
     where += componentLabel;
     for (size_t i = 0; i < path.size(); ++i) {
-        if (!where.empty() && (i == 0 || path[i].front() != '[')) where += '.';
-        where += path[i];
+        const PathStep& step = path[i];
+        if (!where.empty() && (i == 0 || !step.isElement)) where += '.';
+        if (!step.isElement) {
+            where += step.field;
+            continue;
+        }
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, step.index);
+        where += '[';
+        where.append(digits, written.ptr);
+        where += ']';
     }
 }
 
@@ -116,7 +135,7 @@ bool ReadVec3(const json& v, glm::vec3& out) {
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, PendingReferenceList& references) {
+                                bool isValidating, PendingReferenceList& references, bool isChecked) {
     Lease<FieldReader::Context> lease;
     FieldReader::Context& context = *lease;
     const size_t first = references.size();
@@ -125,6 +144,7 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
     context.objectLabel = objectLabel;
     context.componentLabel = componentLabel;
     context.isValidating = isValidating;
+    context.isChecked = isChecked;
     FieldReader reader(context);
     try {
         if (cls.readFields) cls.readFields(component, reader);
@@ -135,6 +155,7 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
         references.Truncate(first);
         return context.error;
     }
+    if (isChecked) return {};
     if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty()) {
         references.Truncate(first);
         return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
@@ -158,7 +179,7 @@ void FieldReader::Fail(std::string_view message) {
 
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
-    scope.consumed.push_back(field);
+    if (!context->isChecked) scope.consumed.push_back(field);
     return scope.object && scope.object->is_object() && scope.object->contains(field);
 }
 
@@ -166,11 +187,11 @@ bool FieldReader::Enter(std::string_view field) {
     Context& c = *context;
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
-    scope.consumed.push_back(field);
+    if (!c.isChecked) scope.consumed.push_back(field);
     auto it = scope.object->find(field);
     if (it == scope.object->end()) return false;
     c.values.push_back(&*it);
-    c.path.push_back(field);
+    c.path.push_back({it.key(), 0, false});
     return true;
 }
 
@@ -186,8 +207,12 @@ bool FieldReader::BeginRecord() {
 
 void FieldReader::EndRecord() {
     Context& c = *context;
+    if (c.isChecked) {
+        c.PopScope();
+        return;
+    }
     if (std::vector<std::string> unread = c.UnreadFields(c.scopes.size() - 1); !unread.empty()) {
-        c.path.push_back(unread.front());
+        c.path.push_back({unread.front(), 0, false});
         c.Fail("unknown field");
         c.path.pop_back();
     }
@@ -197,7 +222,7 @@ void FieldReader::EndRecord() {
 void FieldReader::EnterElement(size_t index) {
     Context& c = *context;
     c.values.push_back(&(*c.values.back())[index]);
-    c.path.push_back("[" + std::to_string(index) + "]");
+    c.path.push_back({{}, index, true});
 }
 
 void FieldReader::Leave() {
@@ -353,6 +378,11 @@ bool FieldReader::ReadInteger(long long& value, long long lo, long long hi) {
     }
     context->Fail(v.is_number() ? range() : std::string("expected an integer"));
     return false;
+}
+
+const std::string* FieldReader::CurrentText() const {
+    const json& v = *context->values.back();
+    return v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
 }
 
 bool FieldReader::ReadEnum(long long& value, const EnumName* names, size_t count) {

@@ -192,8 +192,15 @@ private:
         long long value;
     };
     template <class E, class Names> void ReadNamedEnum(E& value, const Names& names) {
-        // Every instance built reads its enumerations again: the table sits on the stack unless the
-        // enumeration is a long one.
+        // Every instance built reads its enumerations again, nearly always by a name of the table: found
+        // there at once. Anything else (a number, a name not in it) goes the long way, with its message.
+        if (const std::string* text = CurrentText())
+            for (const auto& [name, v] : names)
+                if (name == *text) {
+                    value = v;
+                    return;
+                }
+        // The table sits on the stack unless the enumeration is a long one.
         constexpr size_t kOnStack = 128;
         EnumName onStack[kOnStack];
         std::vector<EnumName> spilled;
@@ -209,6 +216,8 @@ private:
         if (ReadEnum(v, table, count)) value = static_cast<E>(v);
     }
 
+    // The value being read when it is a string; null otherwise.
+    const std::string* CurrentText() const;
     bool Enter(std::string_view field);
     void EnterElement(size_t index);
     void Leave();

@@ -76,8 +76,10 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string_view na
     for (const ObjectData::ComponentEntry& entry : data.components) {
         std::unique_ptr<Component> c = entry.cls->create();
         const size_t first = references->size();
-        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, *references);
+        error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, *references,
+                                    entry.isChecked);
         if (!error.empty()) return o;
+        entry.isChecked = true;
         for (size_t i = first; i < references->size(); ++i)
             (*references)[i].scope = scope;
         o->AddComponent(std::move(c), entry.cls->hooks);

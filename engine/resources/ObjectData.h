@@ -21,6 +21,9 @@ struct ObjectData {
         // "components[1] (Tank)".
         std::string label;
         nlohmann::json fields;
+        // An instance was built from this entry without an error: the builds after it read the fields
+        // without looking again for ones no reader asks for.
+        mutable bool isChecked = false;
     };
 
     std::string name;

@@ -195,7 +195,8 @@ bool ClimbOverRim(engine::Node& t, Entity& e, float& lastCrawlAngle, const Rotat
 // ---- The frame step ----
 
 // Range check while alive (with the faint rumble of the giants and hosts), the current state's step,
-// then the moving direction and the radar blip. `whileAlive` runs after the range check.
+// then the radar blip. `whileAlive` runs after the range check. Nothing asks which way a creature
+// moved, so its steps are not recorded.
 template <class Kind, class Extra>
 void StepFrame(Kind& kind, Entity& e, bool isRumbling, const Extra& whileAlive) {
     if (e.isAlive) {
@@ -205,7 +206,6 @@ void StepFrame(Kind& kind, Entity& e, bool isRumbling, const Extra& whileAlive) 
     }
     if (kind.processBehavior) (kind.*kind.processBehavior)();
     if (kind.IsDestroyed()) return;
-    e.SetMoveDirection();
     e.UpdateIndicate();
 }
 

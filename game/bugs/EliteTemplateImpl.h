@@ -269,7 +269,7 @@ template <class Kind> void EliteTemplate<Kind>::OnUpdate() {
     }
     if (processBehavior) (this->*processBehavior)();
     if (IsDestroyed()) return;
-    e->SetMoveDirection();
+    // Nothing asks which way an elite moved: its steps are not recorded.
     e->UpdateIndicate();
 }
 

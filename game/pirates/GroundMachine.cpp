@@ -76,7 +76,6 @@ template <class Kind> void GroundMachine<Kind>::OnUpdate() {
         if constexpr (!Kind::kIsMonoWheel) Track();
         Accel();
     }
-    e->SetMoveDirection();
     e->UpdateIndicate();
     ShootMissile();
 }

@@ -78,7 +78,6 @@ template <class Kind> void PirateShip<Kind>::OnUpdate() {
     if (IsDestroyed()) return;
     // Also while falling: the launch itself checks that the ship is alive.
     ShootMissile();
-    e->SetMoveDirection();
     e->UpdateIndicate();
 }
 

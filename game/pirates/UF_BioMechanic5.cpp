@@ -97,7 +97,6 @@ void UF_BioMechanic5::OnUpdate() {
     if (processBehavior) (this->*processBehavior)();
     if (processBehavior2) (this->*processBehavior2)();
     if (IsDestroyed()) return;
-    e->SetMoveDirection();
     e->UpdateIndicate();
     ShootMissile();
 }

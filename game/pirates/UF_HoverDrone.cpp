@@ -66,7 +66,6 @@ void UF_HoverDrone::OnUpdate() {
     if (IsDestroyed()) return;
     ShootMissile();
     pirate::Accel(*e, fallSpd);
-    e->SetMoveDirection();
     e->UpdateIndicate();
 }
 

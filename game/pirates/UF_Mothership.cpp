@@ -65,7 +65,6 @@ void UF_Mothership::OnUpdate() {
     if (processBehavior) (this->*processBehavior)();
     if (IsDestroyed()) return;
     pirate::Accel(*e, fallSpd);
-    e->SetMoveDirection();
     e->UpdateIndicate();
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
+#include "engine/core/MathKept.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Screen.h"
@@ -27,17 +28,8 @@ glm::vec3 NormalizedOrZero(glm::vec3 v) {
 // The turns about the vertical that the units ask for are a few whole angles, asked again frame after
 // frame: each is worked out once and kept by the bits of its angle.
 const glm::quat& YawTurn(float degrees) {
-    struct Entry {
-        uint32_t bits = 0;
-        bool isSet = false;
-        glm::quat turn{1.f, 0.f, 0.f, 0.f};
-    };
-    static std::array<Entry, 64> kept;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &degrees, sizeof bits);
-    Entry& e = kept[(bits * 2654435761u) >> 26];
-    if (!e.isSet || e.bits != bits) e = {bits, true, engine::math::AngleAxis(degrees, glm::vec3(0.f, 1.f, 0.f))};
-    return e.turn;
+    static engine::math::KeptByBits<float, glm::quat, 6> kept;
+    return kept.Get(degrees, [](float d) { return engine::math::AngleAxis(d, glm::vec3(0.f, 1.f, 0.f)); });
 }
 
 } // namespace

@@ -94,7 +94,8 @@ public:
     bool IsInSafeZone() const;
 
     // ---- Movement ----
-    // Records this frame's step of the pivot; its flat direction is worked out when asked for.
+    // Records this frame's step of the pivot; its flat direction is worked out when asked for. Only the
+    // units whose direction is asked for (a walker's legs) record their steps, frame by frame.
     void SetMoveDirection();
     // The flat direction of the last recorded step, zero for none.
     glm::vec3 MoveDirection() const;

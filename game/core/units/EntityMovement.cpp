@@ -224,8 +224,10 @@ void Entity::LookAtGradually(PivotPose& node, glm::vec3 position, float degreesP
     if (AreEqual(p, n)) return;
     const glm::vec3 toPoint = p - n;
     float rate = 0.f;
-    if (Manager::UnsignedAngle(f, toPoint) < 10.f)
-        rate = Manager::GetAngleDotCrossed(f, toPoint);
+    // Within the last ten degrees the turn closes in proportion, signed by the side the point is on.
+    const float angle = Manager::UnsignedAngle(f, toPoint);
+    if (angle < 10.f)
+        rate = Manager::IsVectorLeft(f, toPoint) ? -angle : angle;
     else
         rate = Manager::IsVectorLeft(-f, toPoint) ? degreesPerSecond : -degreesPerSecond;
     node.RotateAround(node.Position(), kUp, rate * engine::Clock::DeltaTime());
@@ -246,7 +248,7 @@ void Entity::AlignOnGroundInstant() {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
     engine::Node& pivot = Pivot();
-    pivot.SetRotation(engine::math::FromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
+    pivot.SetRotation(engine::math::KeptFromToRotation(pivot.Up(), rayInfo.normal) * pivot.Rotation());
 }
 
 void Entity::AlignOnGround() {
@@ -259,7 +261,7 @@ void Entity::AlignOnGround(PivotPose& pose) {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
     const glm::quat from = pose.Rotation();
-    const glm::quat aligned = engine::math::FromToRotation(pose.Up(), rayInfo.normal) * from;
+    const glm::quat aligned = engine::math::KeptFromToRotation(pose.Up(), rayInfo.normal) * from;
     pose.SetRotation(smoothAlign ? engine::math::RotateTowards(from, aligned,
                                                                static_cast<float>(alignSpeed) *
                                                                    engine::Clock::DeltaTime())

@@ -61,8 +61,9 @@ public:
     }
     void LookAt(glm::vec3 point) {
         const glm::vec3 dir = point - Position();
-        if (glm::length(dir) < engine::math::kEpsilon) return;
-        SetRotation(engine::math::LookRotation(dir, glm::vec3(0.f, 1.f, 0.f)));
+        const float length = glm::length(dir);
+        if (length < engine::math::kEpsilon) return;
+        SetRotation(engine::math::LookRotation(dir, length, glm::vec3(0.f, 1.f, 0.f)));
     }
 
     // Where `child` will stand once the pose is written. A node directly under a held pose is worked

@@ -38,10 +38,11 @@ engine::ComponentClass RouteClass() {
     return cls;
 }
 
-std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann::json& fields) {
+std::string Read(const engine::ComponentClass& cls, Route& route, const nlohmann::json& fields,
+                 bool isChecked = false) {
     static const std::string object = "Convoy", component = "components[0] (Route)";
     engine::PendingReferenceList references;
-    return engine::ReadComponentFields(cls, route, fields, object, component, false, references);
+    return engine::ReadComponentFields(cls, route, fields, object, component, false, references, isChecked);
 }
 
 // Every instance built reads its components' fields again; the reader's lists are kept from one read
@@ -85,6 +86,32 @@ TEST(FieldContextReuseTest, ReadingTheSameFieldsAgainAllocatesNothingAndCarriesN
     EXPECT_EQ(clean.stops[0], "the harbour");
     const nlohmann::json bad = nlohmann::json::parse(R"({"type": "Route", "stops": ["the harbour", 4]})");
     EXPECT_EQ(Read(cls, clean, bad), "Convoy: components[0] (Route).stops[1]: expected a string");
+}
+
+// An entry a build has read once without an error is read again without the note of which fields were
+// asked for: it reads every value a full read does, and the full read after it, of data with a stray
+// field at the top or in a record, still finds that field.
+TEST(FieldContextReuseTest, ACheckedEntryReadsAllAFullReadDoesAndTheNextFullReadStillFindsStrayFields) {
+    const engine::ComponentClass cls = RouteClass();
+    const nlohmann::json good = nlohmann::json::parse(R"({"type": "Route", "speed": 4.5, "convoyDesignation": "east", "marks": [1, 2],
+        "stops": ["depot"], "legs": [{"count": 2, "delayBeforeLeaving": 0.5}, {"count": 7}]})");
+    Route full;
+    ASSERT_EQ(Read(cls, full, good), "");
+    for (const char* stray : {R"({"type": "Route", "legs": [{"count": 1, "pause": 2}]})", R"({"type": "Route", "pause": 2})"}) {
+        SCOPED_TRACE(stray);
+        Route checked;
+        ASSERT_EQ(Read(cls, checked, good, true), "");
+        EXPECT_EQ(checked.speed, full.speed);
+        EXPECT_EQ(checked.convoy, full.convoy);
+        EXPECT_EQ(checked.marks, full.marks);
+        ASSERT_EQ(checked.stops.size(), 1u);
+        EXPECT_EQ(checked.stops[0], "depot");
+        ASSERT_EQ(checked.legs.size(), 2u);
+        EXPECT_EQ(checked.legs[0].delay, 0.5f);
+        EXPECT_EQ(checked.legs[1].count, 7);
+        Route next;
+        EXPECT_NE(Read(cls, next, nlohmann::json::parse(stray)).find("pause: unknown field"), std::string::npos);
+    }
 }
 
 } // namespace

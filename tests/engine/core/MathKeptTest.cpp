@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/MathKept.h"
+
+namespace {
+
+using engine::math::FromToRotation;
+using engine::math::KeptFromToRotation;
+
+bool SameBits(const glm::quat& a, const glm::quat& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string Bits(const glm::quat& q) {
+    return std::to_string(q.w) + " " + std::to_string(q.x) + " " + std::to_string(q.y) + " " +
+           std::to_string(q.z) + (std::signbit(q.x) ? " (-x)" : "") + (std::signbit(q.z) ? " (-z)" : "");
+}
+
+struct TiltCase {
+    const char* name;
+    glm::vec3 from;
+    glm::vec3 to;
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Inputs whose answers differ only in the sign of a zero, or that take each of the function's own
+// branches, asked in a row so that a kept answer for one is on hand when the next is asked.
+const TiltCase kTilts[] = {
+    {"level", {0.f, 1.f, 0.f}, {0.f, 1.f, 0.f}},
+    {"slope", {0.f, 1.f, 0.f}, {0.5f, 1.f, 0.f}},
+    {"slope, minus zero", {0.f, 1.f, 0.f}, {0.5f, 1.f, -0.f}},
+    {"slope from minus zero", {-0.f, 1.f, 0.f}, {0.5f, 1.f, 0.f}},
+    {"slope from minus zero, minus zero", {-0.f, 1.f, -0.f}, {0.5f, 1.f, -0.f}},
+    {"up a yawed unit", {1.2e-8f, 0.99999994f, -3.4e-9f}, {0.1f, 0.98f, 0.17f}},
+    {"up a yawed unit, an ulp off", {1.2e-8f, 1.f, -3.4e-9f}, {0.1f, 0.98f, 0.17f}},
+    {"upside down", {0.f, 1.f, 0.f}, {0.f, -1.f, 0.f}},
+    {"nothing to turn from", {0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}},
+    {"no number", {0.f, 1.f, 0.f}, {kNaN, 1.f, 0.f}},
+};
+
+TEST(KeptTiltTest, GivesTheBitsOfWorkingItOutEveryTime) {
+    const glm::quat plus = FromToRotation(kTilts[1].from, kTilts[1].to);
+    const glm::quat minus = FromToRotation(kTilts[2].from, kTilts[2].to);
+    ASSERT_FALSE(SameBits(plus, minus)) << "the sign of a zero must show in the answer for this table to mean anything";
+    for (int round = 0; round < 3; ++round)
+        for (const TiltCase& c : kTilts) {
+            const glm::quat want = FromToRotation(c.from, c.to);
+            const glm::quat got = KeptFromToRotation(c.from, c.to);
+            EXPECT_TRUE(SameBits(want, got) || (std::isnan(want.w) && std::isnan(got.w)))
+                << c.name << " round " << round << ": " << Bits(got) << " instead of " << Bits(want);
+        }
+}
+
+TEST(KeptTiltTest, MoreTiltsThanItKeepsStillGiveTheirOwnBits) {
+    // Units spread over many faces: more pairs than the table has room for, asked again in another
+    // order, so that answers are put out of their slots by others and worked out anew.
+    // As in play, the units' own ups are few and the faces under them many.
+    const glm::vec3 ups[] = {{0.f, 1.f, 0.f}, {1.2e-8f, 0.99999994f, -3.4e-9f}, {0.f, 1.f, -0.f}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> lean(-0.4f, 0.4f);
+    std::vector<TiltCase> tilts;
+    for (int i = 0; i < 5000; ++i) tilts.push_back({"", ups[i % 3], {lean(rng), 1.f, lean(rng)}});
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < tilts.size(); ++i) {
+            const TiltCase& c = tilts[round == 0 ? i : (i * 7919) % tilts.size()];
+            ASSERT_TRUE(SameBits(FromToRotation(c.from, c.to), KeptFromToRotation(c.from, c.to)))
+                << "pair " << i << " round " << round;
+        }
+    }
+}
+
+TEST(KeptByBitsTest, WorksAnAnswerOutOnlyForKeysItDoesNotHold) {
+    engine::math::KeptByBits<float, int, 2> kept;
+    int made = 0;
+    auto make = [&made](float key) {
+        ++made;
+        return static_cast<int>(key * 10.f);
+    };
+    struct Ask {
+        float key;
+        int answer;
+        int madeSoFar;
+    };
+    // Four slots: eight keys cannot all be held, so some are made again when they come back.
+    const Ask asks[] = {{1.f, 10, 1}, {1.f, 10, 1}, {-0.f, 0, 2}, {0.f, 0, 3}, {-0.f, 0, 3}};
+    for (const Ask& a : asks) {
+        EXPECT_EQ(kept.Get(a.key, make), a.answer) << a.key;
+        EXPECT_EQ(made, a.madeSoFar) << "after asking for " << (std::signbit(a.key) ? "-" : "") << a.key;
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(kept.Get(static_cast<float>(i), make), i * 10);
+    const int afterAll = made;
+    for (int i = 7; i >= 0; --i) EXPECT_EQ(kept.Get(static_cast<float>(i), make), i * 10);
+    EXPECT_GT(made, afterAll) << "eight keys in four slots: some answers must have been put out";
+    EXPECT_LE(made, afterAll + 8);
+}
+
+} // namespace
