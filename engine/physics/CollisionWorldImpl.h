@@ -80,7 +80,12 @@ struct Segment {
     // would wait on the stores.
     const float ox = origin.x, oy = origin.y, oz = origin.z;
     const float fx = direction.x, fy = direction.y, fz = direction.z;
-    if (!(maxLength > 0.f) || !AreFinite(origin, direction)) return false;
+    if (!(maxLength > 0.f)) return false;
+    // The direction is finite exactly when its squared length is (a float's square cannot overflow a
+    // double, and a sum of squares has no infinities to cancel), which a unit length shows at once; so
+    // only the origin is looked at here.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (!(std::abs(ox) <= kLargest && std::abs(oy) <= kLargest && std::abs(oz) <= kLargest)) return false;
     const double dx = fx, dy = fy, dz = fz;
     const double dLength2 = dx * dx + dy * dy + dz * dz;
     seg.origin.x = ox;
@@ -92,6 +97,7 @@ struct Segment {
         seg.direction.y = dy;
         seg.direction.z = dz;
     } else {
+        if (!(dLength2 <= std::numeric_limits<double>::max())) return false;
         const double dLength = std::sqrt(dLength2);
         if (!(dLength >= kMinDirection)) return false;
         seg.direction.x = dx / dLength;
