@@ -96,17 +96,16 @@ void CollisionWorld::Impl::TestMembers(int level, ExactQuery& query) const {
     }
 }
 
-// `isClosest`: the query wants the closest hit, so it never ends early (only an any-hit query's hit sets
-// isDone) and never tests a level's members in place of its cells. `isOblique`: closest, and the direction
-// has no zero component, so the ray is not vertical and no slab test meets a zero. Either way the same
-// colliders are met in the same order with the same numbers; only tests whose outcome is known are left out.
-template <bool isClosest, bool isOblique>
+// `isOblique`: the query wants the closest hit along a direction with no zero component. So it never
+// ends early (only an any-hit query's hit sets isDone), never tests a level's members in place of its
+// cells, is not vertical, and no slab test meets a zero. The same colliders are met in the same order with
+// the same numbers; only tests whose outcome is known are left out.
+template <bool isOblique>
 [[gnu::always_inline]] inline void CollisionWorld::Impl::WalkOneLevel(int level, ExactQuery& query) const {
-    static_assert(isClosest || !isOblique);
     const GridLevel& lv = levels[level];
     const glm::dvec3& o = query.origin;
     const glm::dvec3& d = query.direction;
-    auto isDone = [&] { return !isClosest && query.isDone; };
+    auto isDone = [&] { return !isOblique && query.isDone; };
     auto clip = [&](const glm::dvec3& lo, const glm::dvec3& hi, double& t0, double& t1) {
         return ClipToBox<!isOblique>(o, d, query.inverse, lo, hi, t0, t1);
     };
@@ -143,7 +142,7 @@ template <bool isClosest, bool isOblique>
         const auto cx1 = static_cast<int32_t>(FloorToInt((std::max(x0, x1) + m) * inverse));
         const auto cz0 = static_cast<int32_t>(FloorToInt((std::min(z0, z1) - m) * inverse));
         const auto cz1 = static_cast<int32_t>(FloorToInt((std::max(z0, z1) + m) * inverse));
-        if (!isClosest && query.isAnyHitEnough && lv.count < (cx1 - cx0 + 1) * (cz1 - cz0 + 1)) {
+        if (!isOblique && query.isAnyHitEnough && lv.count < (cx1 - cx0 + 1) * (cz1 - cz0 + 1)) {
             TestMembers(level, query);
             return;
         }
@@ -166,7 +165,7 @@ template <bool isClosest, bool isOblique>
     // testing the level's members one by one is cheaper.
     const double slope = std::abs(d[minor]) / std::max(std::abs(d[major]), 1e-300);
     const double cellsPerRow = std::min(1.0 + (slope * size + 2.0 * m) * inverse, 1e18);
-    if (!isClosest && query.isAnyHitEnough &&
+    if (!isOblique && query.isAnyHitEnough &&
         static_cast<double>(lv.count) < static_cast<double>(rows) * cellsPerRow) {
         TestMembers(level, query);
         return;
@@ -216,7 +215,7 @@ void CollisionWorld::Impl::WalkLevels(ExactQuery& query) const {
     if (!query.isAnyHitEnough && d.x != 0.0 && d.y != 0.0 && d.z != 0.0) {
         for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
             const int level = std::countr_zero(rest);
-            if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel<true, true>(level, query);
+            if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel<true>(level, query);
         }
         return;
     }
@@ -232,9 +231,9 @@ void CollisionWorld::Impl::CastStraight(ExactQuery& query) const {
         const int level = std::countr_zero(rest);
         const GridLevel& lv = levels[level];
         if ((lv.layers.layers & query.mask) == 0) continue;
-        const double m = lv.ReachFor(query.mask) + 1e-9 * lv.cellSize;
+        const double m = lv.MarginFor(query.mask);
         if (ox < lv.lo.x - m || ox > lv.hi.x + m || oz < lv.lo.z - m || oz > lv.hi.z + m) continue;
-        if (!(2.0 * m <= 3.0 * lv.cellSize)) {
+        if (!lv.IsSearchedAroundAPoint(m)) {
             WalkLevel(level, query);
             if (query.isDone) return;
             continue;
@@ -279,9 +278,8 @@ void CollisionWorld::Impl::BuildColumns() const {
         const int level = std::countr_zero(rest);
         const GridLevel& lv = levels[level];
         if ((lv.layers.layers & mask) == 0) continue;
-        // CastStraight's own test for a level it hands to the slanted walk.
-        const double m = lv.ReachFor(mask) + 1e-9 * lv.cellSize;
-        if (!(2.0 * m <= 3.0 * lv.cellSize)) return;
+        // A level CastStraight hands to the slanted walk, which may meet members in another order.
+        if (!lv.IsSearchedAroundAPoint(lv.MarginFor(mask))) return;
         for (const Collider* c = lv.members; c; c = c->levelNext) {
             if ((c->group & mask) == 0) continue;
             uint32_t rank = 0;

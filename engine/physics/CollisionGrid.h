@@ -86,6 +86,10 @@ struct GridLevel {
         }
         return margin;
     }
+
+    // Whether a vertical ray searches this level in the cells around its point (three or fewer across)
+    // rather than by the slanted walk.
+    bool IsSearchedAroundAPoint(double margin) const { return 2.0 * margin <= 3.0 * cellSize; }
 };
 
 // The colliders of one mask (the ground) listed by where they stand in x and z, for the vertical

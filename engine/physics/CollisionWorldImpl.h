@@ -516,7 +516,7 @@ struct CollisionWorld::Impl {
     // Every level the query's mask sees, in order, until it is done: one call a slanted query.
     void WalkLevels(ExactQuery& query) const;
     // WalkLevel's body, inline in both; WalkLevels also has it for closest-hit queries (CollisionGrid.cpp).
-    template <bool isClosest = false, bool isOblique = false>
+    template <bool isOblique = false>
     void WalkOneLevel(int level, ExactQuery& query) const;
     // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
     void CastStraight(ExactQuery& query) const;
