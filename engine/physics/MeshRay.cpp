@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kQuantizedTop = 65535;
 constexpr double kCellsPerLeaf = 8.0;
+// The plain cells are finer: their entries are met with a few float compares, and a ray's cell then holds
+// little more than the leaves over its column.
+constexpr double kPlainCellsPerLeaf = 32.0;
 
 // The tree's quantization, which Bullet keeps to the tree: reached through members a derived class may name.
 struct TreeQuantization : btQuantizedBvh {
@@ -27,6 +30,20 @@ struct TreeQuantization : btQuantizedBvh {
     static btVector3 btQuantizedBvh::*Max() { return &TreeQuantization::m_bvhAabbMax; }
     static btVector3 btQuantizedBvh::*Scale() { return &TreeQuantization::m_bvhQuantization; }
 };
+
+// One bound of the walk's quantized box of a plain vertical ray on axis a, from the coordinate v it is
+// made from, as the tree's quantizeWithClamp makes it (see PlainQueryBox): clamped to the tree's bounds,
+// moved and scaled, then truncated, to an even number for the low bound and past v + 1 to an odd one
+// for the high.
+[[gnu::always_inline]] inline btScalar QuantizedScaled(const MeshRayGrid& grid, int a, btScalar v) {
+    return (std::min(std::max(v, grid.treeMin[a]), grid.treeMax[a]) - grid.treeMin[a]) * grid.quantization[a];
+}
+[[gnu::always_inline]] inline unsigned short QuantizedLow(const MeshRayGrid& grid, int a, btScalar v) {
+    return static_cast<unsigned short>(static_cast<unsigned short>(QuantizedScaled(grid, a, v)) & 0xfffe);
+}
+[[gnu::always_inline]] inline unsigned short QuantizedHigh(const MeshRayGrid& grid, int a, btScalar v) {
+    return static_cast<unsigned short>(static_cast<unsigned short>(QuantizedScaled(grid, a, v) + btScalar(1.)) | 1);
+}
 
 bool Contains(const btQuantizedBvhNode& outer, const btQuantizedBvhNode& inner) {
     for (int a = 0; a < 3; ++a)
@@ -274,6 +291,129 @@ void BuildBlocks(MeshRayGrid& grid) {
     }
 }
 
+// Floats in the order they compare in, for a search over them: -inf first, +inf last, -0 just before +0
+// and NaNs outside.
+static_assert(sizeof(btScalar) == sizeof(uint32_t));
+uint32_t FloatKey(btScalar v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+btScalar KeyFloat(uint32_t key) {
+    return std::bit_cast<btScalar>((key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key);
+}
+
+// For `holds` that holds from -inf up to some float and nowhere beyond: that float (+inf when it holds
+// everywhere; -inf when nowhere, which no finite float passes).
+template <typename Holds>
+btScalar LastWhere(Holds&& holds) {
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    uint32_t lo = FloatKey(-kInfinity), hi = FloatKey(kInfinity);
+    if (holds(kInfinity)) return kInfinity;
+    if (!holds(-kInfinity)) return -kInfinity;
+    while (hi - lo > 1) {
+        const uint32_t middle = lo + (hi - lo) / 2;
+        (holds(KeyFloat(middle)) ? lo : hi) = middle;
+    }
+    return KeyFloat(lo);
+}
+
+// For `holds` that holds from some float up to +inf and nowhere before: that float (+inf when it holds
+// nowhere else, -inf when everywhere).
+template <typename Holds>
+btScalar FirstWhere(Holds&& holds) {
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    uint32_t lo = FloatKey(-kInfinity), hi = FloatKey(kInfinity);
+    if (holds(-kInfinity)) return -kInfinity;
+    if (!holds(kInfinity)) return kInfinity;
+    while (hi - lo > 1) {
+        const uint32_t middle = lo + (hi - lo) / 2;
+        (holds(KeyFloat(middle)) ? hi : lo) = middle;
+    }
+    return KeyFloat(hi);
+}
+
+// A plain vertical ray at (x, z) from sy to ty has the quantized box (QuantizedLow(x), min(sy, ty) low,
+// QuantizedLow(z)) to (QuantizedHigh(x), max(sy, ty) high, QuantizedHigh(z)), and the walk's test passes
+// a leaf when each of the ray's low bounds is at most the leaf's high one and each high bound at least
+// the leaf's low one. Every step from a float to its bound keeps order (the clamp, the subtraction, the
+// product by a positive scale, a truncation of a value that is not negative, the masks), as long as
+// v + 1 never reaches 65536 and wraps round, checked here on the largest value the clamp lets through;
+// so "QuantizedLow(v) <= high" holds for every v up to one float and for none beyond, and "QuantizedHigh(v)
+// >= low" from one float on. The entry keeps those floats, and compares the ray's floats with them: the
+// same answer for every plain ray, with the quantized box never made.
+void BuildPlainCells(MeshRayGrid& grid) {
+    MeshRayGrid::PlainCells& cells = grid.plain;
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    for (int a = 0; a < 3; ++a)
+        if (!(grid.quantization[a] > 0) || !(grid.treeMin[a] <= grid.treeMax[a]) ||
+            !(QuantizedScaled(grid, a, kInfinity) + btScalar(1.) < btScalar(65536.)) ||
+            !(QuantizedScaled(grid, a, -kInfinity) >= 0))
+            return;
+    if (grid.ranked.empty()) return;
+    // By axis and quantized value, the floats found so far (NaN: not yet).
+    constexpr btScalar kUnknown = std::numeric_limits<btScalar>::quiet_NaN();
+    std::vector<btScalar> lastLow(3 * 65536, kUnknown), firstHigh(3 * 65536, kUnknown);
+    auto upTo = [&](int a, unsigned short high) {
+        btScalar& v = lastLow[static_cast<size_t>(a) * 65536 + high];
+        if (std::isnan(v)) v = LastWhere([&](btScalar x) { return QuantizedLow(grid, a, x) <= high; });
+        return v;
+    };
+    auto from = [&](int a, unsigned short low) {
+        btScalar& v = firstHigh[static_cast<size_t>(a) * 65536 + low];
+        if (std::isnan(v)) v = FirstWhere([&](btScalar x) { return QuantizedHigh(grid, a, x) >= low; });
+        return v;
+    };
+    std::vector<MeshRayGrid::PlainCells::Entry> made;
+    made.reserve(grid.ranked.size());
+    double lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double hi[2] = {-lo[0], -lo[1]};
+    for (const btQuantizedBvhNode& leaf : grid.ranked) {
+        const unsigned short *low = leaf.m_quantizedAabbMin, *high = leaf.m_quantizedAabbMax;
+        const MeshRayGrid::PlainCells::Entry entry{from(0, low[0]), upTo(0, high[0]), from(2, low[2]),
+                                                   upTo(2, high[2]), from(1, low[1]), upTo(1, high[1]),
+                                                   static_cast<uint32_t>(leaf.getTriangleIndex())};
+        made.push_back(entry);
+        // Where the leaves are, for the cells' size (from the boxes, which the entries' spans hold).
+        const btVector3* bounds = grid.triangles[entry.triangle].bounds;
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], double{bounds[0][2 * a]});
+            hi[a] = std::max(hi[a], double{bounds[1][2 * a]});
+        }
+    }
+    if (!(hi[0] > lo[0]) || !(hi[1] > lo[1])) return;
+    const double spanX = hi[0] - lo[0], spanZ = hi[1] - lo[1];
+    double width = std::sqrt(spanX * spanZ / (kPlainCellsPerLeaf * static_cast<double>(made.size())));
+    cells.countX = std::clamp(static_cast<int>(std::ceil(spanX / width)), 1, 4096);
+    cells.countZ = std::clamp(static_cast<int>(std::ceil(spanZ / width)), 1, 4096);
+    width = std::max(spanX / cells.countX, spanZ / cells.countZ);
+    cells.inverseWidth = 1.0 / width;
+    cells.x0 = lo[0];
+    cells.z0 = lo[1];
+    // A ray's cell is BlockOf its x and z, which keeps order too: an entry whose spans hold them lies in
+    // the cells from BlockOf its low ends to BlockOf its high ones. An entry no x or no z passes is left out.
+    auto forEachCell = [&](const MeshRayGrid::PlainCells::Entry& e, auto&& visit) {
+        if (!(e.lowX <= e.highX) || !(e.lowZ <= e.highZ)) return;
+        const int i0 = BlockOf(e.lowX, cells.x0, cells.inverseWidth, cells.countX),
+                  i1 = BlockOf(e.highX, cells.x0, cells.inverseWidth, cells.countX);
+        const int k0 = BlockOf(e.lowZ, cells.z0, cells.inverseWidth, cells.countZ),
+                  k1 = BlockOf(e.highZ, cells.z0, cells.inverseWidth, cells.countZ);
+        for (int k = k0; k <= k1; ++k)
+            for (int i = i0; i <= i1; ++i)
+                visit(static_cast<size_t>(i) + static_cast<size_t>(k) * cells.countX);
+    };
+    const size_t cellCount = static_cast<size_t>(cells.countX) * cells.countZ;
+    cells.start.assign(cellCount + 1, 0);
+    for (const auto& e : made)
+        forEachCell(e, [&](size_t cell) { ++cells.start[cell + 1]; });
+    for (size_t cell = 1; cell < cells.start.size(); ++cell)
+        cells.start[cell] += cells.start[cell - 1];
+    cells.entries.resize(cells.start.back());
+    std::vector<uint32_t> fill(cells.start.begin(), cells.start.end() - 1);
+    // In the tree's order, so that ties between triangles go the same way.
+    for (const auto& e : made)
+        forEachCell(e, [&](size_t cell) { cells.entries[fill[cell]++] = e; });
+}
+
 } // namespace
 
 void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
@@ -396,6 +536,7 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     for (int i = 0; i < count; ++i)
         if (nodes[i].isLeafNode()) ranked.push_back(nodes[i]);
     BuildBlocks(*this);
+    BuildPlainCells(*this);
 }
 
 // On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
@@ -508,20 +649,12 @@ namespace {
 // column's x and z are clamped and scaled once for both corners, as the tree's quantizeWithClamp does it.
 [[gnu::always_inline]] inline void PlainQueryBox(const MeshRayGrid& grid, btScalar x, btScalar sy, btScalar ty,
                                                  btScalar z, unsigned short* queryMin, unsigned short* queryMax) {
-    auto scaled = [&](int a, btScalar v) {
-        return (std::min(std::max(v, grid.treeMin[a]), grid.treeMax[a]) - grid.treeMin[a]) * grid.quantization[a];
-    };
-    auto low = [](btScalar q) { return static_cast<unsigned short>(static_cast<unsigned short>(q) & 0xfffe); };
-    auto high = [](btScalar q) {
-        return static_cast<unsigned short>(static_cast<unsigned short>(q + btScalar(1.)) | 1);
-    };
-    const btScalar qx = scaled(0, x), qz = scaled(2, z);
-    queryMin[0] = low(qx);
-    queryMax[0] = high(qx);
-    queryMin[1] = low(scaled(1, std::min(sy, ty)));
-    queryMax[1] = high(scaled(1, std::max(sy, ty)));
-    queryMin[2] = low(qz);
-    queryMax[2] = high(qz);
+    queryMin[0] = QuantizedLow(grid, 0, x);
+    queryMax[0] = QuantizedHigh(grid, 0, x);
+    queryMin[1] = QuantizedLow(grid, 1, std::min(sy, ty));
+    queryMax[1] = QuantizedHigh(grid, 1, std::max(sy, ty));
+    queryMin[2] = QuantizedLow(grid, 2, z);
+    queryMax[2] = QuantizedHigh(grid, 2, z);
 }
 
 // The part [p0, p1] of the segment s + p d (p in [0, 1]) within [lo, hi] on one axis; false when empty.
@@ -634,8 +767,9 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
 
 // A vertical ray set up as the walk sets it up, answered from the grid: the leaves of the ray's cell that
 // pass the walk's two box tests go through the triangle test in the tree's order, and each hit goes to
-// `report` (its unit normal in the mesh's frame, its fraction, its leaf), which returns the fraction later
-// triangles must beat. False, before any report, when the ray's box reaches out of its cell.
+// `report` (its unit normal in the mesh's frame, its fraction, its triangle), which returns the fraction
+// later triangles must beat. False, before any report, when the ray's box reaches out of its cell (never
+// for a plain ray with the plain cells built).
 template <typename Reporter>
 [[gnu::always_inline]] inline bool CastVerticalRay(const VerticalRay& ray, const MeshRayGrid& grid,
                                                    unsigned int flags, btScalar hitFraction, Reporter&& report) {
@@ -646,6 +780,49 @@ template <typename Reporter>
     // never negative. Known here, the box test picks its x and z bounds without looking.
     const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
+
+    // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
+    // the argument assumes.
+    const btScalar limit = grid.rayLimitFloat;
+    const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
+                        std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
+    const double columnX = source.x(), columnZ = source.z();
+    // Both this and the box test below only decide whether the triangle is tested, so the cheaper goes
+    // first (the argument for leaving a triangle out is about one that passes the box test; one that does
+    // not is left out anyway).
+    auto test = [&](int triangleIndex) __attribute__((always_inline)) {
+        const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
+        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) return;
+        // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
+        // for every float x, -0 included.
+        btScalar param = 1.0;
+        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) return;
+        btScalar distance;
+        btVector3 normal;
+        if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
+                                 normal))
+            return;
+        hitFraction = report(normal, distance, triangleIndex);
+    };
+
+    const MeshRayGrid::PlainCells& plain = grid.plain;
+    if (ray.isPlain && plain.countX > 0) {
+        // The walk's quantized test, asked of the ray's floats (see BuildPlainCells): x and z turn most of
+        // a cell's entries away, and the ray's y mostly spans them all.
+        const btScalar x = source.x(), z = source.z();
+        const btScalar yLow = std::min(source.y(), target.y()), yHigh = std::max(source.y(), target.y());
+        const size_t cell = static_cast<size_t>(BlockOf(x, plain.x0, plain.inverseWidth, plain.countX)) +
+                            static_cast<size_t>(BlockOf(z, plain.z0, plain.inverseWidth, plain.countZ)) *
+                                static_cast<size_t>(plain.countX);
+        for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
+            const MeshRayGrid::PlainCells::Entry& e = plain.entries[n];
+            if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ || yHigh < e.lowY || yLow > e.highY)
+                continue;
+            test(static_cast<int>(e.triangle));
+        }
+        return true;
+    }
+
     unsigned short queryMin[3], queryMax[3];
     if (ray.isPlain)
         PlainQueryBox(grid, source.x(), source.y(), target.y(), source.z(), queryMin, queryMax);
@@ -656,13 +833,6 @@ template <typename Reporter>
     const int i = x.CellOf(queryMin[0]), k = z.CellOf(queryMin[2]);
     if (queryMax[0] > x.Upper(i) || queryMax[2] > z.Upper(k)) return false;
 
-    // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
-    // the argument assumes.
-    const btScalar limit = grid.rayLimitFloat;
-    const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
-                        std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
-    const double columnX = source.x(), columnZ = source.z();
-
     const size_t cell = static_cast<size_t>(i) + static_cast<size_t>(k) * grid.cellsX;
     for (uint32_t n = grid.start[cell], end = grid.start[cell + 1]; n < end; ++n) {
         const btQuantizedBvhNode& leaf = grid.leaves[n];
@@ -672,22 +842,7 @@ template <typename Reporter>
         if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
             queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
-        const int triangleIndex = leaf.getTriangleIndex();
-        const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
-        // Both this and the box test below only decide whether the triangle is tested, so the cheaper
-        // goes first (the argument for leaving a triangle out is about one that passes the box test; one
-        // that does not is left out anyway).
-        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) continue;
-        // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
-        // for every float x, -0 included.
-        btScalar param = 1.0;
-        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) continue;
-        btScalar distance;
-        btVector3 normal;
-        if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
-                                 normal))
-            continue;
-        hitFraction = report(normal, distance, leaf);
+        test(leaf.getTriangleIndex());
     }
     return true;
 }
@@ -713,9 +868,9 @@ bool CastMeshRay(const btVector3& from, const btVector3& to, const btCollisionOb
     if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray))
         return CastSlantedRay(from, to, object, worldToObject, scale, mesh.rays, result);
     return CastVerticalRay(ray, mesh.rays, result.m_flags, result.m_closestHitFraction,
-                           [&](const btVector3& normal, btScalar distance, const btQuantizedBvhNode& leaf) {
-                               return Report(normal, distance, leaf.getPartId(), leaf.getTriangleIndex(),
-                                             object, result);
+                           [&](const btVector3& normal, btScalar distance, int triangleIndex) {
+                               // One part (the grid is built only then).
+                               return Report(normal, distance, 0, triangleIndex, object, result);
                            });
 }
 
@@ -743,8 +898,7 @@ namespace {
     const btMatrix3x3& basis = object.getWorldTransform().getBasis();
     // Inline: a ground ray has one hit, and a call would cost it about as much as the turn.
     return CastVerticalRay(ray, mesh.rays, flags, btScalar(1.0),
-                           [&](const btVector3& normal, btScalar distance,
-                               const btQuantizedBvhNode&) __attribute__((always_inline)) {
+                           [&](const btVector3& normal, btScalar distance, int) __attribute__((always_inline)) {
                                hit.isHit = true;
                                hit.fraction = distance;
                                hit.normal = Turned(basis, normal);

@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::collision {
 
 struct MeshGeometry;
@@ -23,6 +27,12 @@ struct TrianglePlane {
     btVector3 unitNormal;   // normal times one over its length, as Bullet's normalize makes it
     btScalar distance = 0;  // c0 . normal
     btScalar tolerance = 0; // how far below zero an edge's value may go: -1e-4 |normal|^2
+#if defined(__SSE2__)
+    // The corners by coordinate, one corner a lane (the fourth lane repeats the first), and the normal's
+    // coordinates and the tolerance in every lane: the three edge tests side by side, each lane with the
+    // float operations of one edge's test.
+    __m128 cornersX, cornersY, cornersZ, normalX, normalY, normalZ, tolerances;
+#endif
 };
 
 inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
@@ -33,6 +43,16 @@ inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
     plane.tolerance = lengthSquared * btScalar(-0.0001);
     // Bullet's normalize: one division, three products.
     plane.unitNormal = plane.normal * (btScalar(1.0) / std::sqrt(lengthSquared));
+#if defined(__SSE2__)
+    auto lanes = [&](int a) { return _mm_setr_ps(corners[0][a], corners[1][a], corners[2][a], corners[0][a]); };
+    plane.cornersX = lanes(0);
+    plane.cornersY = lanes(1);
+    plane.cornersZ = lanes(2);
+    plane.normalX = _mm_set1_ps(plane.normal.x());
+    plane.normalY = _mm_set1_ps(plane.normal.y());
+    plane.normalZ = _mm_set1_ps(plane.normal.z());
+    plane.tolerances = _mm_set1_ps(plane.tolerance);
+#endif
     return plane;
 }
 
@@ -96,6 +116,25 @@ struct MeshRayGrid {
         std::vector<double> low, high;
     } blocks;
 
+    // For plain vertical rays (every coordinate in the mesh's frame finite and not zero, one x and z for
+    // both ends): the walk's quantized box test of a leaf, asked of the ray's floats. Each bound of the
+    // ray's quantized box grows with the float it is made from, so "the ray's low quantized x is at most
+    // the leaf's high" holds exactly for x up to some float, and so on for each bound (see
+    // BuildPlainCells in MeshRay.cpp); a leaf's entry keeps those floats. Square cells over x and z list,
+    // in the tree's order, the entries whose x and z spans reach them. Unbuilt (countX 0) when the tree's
+    // quantization would wrap.
+    struct PlainCells {
+        struct Entry {
+            btScalar lowX, highX, lowZ, highZ, lowY, highY;
+            uint32_t triangle;
+        };
+        double x0 = 0, z0 = 0, inverseWidth = 1;
+        int countX = 0, countZ = 0;
+        // Cell b (= i + k * countX) lists entries[start[b]] up to entries[start[b + 1]].
+        std::vector<uint32_t> start;
+        std::vector<Entry> entries;
+    } plain;
+
     bool IsBuilt() const { return tree != nullptr; }
 
     // Left unbuilt (every ray then goes through Bullet) unless the tree is quantized and every node's
@@ -119,6 +158,31 @@ struct MeshRayGrid {
     if ((flags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && a <= btScalar(0.0)) return false;
     const btScalar d = a / (a - b);
     if (!(d < hitFraction)) return false;
+#if defined(__SSE2__)
+    // Lane k holds edge k's test, (ck - p) x (ck+1 - p) . n >= tolerance, with the scalar code's operations
+    // in its order: the point as setInterpolate3 makes it (each coordinate (1 - d) from + d to), the
+    // differences, the cross product's coordinates a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x,
+    // and the dot product (x nx + y ny) + z nz. A lane's float operations are the scalar ones, so its bits
+    // are too, and a test that fails anywhere fails here (a NaN compares false in both).
+    static_assert(sizeof(btScalar) == sizeof(float));
+    const btScalar s = btScalar(1.0) - d;
+    const __m128 point = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(s), _mm_loadu_ps(&from.x())),
+                                    _mm_mul_ps(_mm_set1_ps(d), _mm_loadu_ps(&to.x())));
+    const __m128 x = _mm_sub_ps(plane.cornersX, _mm_shuffle_ps(point, point, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 y = _mm_sub_ps(plane.cornersY, _mm_shuffle_ps(point, point, _MM_SHUFFLE(1, 1, 1, 1)));
+    const __m128 z = _mm_sub_ps(plane.cornersZ, _mm_shuffle_ps(point, point, _MM_SHUFFLE(2, 2, 2, 2)));
+    // The next corner's, lane k from lane k + 1 (the fourth lane is the first corner's).
+    const __m128 nextX = _mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 nextY = _mm_shuffle_ps(y, y, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 nextZ = _mm_shuffle_ps(z, z, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 crossX = _mm_sub_ps(_mm_mul_ps(y, nextZ), _mm_mul_ps(z, nextY));
+    const __m128 crossY = _mm_sub_ps(_mm_mul_ps(z, nextX), _mm_mul_ps(x, nextZ));
+    const __m128 crossZ = _mm_sub_ps(_mm_mul_ps(x, nextY), _mm_mul_ps(y, nextX));
+    const __m128 value = _mm_add_ps(_mm_add_ps(_mm_mul_ps(crossX, plane.normalX), _mm_mul_ps(crossY, plane.normalY)),
+                                    _mm_mul_ps(crossZ, plane.normalZ));
+    if ((_mm_movemask_ps(_mm_cmpge_ps(value, plane.tolerances)) & 7) != 7) return false;
+    (void)corners;
+#else
     btVector3 point;
     point.setInterpolate3(from, to, d);
     const btVector3 p0 = corners[0] - point, p1 = corners[1] - point;
@@ -126,6 +190,7 @@ struct MeshRayGrid {
     const btVector3 p2 = corners[2] - point;
     if (!(p1.cross(p2).dot(n) >= plane.tolerance)) return false;
     if (!(p2.cross(p0).dot(n) >= plane.tolerance)) return false;
+#endif
     const bool isFlipped =
         (flags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && a <= btScalar(0.0);
     normal = isFlipped ? -plane.unitNormal : plane.unitNormal;
