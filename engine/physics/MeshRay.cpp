@@ -22,7 +22,7 @@ constexpr int kQuantizedTop = 65535;
 constexpr double kCellsPerLeaf = 8.0;
 // The plain cells are finer: their entries are met with a few float compares, and a ray's cell then holds
 // little more than the leaves over its column.
-constexpr double kPlainCellsPerLeaf = 32.0;
+constexpr double kPlainCellsPerLeaf = 16.0;
 
 // The tree's quantization, which Bullet keeps to the tree: reached through members a derived class may name.
 struct TreeQuantization : btQuantizedBvh {
@@ -407,14 +407,41 @@ void BuildPlainCells(MeshRayGrid& grid) {
         forEachCell(e, [&](size_t cell) { ++cells.start[cell + 1]; });
     for (size_t cell = 1; cell < cells.start.size(); ++cell)
         cells.start[cell] += cells.start[cell - 1];
-    cells.entries.resize(cells.start.back());
+    cells.ranks.resize(cells.start.back());
     std::vector<uint32_t> fill(cells.start.begin(), cells.start.end() - 1);
     // In the tree's order, so that ties between triangles go the same way.
-    for (const auto& e : made)
-        forEachCell(e, [&](size_t cell) { cells.entries[fill[cell]++] = e; });
+    for (size_t rank = 0; rank < made.size(); ++rank)
+        forEachCell(made[rank], [&](size_t cell) { cells.ranks[fill[cell]++] = static_cast<uint32_t>(rank); });
+    cells.leaves = std::move(made);
+}
+
+// The triangles of the leaves that pass the walk's quantized test for a plain vertical ray at (x, z) from
+// sy to ty, in the tree's order, each handed to `visit`: the ray's floats compared with each leaf's (see
+// BuildPlainCells). x and z turn most of a cell's entries away, and the ray's y mostly spans them all.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachPlainLeaf(const MeshRayGrid::PlainCells& plain, btScalar x, btScalar z,
+                                                    btScalar sy, btScalar ty, Visit&& visit) {
+    const btScalar yLow = std::min(sy, ty), yHigh = std::max(sy, ty);
+    const size_t cell = static_cast<size_t>(BlockOf(x, plain.x0, plain.inverseWidth, plain.countX)) +
+                        static_cast<size_t>(BlockOf(z, plain.z0, plain.inverseWidth, plain.countZ)) *
+                            static_cast<size_t>(plain.countX);
+    for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
+        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[plain.ranks[n]];
+        if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ || yHigh < e.lowY || yLow > e.highY)
+            continue;
+        visit(static_cast<int>(e.triangle));
+    }
 }
 
 } // namespace
+
+bool PlainLeaves(const MeshRayGrid& grid, btScalar x, btScalar z, btScalar sy, btScalar ty,
+                 std::vector<int>& triangles) {
+    triangles.clear();
+    if (grid.plain.countX == 0) return false;
+    ForEachPlainLeaf(grid.plain, x, z, sy, ty, [&](int triangle) { triangles.push_back(triangle); });
+    return true;
+}
 
 void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     *this = MeshRayGrid{};
@@ -807,19 +834,7 @@ template <typename Reporter>
 
     const MeshRayGrid::PlainCells& plain = grid.plain;
     if (ray.isPlain && plain.countX > 0) {
-        // The walk's quantized test, asked of the ray's floats (see BuildPlainCells): x and z turn most of
-        // a cell's entries away, and the ray's y mostly spans them all.
-        const btScalar x = source.x(), z = source.z();
-        const btScalar yLow = std::min(source.y(), target.y()), yHigh = std::max(source.y(), target.y());
-        const size_t cell = static_cast<size_t>(BlockOf(x, plain.x0, plain.inverseWidth, plain.countX)) +
-                            static_cast<size_t>(BlockOf(z, plain.z0, plain.inverseWidth, plain.countZ)) *
-                                static_cast<size_t>(plain.countX);
-        for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
-            const MeshRayGrid::PlainCells::Entry& e = plain.entries[n];
-            if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ || yHigh < e.lowY || yLow > e.highY)
-                continue;
-            test(static_cast<int>(e.triangle));
-        }
+        ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(), test);
         return true;
     }
 

@@ -28,10 +28,9 @@ struct TrianglePlane {
     btScalar distance = 0;  // c0 . normal
     btScalar tolerance = 0; // how far below zero an edge's value may go: -1e-4 |normal|^2
 #if defined(__SSE2__)
-    // The corners by coordinate, one corner a lane (the fourth lane repeats the first), and the normal's
-    // coordinates and the tolerance in every lane: the three edge tests side by side, each lane with the
-    // float operations of one edge's test.
-    __m128 cornersX, cornersY, cornersZ, normalX, normalY, normalZ, tolerances;
+    // The corners by coordinate, one corner a lane (the fourth lane repeats the first): the three edge
+    // tests side by side, each lane with the float operations of one edge's test.
+    __m128 cornersX, cornersY, cornersZ;
 #endif
 };
 
@@ -48,10 +47,6 @@ inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
     plane.cornersX = lanes(0);
     plane.cornersY = lanes(1);
     plane.cornersZ = lanes(2);
-    plane.normalX = _mm_set1_ps(plane.normal.x());
-    plane.normalY = _mm_set1_ps(plane.normal.y());
-    plane.normalZ = _mm_set1_ps(plane.normal.z());
-    plane.tolerances = _mm_set1_ps(plane.tolerance);
 #endif
     return plane;
 }
@@ -121,7 +116,7 @@ struct MeshRayGrid {
     // ray's quantized box grows with the float it is made from, so "the ray's low quantized x is at most
     // the leaf's high" holds exactly for x up to some float, and so on for each bound (see
     // BuildPlainCells in MeshRay.cpp); a leaf's entry keeps those floats. Square cells over x and z list,
-    // in the tree's order, the entries whose x and z spans reach them. Unbuilt (countX 0) when the tree's
+    // in the tree's order, the leaves whose x and z spans reach them. Unbuilt (countX 0) when the tree's
     // quantization would wrap.
     struct PlainCells {
         struct Entry {
@@ -130,9 +125,10 @@ struct MeshRayGrid {
         };
         double x0 = 0, z0 = 0, inverseWidth = 1;
         int countX = 0, countZ = 0;
-        // Cell b (= i + k * countX) lists entries[start[b]] up to entries[start[b + 1]].
-        std::vector<uint32_t> start;
-        std::vector<Entry> entries;
+        // By leaf, in the tree's order.
+        std::vector<Entry> leaves;
+        // Cell b (= i + k * countX) lists the leaves ranks[start[b]] up to ranks[start[b + 1]].
+        std::vector<uint32_t> start, ranks;
     } plain;
 
     bool IsBuilt() const { return tree != nullptr; }
@@ -178,9 +174,12 @@ struct MeshRayGrid {
     const __m128 crossX = _mm_sub_ps(_mm_mul_ps(y, nextZ), _mm_mul_ps(z, nextY));
     const __m128 crossY = _mm_sub_ps(_mm_mul_ps(z, nextX), _mm_mul_ps(x, nextZ));
     const __m128 crossZ = _mm_sub_ps(_mm_mul_ps(x, nextY), _mm_mul_ps(y, nextX));
-    const __m128 value = _mm_add_ps(_mm_add_ps(_mm_mul_ps(crossX, plane.normalX), _mm_mul_ps(crossY, plane.normalY)),
-                                    _mm_mul_ps(crossZ, plane.normalZ));
-    if ((_mm_movemask_ps(_mm_cmpge_ps(value, plane.tolerances)) & 7) != 7) return false;
+    const __m128 axes = _mm_loadu_ps(&n.x());
+    const __m128 value =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(crossX, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(0, 0, 0, 0))),
+                              _mm_mul_ps(crossY, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(1, 1, 1, 1)))),
+                   _mm_mul_ps(crossZ, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(2, 2, 2, 2))));
+    if ((_mm_movemask_ps(_mm_cmpge_ps(value, _mm_set1_ps(plane.tolerance))) & 7) != 7) return false;
     (void)corners;
 #else
     btVector3 point;
@@ -197,6 +196,13 @@ struct MeshRayGrid {
     distance = d;
     return true;
 }
+
+// The triangles whose leaves a plain vertical ray at (x, z) from sy to ty (in the mesh's unscaled frame,
+// every coordinate finite and not zero) meets past the quantized test, in the order the ray meets them:
+// those of every leaf in the tree's order whose quantized box the ray's overlaps. False, with none, when
+// the mesh has no plain cells. For tests.
+bool PlainLeaves(const MeshRayGrid& grid, btScalar x, btScalar z, btScalar sy, btScalar ty,
+                 std::vector<int>& triangles);
 
 // A ray as Bullet's walk sets it up in a mesh's unscaled frame: its ends there, its direction's inverses
 // (BT_LARGE_FLOAT for a zero) and its length along that direction.

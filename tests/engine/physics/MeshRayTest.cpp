@@ -365,8 +365,60 @@ int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vec
     return hits;
 }
 
+// The leaves a plain vertical ray meets in the plain cells against the walk's own quantized test over the
+// whole tree (Bullet's quantizeWithClamp of the ray's box and its overlap test, every leaf in the tree's
+// order): the same leaves in the same order, at the floats where a leaf's x, z or y test turns (as the
+// cells keep them) and a float either side, over the whole height and ending at a leaf's heights.
+void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std::string& name) {
+    const MeshRayGrid::PlainCells& plain = grid.plain;
+    ASSERT_GT(plain.countX, 0) << name;
+    const btQuantizedBvh& tree = *grid.tree;
+    auto walk = [&](btScalar x, btScalar z, btScalar sy, btScalar ty) {
+        unsigned short low[3], high[3];
+        tree.quantizeWithClamp(low, btVector3(x, std::min(sy, ty), z), 0);
+        tree.quantizeWithClamp(high, btVector3(x, std::max(sy, ty), z), 1);
+        std::vector<int> met;
+        for (const btQuantizedBvhNode& leaf : grid.ranked)
+            if (testQuantizedAabbAgainstQuantizedAabb(low, high, leaf.m_quantizedAabbMin, leaf.m_quantizedAabbMax))
+                met.push_back(leaf.getTriangleIndex());
+        return met;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const btScalar top = grid.treeMax.y() + 1, bottom = grid.treeMin.y() - 1;
+    auto plainFloat = [](btScalar v) { return std::isfinite(v) && v != 0; };
+    const size_t stride = plain.leaves.size() / 150 + 1;
+    int asked = 0, met = 0;
+    std::vector<int> leaves;
+    for (size_t n = 0; n < plain.leaves.size(); n += stride) {
+        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[n];
+        const btScalar midX = 0.5f * (e.lowX + e.highX), midZ = 0.5f * (e.lowZ + e.highZ);
+        std::vector<std::pair<btScalar, btScalar>> columns;
+        for (btScalar x : {e.lowX, std::nextafter(e.lowX, -inf), e.highX, std::nextafter(e.highX, inf)}) {
+            columns.emplace_back(x, midZ);
+            columns.emplace_back(x, e.lowZ);
+        }
+        for (btScalar z : {e.lowZ, std::nextafter(e.lowZ, -inf), e.highZ, std::nextafter(e.highZ, inf)})
+            columns.emplace_back(midX, z);
+        const std::pair<btScalar, btScalar> spans[] = {
+            {top, bottom}, {bottom, top}, {top, e.highY}, {top, std::nextafter(e.highY, inf)},
+            {bottom, e.lowY}, {std::nextafter(e.lowY, -inf), bottom}};
+        for (const auto& [x, z] : columns)
+            for (const auto& [sy, ty] : spans) {
+                if (!plainFloat(x) || !plainFloat(z) || !plainFloat(sy) || !plainFloat(ty)) continue;
+                ASSERT_TRUE(PlainLeaves(grid, x, z, sy, ty, leaves)) << name;
+                const std::vector<int> expected = walk(x, z, sy, ty);
+                ASSERT_EQ(leaves, expected) << name << ": at (" << x << ", " << z << ") from " << sy << " to " << ty;
+                ++asked;
+                if (!expected.empty()) ++met;
+            }
+    }
+    // Most of them at a leaf's edge: the comparison means something.
+    EXPECT_GT(met, asked / 4) << name;
+}
+
 void ExpectGridAnswersAsBullet(const std::shared_ptr<const MeshGeometry>& geometry, const std::string& name) {
     ASSERT_TRUE(geometry->rays.IsBuilt()) << name;
+    ExpectPlainLeavesAsTheTreesQuantizedTest(geometry->rays, name);
     const Pose poses[] = {
         // Columns in the mesh's own frame land on it unrounded.
         {"in place", {0.f, 0.f, 0.f}, glm::quat(1.f, 0.f, 0.f, 0.f), {1.f, 1.f, 1.f}},
@@ -504,6 +556,7 @@ TEST(MeshRayTest, TriangleTestAnswersAsBulletsOwn) {
     }
     // Enough of them hit for the comparison of what a hit reports to mean something.
     EXPECT_GT(hits, 40000);
+
 }
 
 // A mesh hit's normal on an unturned mesh skips the two turns only where they cannot change a bit: the
