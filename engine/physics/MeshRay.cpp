@@ -607,6 +607,23 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
     return true;
 }
 
+// The unturned set-up of a ray whose ends lie one above the other to the bit (the ground rays): the same
+// operations on the same floats give the other end's x and z, so they are made once. False when the ends
+// are not such, or the set-up would not be plain (the full set-up then takes the ray).
+[[gnu::always_inline]] inline bool SetUpPlain(const btVector3& from, const btVector3& to,
+                                              const btTransform& worldToObject, const btVector3& scale,
+                                              VerticalRay& ray) {
+    if (std::bit_cast<uint32_t>(from.x()) != std::bit_cast<uint32_t>(to.x()) ||
+        std::bit_cast<uint32_t>(from.z()) != std::bit_cast<uint32_t>(to.z()))
+        return false;
+    const btVector3& origin = worldToObject.getOrigin();
+    const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
+                   sz = (from.z() + origin.z()) / scale.z();
+    const btScalar ty = (to.y() + origin.y()) / scale.y();
+    return std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)}) < kPlainBound &&
+           SetUpUnturned(sx, sy, sz, ty, ray);
+}
+
 [[gnu::always_inline]] inline bool SetUpRay(const btVector3& from, const btVector3& to,
                                             const btTransform& worldToObject, bool isUnturned,
                                             const btVector3& scale, VerticalRay& ray) {
@@ -617,11 +634,7 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
         const btScalar ty = (to.y() + origin.y()) / scale.y();
         if (std::bit_cast<uint32_t>(from.x()) == std::bit_cast<uint32_t>(to.x()) &&
             std::bit_cast<uint32_t>(from.z()) == std::bit_cast<uint32_t>(to.z())) {
-            // Ends one above the other to the bit (the ground rays): the same operations on the same floats
-            // give the other end's x and z, so they are made once.
-            if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)}) < kPlainBound &&
-                SetUpUnturned(sx, sy, sz, ty, ray))
-                return true;
+            if (SetUpPlain(from, to, worldToObject, scale, ray)) return true;
         } else {
             const btScalar tx = (to.x() + origin.x()) / scale.x(), tz = (to.z() + origin.z()) / scale.z();
             if (std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(tx), PlainBits(ty),
@@ -797,7 +810,9 @@ bool Slab(double s, double d, double lo, double hi, double& p0, double& p1) {
 // `report` (its unit normal in the mesh's frame, its fraction, its triangle), which returns the fraction
 // later triangles must beat. False, before any report, when the ray's box reaches out of its cell (never
 // for a plain ray with the plain cells built).
-template <typename Reporter>
+// With `isPlainOnly`, for plain rays and a grid with plain cells only: the rest of the walk is left out, so
+// that the ground rays' code holds nothing else.
+template <bool isPlainOnly = false, typename Reporter>
 [[gnu::always_inline]] inline bool CastVerticalRay(const VerticalRay& ray, const MeshRayGrid& grid,
                                                    unsigned int flags, btScalar hitFraction, Reporter&& report) {
     const btVector3 &source = ray.source, &target = ray.target, &direction = ray.inverseDirection;
@@ -833,10 +848,11 @@ template <typename Reporter>
     };
 
     const MeshRayGrid::PlainCells& plain = grid.plain;
-    if (ray.isPlain && plain.countX > 0) {
+    if (isPlainOnly || (ray.isPlain && plain.countX > 0)) {
         ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(), test);
         return true;
     }
+    if constexpr (isPlainOnly) return true;
 
     unsigned short queryMin[3], queryMax[3];
     if (ray.isPlain)
@@ -901,24 +917,44 @@ namespace {
 #endif
 }
 
-// `scale` is the scaled shape's own, and the mesh's grid is built.
+// As Report turns the normal and a closest-hit result keeps it. Inline: a ground ray has one hit, and a
+// call would cost it about as much as the turn.
+template <bool isPlainOnly>
+[[gnu::always_inline]] inline bool CastStraight(const VerticalRay& ray, const btCollisionObject& object,
+                                                const MeshGeometry& mesh, unsigned int flags, StraightHit& hit) {
+    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
+    return CastVerticalRay<isPlainOnly>(ray, mesh.rays, flags, btScalar(1.0),
+                                        [&](const btVector3& normal, btScalar distance, int)
+                                            __attribute__((always_inline)) {
+                                                hit.isHit = true;
+                                                hit.fraction = distance;
+                                                hit.normal = Turned(basis, normal);
+                                                return distance;
+                                            });
+}
+
+// The rays the plain way below does not take.
+[[gnu::noinline]] bool StraightMeshRayElse(const btVector3& from, const btVector3& to, const btCollisionObject& object,
+                                           const btTransform& worldToObject, bool isUnturned,
+                                           const MeshGeometry& mesh, const btVector3& scale, unsigned int flags,
+                                           StraightHit& hit) {
+    VerticalRay ray;
+    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray)) return false;
+    return CastStraight<false>(ray, object, mesh, flags, hit);
+}
+
+// `scale` is the scaled shape's own, and the mesh's grid is built. The ground rays (plain, on an unturned
+// mesh with plain cells) go their own way, which holds nothing else; the set-up the other way makes first
+// is this one, so a ray it turns away is set up there as it would have been.
 [[gnu::always_inline]] inline bool StraightMeshRay(const btVector3& from, const btVector3& to,
                                                    const btCollisionObject& object, const btTransform& worldToObject,
                                                    bool isUnturned, const MeshGeometry& mesh, const btVector3& scale,
                                                    unsigned int flags, StraightHit& hit) {
     hit.isHit = false;
     VerticalRay ray;
-    if (!SetUpRay(from, to, worldToObject, isUnturned, scale, ray)) return false;
-    // As Report turns the normal and a closest-hit result keeps it.
-    const btMatrix3x3& basis = object.getWorldTransform().getBasis();
-    // Inline: a ground ray has one hit, and a call would cost it about as much as the turn.
-    return CastVerticalRay(ray, mesh.rays, flags, btScalar(1.0),
-                           [&](const btVector3& normal, btScalar distance, int) __attribute__((always_inline)) {
-                               hit.isHit = true;
-                               hit.fraction = distance;
-                               hit.normal = Turned(basis, normal);
-                               return distance;
-                           });
+    if (isUnturned && mesh.rays.plain.countX > 0 && SetUpPlain(from, to, worldToObject, scale, ray))
+        return CastStraight<true>(ray, object, mesh, flags, hit);
+    return StraightMeshRayElse(from, to, object, worldToObject, isUnturned, mesh, scale, flags, hit);
 }
 
 } // namespace
