@@ -19,7 +19,8 @@ namespace engine::collision {
 namespace {
 
 constexpr int kQuantizedTop = 65535;
-constexpr double kCellsPerLeaf = 8.0;
+// The grid now takes only the few vertical rays that are not plain; coarse cells keep its memory small.
+constexpr double kCellsPerLeaf = 4.0;
 // The plain cells are finer: their entries are met with a few float compares, and a ray's cell then holds
 // little more than the leaves over its column.
 constexpr double kPlainCellsPerLeaf = 16.0;
