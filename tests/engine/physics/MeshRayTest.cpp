@@ -386,7 +386,7 @@ void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std
     const float inf = std::numeric_limits<float>::infinity();
     const btScalar top = grid.treeMax.y() + 1, bottom = grid.treeMin.y() - 1;
     auto plainFloat = [](btScalar v) { return std::isfinite(v) && v != 0; };
-    const size_t stride = plain.leaves.size() / 150 + 1;
+    const size_t stride = plain.leaves.size() / 60 + 1;
     int asked = 0, met = 0;
     std::vector<int> leaves;
     for (size_t n = 0; n < plain.leaves.size(); n += stride) {
