@@ -322,6 +322,10 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
+    // The samples at the current scale (scale y times the sample), as a straight ray reads them.
+    std::vector<double> scaledHeights;
+    // Each cell's two triangles' normals (lower, then upper), as a ray straight down is answered with them.
+    std::vector<float> fieldNormals;
     // A field cell's lowest and highest sample, two to a cell, cells row-major with x fastest: a slanted
     // ray passes most cells well above or below them, and reads only these.
     std::vector<float> cellRanges;

@@ -259,21 +259,7 @@ namespace {
         ny = n.y;
         nz = n.z;
     }
-    const double normalLength = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (normalLength > 0.0) {
-        nx /= normalLength;
-        ny /= normalLength;
-        nz /= normalLength;
-    } else {
-        nx = -dx;
-        ny = -dy;
-        nz = -dz;
-    }
-    if (nx * dx + ny * dy + nz * dz > 0.0) {
-        nx = -nx;
-        ny = -ny;
-        nz = -nz;
-    }
+    FaceTheRay(nx, ny, nz, dx, dy, dz);
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
     hit.normal = glm::vec3(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
@@ -283,10 +269,66 @@ namespace {
     return hit;
 }
 
+// A query's answer, when it has run.
+[[gnu::always_inline]] inline RayHit QueryAnswer(const Segment& seg, const ExactQuery& query) {
+    const Collider* c = query.hit.collider;
+    if (!c) return {};
+    const double t = query.hit.t;
+    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
+    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
+                  query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+}
+
+// The same for a ray straight up or down onto an unturned height field, whose normals are kept by
+// triangle as a downward ray hands them out (FieldCells). Such a normal is finite with a y above zero, so
+// FaceTheRay's test is the sign of the y part, which is the ray's own (the x and z parts are zeros), and
+// turning a normal round turns its floats round.
+[[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
+                                                 uint32_t triangle, double dy) {
+    const float* n = c.fieldNormals.data() + 3 * static_cast<size_t>(triangle);
+    RayHit hit;
+    hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+    hit.normal = dy > 0.0 ? glm::vec3(-n[0], -n[1], -n[2]) : glm::vec3(n[0], n[1], n[2]);
+    hit.distance = static_cast<float>(distance);
+    hit.collider = c.id;
+    hit.user = c.user;
+    return hit;
+}
+
 } // namespace
 
-RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                               InsideStart insideStart) const {
+RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                       InsideStart insideStart) const {
+    // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. Everything
+    // else, and a point the lists do not hold, goes the query's way, which makes the lists when they are due.
+    if (isBulletNarrowphaseOnly || !isColumnListUsed || !impl->columns.IsFieldsOnly(mask)) [[unlikely]]
+        return RaycastStraightQuery(origin, direction, maxLength, mask, insideStart);
+    // No general normalising, and no inverse to divide out.
+    Segment seg;
+    if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};
+    const Collider* c = nullptr;
+    double t = 0.0;
+    uint32_t triangle = 0;
+    if (!impl->CastFieldColumn(seg, c, t, triangle)) [[unlikely]]
+        return RaycastStraightQuery(origin, direction, maxLength, mask, insideStart);
+    if (!c) return {};
+    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
+    return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, triangle, dy);
+}
+
+RayHit CollisionWorld::RaycastStraightQuery(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                            InsideStart insideStart) const {
+    if (isBulletNarrowphaseOnly) return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
+    Segment seg;
+    if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};
+    ExactQuery query(seg.origin, seg.direction, seg.length, mask, ExactQuery::Straight{});
+    query.isInsideHit = insideStart == InsideStart::Hit;
+    if (!(isColumnListUsed && impl->CastColumn(query))) impl->CastExact(query);
+    return QueryAnswer(seg, query);
+}
+
+RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                      InsideStart insideStart) const {
     if (isBulletNarrowphaseOnly) {
         const Collider* c = nullptr;
         glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
@@ -301,13 +343,9 @@ RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxL
     if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
     ExactQuery query(seg.origin, seg.direction, seg.length, mask);
     query.isInsideHit = insideStart == InsideStart::Hit;
-    if (!(query.isVertical && isColumnListUsed && impl->CastColumn(query))) impl->CastExact(query);
-    const Collider* c = query.hit.collider;
-    if (!c) return {};
-    const double t = query.hit.t;
-    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
-    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
-                  query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+    // Never straight up or down here (x or z is not a zero, and stays one after normalising).
+    impl->CastExact(query);
+    return QueryAnswer(seg, query);
 }
 
 bool CollisionWorld::HasColumnList(uint32_t mask) const {
