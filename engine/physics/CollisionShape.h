@@ -322,13 +322,19 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
-    // The samples at the current scale (scale y times the sample), as a straight ray reads them.
-    std::vector<double> scaledHeights;
-    // Each cell's two triangles' normals (lower, then upper), as a ray straight down is answered with them.
-    std::vector<float> fieldNormals;
-    // A field cell's lowest and highest sample, two to a cell, cells row-major with x fastest: a slanted
-    // ray passes most cells well above or below them, and reads only these.
-    std::vector<float> cellRanges;
+    // What a field's rays read, in one block (so that the record keeps its size), cells row-major with x
+    // fastest: the samples at the current scale (scale y times the sample, as a straight ray reads them);
+    // each cell's lowest and highest sample, two to a cell (a slanted ray passes most cells well above or
+    // below them, and reads only these); each cell's two triangles' normals, lower then upper, as a ray
+    // straight down is answered with them. The samples and normals are floats, kept exactly.
+    std::vector<double> fieldTable;
+
+    const double* ScaledHeights() const { return fieldTable.data(); }
+    const double* CellRanges() const { return fieldTable.data() + heights.size(); }
+    const double* FieldNormals() const {
+        return CellRanges() + 2 * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
+    }
+    double* FieldTableAt(const double* at) { return fieldTable.data() + (at - fieldTable.data()); }
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;

@@ -106,12 +106,14 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
         Log::Write("engine: height field: " + std::to_string(replaced) + " non-finite samples read as 0");
     const auto [lo, hi] = std::minmax_element(c->heights.begin(), c->heights.end());
     const float minHeight = *lo, maxHeight = *hi;
-    c->cellRanges.resize(2 * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1));
+    const size_t cells = static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
+    c->fieldTable.assign(count + 8 * cells, 0.0);
+    double* ranges = c->FieldTableAt(c->CellRanges());
     for (int z = 0; z + 1 < countZ; ++z) {
         for (int x = 0; x + 1 < countX; ++x) {
             const float* row = c->heights.data() + x + static_cast<size_t>(z) * countX;
             const auto [cellLo, cellHi] = std::minmax({row[0], row[1], row[countX], row[countX + 1]});
-            float* range = c->cellRanges.data() + 2 * (x + static_cast<size_t>(z) * (countX - 1));
+            double* range = ranges + 2 * (x + static_cast<size_t>(z) * (countX - 1));
             range[0] = cellLo;
             range[1] = cellHi;
         }
@@ -285,10 +287,11 @@ namespace {
 // turning a normal round turns its floats round.
 [[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
                                                  uint32_t triangle, double dy) {
-    const float* n = c.fieldNormals.data() + 3 * static_cast<size_t>(triangle);
+    const double* kept = c.FieldNormals() + 3 * static_cast<size_t>(triangle);
+    const glm::vec3 n(static_cast<float>(kept[0]), static_cast<float>(kept[1]), static_cast<float>(kept[2]));
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
-    hit.normal = dy > 0.0 ? glm::vec3(-n[0], -n[1], -n[2]) : glm::vec3(n[0], n[1], n[2]);
+    hit.normal = dy > 0.0 ? -n : n;
     hit.distance = static_cast<float>(distance);
     hit.collider = c.id;
     hit.user = c.user;

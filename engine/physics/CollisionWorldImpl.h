@@ -642,22 +642,19 @@ struct CollisionWorld::Impl {
         c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
         c.fieldEdgeU = (c.countX - 1) + kFieldEdge;
         c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
-        // The same sizes whatever the scale, so a field scaled in play takes no heap call here.
+        // The table is made with the field and keeps its size, so a field scaled in play takes no heap call.
+        if (c.fieldTable.empty()) return;
         const double sy = static_cast<double>(c.shapeScale.y);
-        c.scaledHeights.resize(c.heights.size());
+        double* scaled = c.FieldTableAt(c.ScaledHeights());
         for (size_t k = 0; k < c.heights.size(); ++k)
-            c.scaledHeights[k] = sy * static_cast<double>(c.heights[k]);
+            scaled[k] = sy * static_cast<double>(c.heights[k]);
         // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
-        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-        if (c.heights.empty() || lastX < 1 || lastZ < 1) return;
-        c.fieldNormals.resize(6 * static_cast<size_t>(lastX) * static_cast<size_t>(lastZ));
-        float* out = c.fieldNormals.data();
-        for (int j = 0; j < lastZ; ++j)
-            for (int i = 0; i < lastX; ++i)
+        double* out = c.FieldTableAt(c.FieldNormals());
+        for (int j = 0; j + 1 < c.countZ; ++j)
+            for (int i = 0; i + 1 < c.countX; ++i)
                 for (const bool isUpper : {false, true}) {
                     double slopeX, slopeZ;
-                    FieldSlopes(c, c.scaledHeights.data() + i + static_cast<ptrdiff_t>(j) * c.countX, isUpper, slopeX,
-                                slopeZ);
+                    FieldSlopes(c, scaled + i + static_cast<ptrdiff_t>(j) * c.countX, isUpper, slopeX, slopeZ);
                     double nx = -slopeX, ny = 1.0, nz = -slopeZ;
                     FaceTheRay(nx, ny, nz, 0.0, -1.0, 0.0);
                     *out++ = static_cast<float>(nx);

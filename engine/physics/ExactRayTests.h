@@ -251,7 +251,7 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
     // truncates to the 0 that the floor's -1 clamps to).
     const int i = std::min(static_cast<int>(u), lastX - 1), j = std::min(static_cast<int>(v), lastZ - 1);
     const double fu = u - i, fv = v - j;
-    const double* h = c.scaledHeights.data() + i + static_cast<ptrdiff_t>(j) * countX;
+    const double* h = c.ScaledHeights() + i + static_cast<ptrdiff_t>(j) * countX;
     const double h00 = h[0], h10 = h[1], h01 = h[countX], h11 = h[countX + 1];
     const bool isUpper = !(fu + fv <= 1.0);
     const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
@@ -457,7 +457,7 @@ struct ExactQuery {
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
         auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
-        const float* cellRanges = c.cellRanges.data();
+        const double* cellRanges = c.CellRanges();
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
             CastFieldStraight(c, a, b);
@@ -494,9 +494,9 @@ struct ExactQuery {
             const double exit = std::min({nextU, nextV, t1});
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
             // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
-            const float* range = cellRanges + 2 * (i + j * lastX);
-            const double cellLo = s.y * static_cast<double>(range[0]) - kSlack;
-            const double cellHi = s.y * static_cast<double>(range[1]) + kSlack;
+            const double* range = cellRanges + 2 * (i + j * lastX);
+            const double cellLo = s.y * range[0] - kSlack;
+            const double cellHi = s.y * range[1] + kSlack;
             if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
                 const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
                              h11 = height(i + 1, j + 1);
