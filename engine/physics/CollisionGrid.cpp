@@ -376,6 +376,7 @@ void CollisionWorld::Impl::BuildColumns() const {
     });
     ci.isRefused = false;
     ci.isBuilt = true;
+    if (ci.fieldsOnlyMask) *ci.fieldsOnlyMask = ci.isFieldsOnly ? mask : 0;
 }
 
 } // namespace engine

@@ -112,6 +112,8 @@ struct ColumnIndex {
     bool isRefused = false;
     // Every listed collider is an unturned height field (the lists are dropped on any change to one).
     bool isFieldsOnly = false;
+    // Where the world's inline entry reads the mask whose lists hold fields alone (0 for none).
+    uint32_t* fieldsOnlyMask = nullptr;
     // Column (i, j) holds x in [x0 + i / inverse, ...) and z likewise, as ColumnOf rounds them.
     double x0 = 0.0, z0 = 0.0, inverse = 0.0;
     int32_t countX = 0, countZ = 0;
@@ -140,6 +142,7 @@ struct ColumnIndex {
         asked = 0;
         isBuilt = false;
         isFieldsOnly = false;
+        if (fieldsOnlyMask) *fieldsOnlyMask = 0;
         isRefused = false;
     }
 

@@ -322,19 +322,19 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
-    // What a field's rays read, in one block (so that the record keeps its size), cells row-major with x
-    // fastest: the samples at the current scale (scale y times the sample, as a straight ray reads them);
-    // each cell's lowest and highest sample, two to a cell (a slanted ray passes most cells well above or
-    // below them, and reads only these); each cell's two triangles' normals, lower then upper, as a ray
-    // straight down is answered with them. The samples and normals are floats, kept exactly.
+    // What a field's rays read of a cell, a record a cell, row-major with x fastest (one block, so that the
+    // collider's record keeps its size): its lowest and highest sample (a slanted ray passes most cells
+    // well above or below them, and reads only these), its corners (x, z), (x+1, z), (x, z+1), (x+1, z+1)
+    // at the current scale (scale y times the sample), and its two triangles' normals, lower then upper,
+    // as a ray straight down is answered with them. The samples and the normals are floats, kept exactly.
+    static constexpr size_t kFieldCellSize = 12;
     std::vector<double> fieldTable;
 
-    const double* ScaledHeights() const { return fieldTable.data(); }
-    const double* CellRanges() const { return fieldTable.data() + heights.size(); }
-    const double* FieldNormals() const {
-        return CellRanges() + 2 * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
+    const double* FieldCell(int i, int j) const {
+        return fieldTable.data() +
+               kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1));
     }
-    double* FieldTableAt(const double* at) { return fieldTable.data() + (at - fieldTable.data()); }
+    double* FieldCell(int i, int j) { return const_cast<double*>(std::as_const(*this).FieldCell(i, j)); }
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;

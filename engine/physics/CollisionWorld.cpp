@@ -11,7 +11,9 @@ namespace {
 [[maybe_unused]] const bool kBulletRecycled = (RecycleBulletMemory(), true);
 } // namespace
 
-CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
+CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {
+    impl->columns.fieldsOnlyMask = &fieldRayMask;
+}
 
 CollisionWorld::~CollisionWorld() = default;
 
@@ -106,14 +108,15 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
         Log::Write("engine: height field: " + std::to_string(replaced) + " non-finite samples read as 0");
     const auto [lo, hi] = std::minmax_element(c->heights.begin(), c->heights.end());
     const float minHeight = *lo, maxHeight = *hi;
-    const size_t cells = static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
-    c->fieldTable.assign(count + 8 * cells, 0.0);
-    double* ranges = c->FieldTableAt(c->CellRanges());
+    c->countX = countX;
+    c->countZ = countZ;
+    c->fieldTable.assign(Collider::kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1),
+                         0.0);
     for (int z = 0; z + 1 < countZ; ++z) {
         for (int x = 0; x + 1 < countX; ++x) {
             const float* row = c->heights.data() + x + static_cast<size_t>(z) * countX;
             const auto [cellLo, cellHi] = std::minmax({row[0], row[1], row[countX], row[countX + 1]});
-            double* range = ranges + 2 * (x + static_cast<size_t>(z) * (countX - 1));
+            double* range = c->FieldCell(x, z);
             range[0] = cellLo;
             range[1] = cellHi;
         }
@@ -125,8 +128,6 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     field->buildAccelerator();
     field->setLocalScaling(btVector3(spacingX, 1.f, spacingZ));
     c->spacing = {spacingX, spacingZ};
-    c->countX = countX;
-    c->countZ = countZ;
     c->minHeight = minHeight;
     c->maxHeight = maxHeight;
     Impl::SetFieldCells(*c);
@@ -282,12 +283,11 @@ namespace {
 }
 
 // The same for a ray straight up or down onto an unturned height field, whose normals are kept by
-// triangle as a downward ray hands them out (FieldCells). Such a normal is finite with a y above zero, so
+// triangle as a downward ray hands them out (SetFieldCells). Such a normal is finite with a y above zero, so
 // FaceTheRay's test is the sign of the y part, which is the ray's own (the x and z parts are zeros), and
 // turning a normal round turns its floats round.
 [[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
-                                                 uint32_t triangle, double dy) {
-    const double* kept = c.FieldNormals() + 3 * static_cast<size_t>(triangle);
+                                                 const double* kept, double dy) {
     const glm::vec3 n(static_cast<float>(kept[0]), static_cast<float>(kept[1]), static_cast<float>(kept[2]));
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
@@ -300,27 +300,27 @@ namespace {
 
 } // namespace
 
-RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                                       InsideStart insideStart) const {
-    // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. Everything
-    // else, and a point the lists do not hold, goes the query's way, which makes the lists when they are due.
+RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                     InsideStart insideStart) const {
+    // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. A point the
+    // lists do not hold goes the query's way.
     if (isBulletNarrowphaseOnly || !isColumnListUsed || !impl->columns.IsFieldsOnly(mask)) [[unlikely]]
-        return RaycastStraightQuery(origin, direction, maxLength, mask, insideStart);
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
     // No general normalising, and no inverse to divide out.
     Segment seg;
     if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};
     const Collider* c = nullptr;
     double t = 0.0;
-    uint32_t triangle = 0;
-    if (!impl->CastFieldColumn(seg, c, t, triangle)) [[unlikely]]
-        return RaycastStraightQuery(origin, direction, maxLength, mask, insideStart);
+    const double* normal = nullptr;
+    if (!impl->CastFieldColumn(seg, c, t, normal)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
     if (!c) return {};
     const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
-    return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, triangle, dy);
+    return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, normal, dy);
 }
 
-RayHit CollisionWorld::RaycastStraightQuery(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                                            InsideStart insideStart) const {
+RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                       InsideStart insideStart) const {
     if (isBulletNarrowphaseOnly) return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
     Segment seg;
     if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};

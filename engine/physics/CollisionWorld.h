@@ -86,10 +86,14 @@ public:
     // allocate.
     RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                    InsideStart insideStart = InsideStart::PassOut) const {
-        // Straight up or down, as the ground's rays are, has a way of its own; a direction known where the
-        // call is made chooses it there. (x and z both zeros of either sign: their bits but the signs.)
-        if (((std::bit_cast<uint32_t>(direction.x) | std::bit_cast<uint32_t>(direction.z)) << 1) == 0)
+        // Straight up or down, as the ground's rays are, has a way of its own, and one more onto the
+        // ground's height fields; a direction known where the call is made chooses it there. (x and z
+        // both zeros of either sign: their bits but the signs.)
+        if (((std::bit_cast<uint32_t>(direction.x) | std::bit_cast<uint32_t>(direction.z)) << 1) == 0) {
+            if (mask == fieldRayMask && mask != 0)
+                return RaycastFields(origin, direction, maxLength, mask, insideStart);
             return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+        }
         return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
     }
     // Whether anything is hit, under the same rules.
@@ -117,12 +121,15 @@ private:
                            InsideStart insideStart) const;
     RayHit RaycastSlanted(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                           InsideStart insideStart) const;
-    // The straight ray as a query, for what the ground's height fields alone do not answer.
-    RayHit RaycastStraightQuery(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                                InsideStart insideStart) const;
+    // A straight ray of the mask whose lists hold unturned height fields alone (`fieldRayMask`).
+    RayHit RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                         InsideStart insideStart) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl;
+    // The mask whose vertical rays' lists are made and hold unturned height fields alone, else 0; kept
+    // by the lists themselves (they are made and dropped inside queries and changes).
+    mutable uint32_t fieldRayMask = 0;
 };
 
 } // namespace engine

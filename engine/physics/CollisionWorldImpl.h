@@ -239,7 +239,7 @@ struct CollisionWorld::Impl {
     // `hit.collider` null for a miss.
     // The lists must be made for the ray's mask and hold fields alone (ColumnIndex::IsFieldsOnly).
     [[gnu::always_inline]] bool CastFieldColumn(const Segment& seg, const Collider*& hitCollider, double& hitT,
-                                                uint32_t& hitTriangle) const {
+                                                const double*& hitNormal) const {
         const ColumnIndex& ci = columns;
         const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
         const auto i = static_cast<uint64_t>(ColumnIndex::Truncated(ColumnIndex::ColumnOf(ox, ci.x0, ci.inverse)));
@@ -254,14 +254,14 @@ struct CollisionWorld::Impl {
             const double y1 = oy + dy * best;
             if (std::max(oy, y1) < c.boundsMin.y || std::min(oy, y1) > c.boundsMax.y) continue;
             double t, slopeX, slopeZ;
-            uint32_t triangle;
+            const double* normal;
             if (!SolveFieldStraight(c, ox - static_cast<double>(c.position.x), oy - static_cast<double>(c.position.y),
-                                    oz - static_cast<double>(c.position.z), dy, best, t, triangle, slopeX, slopeZ))
+                                    oz - static_cast<double>(c.position.z), dy, best, t, normal, slopeX, slopeZ))
                 continue;
             if (hitCollider && t >= hitT) continue;
             hitCollider = &c;
             hitT = t;
-            hitTriangle = triangle;
+            hitNormal = normal;
             best = t;
         }
         return true;
@@ -645,22 +645,26 @@ struct CollisionWorld::Impl {
         // The table is made with the field and keeps its size, so a field scaled in play takes no heap call.
         if (c.fieldTable.empty()) return;
         const double sy = static_cast<double>(c.shapeScale.y);
-        double* scaled = c.FieldTableAt(c.ScaledHeights());
-        for (size_t k = 0; k < c.heights.size(); ++k)
-            scaled[k] = sy * static_cast<double>(c.heights[k]);
-        // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
-        double* out = c.FieldTableAt(c.FieldNormals());
+        auto scaled = [&](int x, int z) { return sy * static_cast<double>(c.heights[x + static_cast<size_t>(z) * c.countX]); };
         for (int j = 0; j + 1 < c.countZ; ++j)
-            for (int i = 0; i + 1 < c.countX; ++i)
+            for (int i = 0; i + 1 < c.countX; ++i) {
+                double* cell = c.FieldCell(i, j);
+                cell[2] = scaled(i, j);
+                cell[3] = scaled(i + 1, j);
+                cell[4] = scaled(i, j + 1);
+                cell[5] = scaled(i + 1, j + 1);
+                // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
                 for (const bool isUpper : {false, true}) {
                     double slopeX, slopeZ;
-                    FieldSlopes(c, scaled + i + static_cast<ptrdiff_t>(j) * c.countX, isUpper, slopeX, slopeZ);
+                    FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
                     double nx = -slopeX, ny = 1.0, nz = -slopeZ;
                     FaceTheRay(nx, ny, nz, 0.0, -1.0, 0.0);
-                    *out++ = static_cast<float>(nx);
-                    *out++ = static_cast<float>(ny);
-                    *out++ = static_cast<float>(nz);
+                    double* kept = cell + (isUpper ? 9 : 6);
+                    kept[0] = static_cast<float>(nx);
+                    kept[1] = static_cast<float>(ny);
+                    kept[2] = static_cast<float>(nz);
                 }
+            }
     }
 
     static void SetShapeOffset(Collider& c) {

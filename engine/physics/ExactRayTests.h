@@ -223,10 +223,9 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
 
 // The slopes of a field cell's triangle at the current scale: the lower one (corners (x, z), (x+1, z),
 // (x, z+1)) or the upper one (corners (x+1, z+1), (x, z+1), (x+1, z)). Its normal is (-slopeX, 1, -slopeZ).
-[[gnu::always_inline]] inline void FieldSlopes(const Collider& c, const double* h, bool isUpper, double& slopeX,
+[[gnu::always_inline]] inline void FieldSlopes(const Collider& c, const double* cell, bool isUpper, double& slopeX,
                                                double& slopeZ) {
-    const int countX = c.countX;
-    const double h00 = h[0], h10 = h[1], h01 = h[countX], h11 = h[countX + 1];
+    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
     if (!isUpper) {
         slopeX = (h10 - h00) * c.fieldInverseX;
         slopeZ = (h01 - h00) * c.fieldInverseZ;
@@ -238,12 +237,12 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
 
 // A ray straight up or down through a height field, in the field's frame: from (ax, ay, az) along y's
 // sign `by` (1 or -1 to within 1e-18), within `best`. The one cell under it, split as Bullet splits it
-// (corner (x+1, z) to (x, z+1)); false when it misses, else the distance, the triangle met (twice the
-// cell's index, plus one for the upper triangle) and its slopes.
+// (corner (x+1, z) to (x, z+1)); false when it misses, else the distance, the kept normal of the triangle
+// met (Collider::fieldTable) and its slopes.
 [[gnu::always_inline]] inline bool SolveFieldStraight(const Collider& c, double ax, double ay, double az, double by,
-                                                      double best, double& t, uint32_t& triangle, double& slopeX,
-                                                      double& slopeZ) {
-    const int countX = c.countX, lastX = countX - 1, lastZ = c.countZ - 1;
+                                                      double best, double& t, const double*& normal,
+                                                      double& slopeX, double& slopeZ) {
+    const int lastX = c.countX - 1, lastZ = c.countZ - 1;
     const double u = ax * c.fieldInverseX, v = az * c.fieldInverseZ;
     // (Written so that a NaN fails too; none gets here, the origin and the pose being finite.)
     if (!(u >= -kFieldEdge && v >= -kFieldEdge && u <= c.fieldEdgeU && v <= c.fieldEdgeV)) return false;
@@ -251,15 +250,15 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
     // truncates to the 0 that the floor's -1 clamps to).
     const int i = std::min(static_cast<int>(u), lastX - 1), j = std::min(static_cast<int>(v), lastZ - 1);
     const double fu = u - i, fv = v - j;
-    const double* h = c.ScaledHeights() + i + static_cast<ptrdiff_t>(j) * countX;
-    const double h00 = h[0], h10 = h[1], h01 = h[countX], h11 = h[countX + 1];
+    const double* cell = c.FieldCell(i, j);
+    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
     const bool isUpper = !(fu + fv <= 1.0);
     const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
                               : h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
     t = (y - ay) * by;
     if (!(t >= 0.0 && t <= best)) return false;
-    triangle = 2 * static_cast<uint32_t>(i + j * lastX) + (isUpper ? 1u : 0u);
-    FieldSlopes(c, h, isUpper, slopeX, slopeZ);
+    normal = cell + (isUpper ? 9 : 6);
+    FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
     return true;
 }
 
@@ -428,8 +427,8 @@ struct ExactQuery {
     // A ray straight up or down through a height field, in the field's frame: the one cell under it.
     [[gnu::always_inline]] void CastFieldStraight(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
         double t, slopeX, slopeZ;
-        uint32_t triangle;
-        if (!SolveFieldStraight(c, a.x, a.y, a.z, b.y, best, t, triangle, slopeX, slopeZ)) return;
+        const double* normal;
+        if (!SolveFieldStraight(c, a.x, a.y, a.z, b.y, best, t, normal, slopeX, slopeZ)) return;
         // Left at any length and either way round: the query's answer is made unit and facing the ray.
         if (c.isUnrotated) {
             Record(c, t, -slopeX, 1.0, -slopeZ);
@@ -457,7 +456,6 @@ struct ExactQuery {
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
         auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
-        const double* cellRanges = c.CellRanges();
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
             CastFieldStraight(c, a, b);
@@ -494,7 +492,7 @@ struct ExactQuery {
             const double exit = std::min({nextU, nextV, t1});
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
             // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
-            const double* range = cellRanges + 2 * (i + j * lastX);
+            const double* range = c.FieldCell(i, j);
             const double cellLo = s.y * range[0] - kSlack;
             const double cellHi = s.y * range[1] + kSlack;
             if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {

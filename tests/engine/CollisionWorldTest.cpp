@@ -1438,7 +1438,9 @@ TEST_F(HeightFieldTest, RescaledFieldIsHitWhereItsScaledSamplesAre) {
         world.isColumnListUsed = isListed;
         down(kCorner.x + 1.f, kCorner.z + 1.f);
         down(kCorner.x + 1.f, kCorner.z + 1.f);
-        if (isListed) EXPECT_TRUE(world.HasColumnList(kAll));
+        if (isListed) {
+            EXPECT_TRUE(world.HasColumnList(kAll));
+        }
         for (int z = 0; z < kCount; z += 7)
             for (int x = 0; x < kCount; x += 9)
                 expectSample(x, z);
