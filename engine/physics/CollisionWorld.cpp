@@ -306,9 +306,17 @@ RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, floa
     // lists do not hold goes the query's way.
     if (isBulletNarrowphaseOnly || !isColumnListUsed || !impl->columns.IsFieldsOnly(mask)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, insideStart);
-    // No general normalising, and no inverse to divide out.
+    // NormaliseStraightRay's tests but for x and z of the origin: not finite, they fall outside the lists'
+    // columns (Truncated), and the query's way turns the ray down.
+    const float oy = origin.y, fy = direction.y;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (!(maxLength > 0.f && std::abs(oy) <= kLargest && static_cast<double>(std::abs(fy)) >= kMinDirection &&
+          std::abs(fy) <= kLargest)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
     Segment seg;
-    if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};
+    seg.origin = glm::dvec3(origin);
+    seg.direction = glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z);
+    seg.length = static_cast<double>(maxLength);
     const Collider* c = nullptr;
     double t = 0.0;
     const double* normal = nullptr;
