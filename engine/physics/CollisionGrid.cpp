@@ -128,6 +128,11 @@ template <bool isOblique>
     const bool isVertical = !isOblique && query.isVertical;
     if (isVertical) {
         if (o.x < lv.lo.x - m || o.x > lv.hi.x + m || o.z < lv.lo.z - m || o.z > lv.hi.z + m) return;
+    } else if (isOblique) {
+        // A level's members lie flat and wide, so a slanted ray that misses them mostly passes above or
+        // below. A zero t1 whose sign differs from the x-first clip's changes nothing below: it only meets
+        // the ray's ends and floors after the margin, and compares.
+        if (!ClipToBox<false, true>(o, d, query.inverse, lv.lo, lv.hi, t0, t1)) return;
     } else if (!clip(lv.lo, lv.hi, t0, t1)) {
         return;
     }
@@ -366,8 +371,12 @@ void CollisionWorld::Impl::BuildColumns() const {
             for (int32_t i = i0; i <= i1; ++i)
                 ci.entries[ci.fill[static_cast<size_t>(j) * ci.countX + i]++] = &c;
     }
+    ci.isFieldsOnly = std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
+        return member.collider->kind == ShapeKind::HeightField && member.collider->isUnrotated;
+    });
     ci.isRefused = false;
     ci.isBuilt = true;
+    if (ci.fieldsOnlyMask) *ci.fieldsOnlyMask = ci.isFieldsOnly ? mask : 0;
 }
 
 } // namespace engine

@@ -110,6 +110,10 @@ struct ColumnIndex {
     // The mask's walk would go another way (a level walked as a slanted ray is, which may test its members
     // in table order), or the lists would be too large: none until the next change.
     bool isRefused = false;
+    // Every listed collider is an unturned height field (the lists are dropped on any change to one).
+    bool isFieldsOnly = false;
+    // Where the world's inline entry reads the mask whose lists hold fields alone (0 for none).
+    uint32_t* fieldsOnlyMask = nullptr;
     // Column (i, j) holds x in [x0 + i / inverse, ...) and z likewise, as ColumnOf rounds them.
     double x0 = 0.0, z0 = 0.0, inverse = 0.0;
     int32_t countX = 0, countZ = 0;
@@ -127,6 +131,8 @@ struct ColumnIndex {
     std::vector<Member> members;
     std::vector<uint32_t> fill;
 
+    bool IsFieldsOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isFieldsOnly; }
+
     // Any member of the mask whose bounds, cell or place in a list may have changed.
     void Touch(uint32_t group) {
         if ((group & mask) != 0) Drop();
@@ -135,6 +141,8 @@ struct ColumnIndex {
         mask = 0;
         asked = 0;
         isBuilt = false;
+        isFieldsOnly = false;
+        if (fieldsOnlyMask) *fieldsOnlyMask = 0;
         isRefused = false;
     }
 

@@ -322,9 +322,19 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
-    // A field cell's lowest and highest sample, two to a cell, cells row-major with x fastest: a slanted
-    // ray passes most cells well above or below them, and reads only these.
-    std::vector<float> cellRanges;
+    // What a field's rays read of a cell, a record a cell, row-major with x fastest (one block, so that the
+    // collider's record keeps its size): its lowest and highest sample (a slanted ray passes most cells
+    // well above or below them, and reads only these), its corners (x, z), (x+1, z), (x, z+1), (x+1, z+1)
+    // at the current scale (scale y times the sample), and its two triangles' normals, lower then upper,
+    // as a ray straight down is answered with them. The samples and the normals are floats, kept exactly.
+    static constexpr size_t kFieldCellSize = 12;
+    std::vector<double> fieldTable;
+
+    const double* FieldCell(int i, int j) const {
+        return fieldTable.data() +
+               kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1));
+    }
+    double* FieldCell(int i, int j) { return const_cast<double*>(std::as_const(*this).FieldCell(i, j)); }
     std::shared_ptr<const MeshGeometry> mesh;
     std::unique_ptr<btCollisionShape> shape;
     btCollisionObject object;

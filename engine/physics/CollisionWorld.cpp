@@ -11,7 +11,9 @@ namespace {
 [[maybe_unused]] const bool kBulletRecycled = (RecycleBulletMemory(), true);
 } // namespace
 
-CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {}
+CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {
+    impl->columns.fieldsOnlyMask = &fieldRayMask;
+}
 
 CollisionWorld::~CollisionWorld() = default;
 
@@ -106,12 +108,15 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
         Log::Write("engine: height field: " + std::to_string(replaced) + " non-finite samples read as 0");
     const auto [lo, hi] = std::minmax_element(c->heights.begin(), c->heights.end());
     const float minHeight = *lo, maxHeight = *hi;
-    c->cellRanges.resize(2 * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1));
+    c->countX = countX;
+    c->countZ = countZ;
+    c->fieldTable.assign(Collider::kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1),
+                         0.0);
     for (int z = 0; z + 1 < countZ; ++z) {
         for (int x = 0; x + 1 < countX; ++x) {
             const float* row = c->heights.data() + x + static_cast<size_t>(z) * countX;
             const auto [cellLo, cellHi] = std::minmax({row[0], row[1], row[countX], row[countX + 1]});
-            float* range = c->cellRanges.data() + 2 * (x + static_cast<size_t>(z) * (countX - 1));
+            double* range = c->FieldCell(x, z);
             range[0] = cellLo;
             range[1] = cellHi;
         }
@@ -123,8 +128,6 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     field->buildAccelerator();
     field->setLocalScaling(btVector3(spacingX, 1.f, spacingZ));
     c->spacing = {spacingX, spacingZ};
-    c->countX = countX;
-    c->countZ = countZ;
     c->minHeight = minHeight;
     c->maxHeight = maxHeight;
     Impl::SetFieldCells(*c);
@@ -259,21 +262,7 @@ namespace {
         ny = n.y;
         nz = n.z;
     }
-    const double normalLength = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (normalLength > 0.0) {
-        nx /= normalLength;
-        ny /= normalLength;
-        nz /= normalLength;
-    } else {
-        nx = -dx;
-        ny = -dy;
-        nz = -dz;
-    }
-    if (nx * dx + ny * dy + nz * dz > 0.0) {
-        nx = -nx;
-        ny = -ny;
-        nz = -nz;
-    }
+    FaceTheRay(nx, ny, nz, dx, dy, dz);
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
     hit.normal = glm::vec3(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
@@ -283,10 +272,74 @@ namespace {
     return hit;
 }
 
+// A query's answer, when it has run.
+[[gnu::always_inline]] inline RayHit QueryAnswer(const Segment& seg, const ExactQuery& query) {
+    const Collider* c = query.hit.collider;
+    if (!c) return {};
+    const double t = query.hit.t;
+    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
+    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
+                  query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+}
+
+// The same for a ray straight up or down onto an unturned height field, whose normals are kept by
+// triangle as a downward ray hands them out (SetFieldCells). Such a normal is finite with a y above zero, so
+// FaceTheRay's test is the sign of the y part, which is the ray's own (the x and z parts are zeros), and
+// turning a normal round turns its floats round.
+[[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
+                                                 const double* kept, double dy) {
+    const glm::vec3 n(static_cast<float>(kept[0]), static_cast<float>(kept[1]), static_cast<float>(kept[2]));
+    RayHit hit;
+    hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+    hit.normal = dy > 0.0 ? -n : n;
+    hit.distance = static_cast<float>(distance);
+    hit.collider = c.id;
+    hit.user = c.user;
+    return hit;
+}
+
 } // namespace
 
-RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                               InsideStart insideStart) const {
+RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                     InsideStart insideStart) const {
+    // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. A point the
+    // lists do not hold goes the query's way.
+    if (isBulletNarrowphaseOnly || !isColumnListUsed || !impl->columns.IsFieldsOnly(mask)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    // NormaliseStraightRay's tests but for x and z of the origin: not finite, they fall outside the lists'
+    // columns (Truncated), and the query's way turns the ray down.
+    const float oy = origin.y, fy = direction.y;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (!(maxLength > 0.f && std::abs(oy) <= kLargest && static_cast<double>(std::abs(fy)) >= kMinDirection &&
+          std::abs(fy) <= kLargest)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    Segment seg;
+    seg.origin = glm::dvec3(origin);
+    seg.direction = glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z);
+    seg.length = static_cast<double>(maxLength);
+    const Collider* c = nullptr;
+    double t = 0.0;
+    const double* normal = nullptr;
+    if (!impl->CastFieldColumn(seg, c, t, normal)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    if (!c) return {};
+    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
+    return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, normal, dy);
+}
+
+RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                       InsideStart insideStart) const {
+    if (isBulletNarrowphaseOnly) return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
+    Segment seg;
+    if (!NormaliseStraightRay(origin, direction, maxLength, seg)) return {};
+    ExactQuery query(seg.origin, seg.direction, seg.length, mask, ExactQuery::Straight{});
+    query.isInsideHit = insideStart == InsideStart::Hit;
+    if (!(isColumnListUsed && impl->CastColumn(query))) impl->CastExact(query);
+    return QueryAnswer(seg, query);
+}
+
+RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                      InsideStart insideStart) const {
     if (isBulletNarrowphaseOnly) {
         const Collider* c = nullptr;
         glm::dvec3 point(0.0), normal(0.0), rayDirection(0.0);
@@ -301,13 +354,9 @@ RayHit CollisionWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxL
     if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
     ExactQuery query(seg.origin, seg.direction, seg.length, mask);
     query.isInsideHit = insideStart == InsideStart::Hit;
-    if (!(query.isVertical && isColumnListUsed && impl->CastColumn(query))) impl->CastExact(query);
-    const Collider* c = query.hit.collider;
-    if (!c) return {};
-    const double t = query.hit.t;
-    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
-    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
-                  query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+    // Never straight up or down here (x or z is not a zero, and stays one after normalising).
+    impl->CastExact(query);
+    return QueryAnswer(seg, query);
 }
 
 bool CollisionWorld::HasColumnList(uint32_t mask) const {

@@ -2,6 +2,7 @@
 
 #include "engine/physics/RayHit.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -84,7 +85,17 @@ public:
     // that starts inside a box, sphere or capsule passes out of it unless `insideStart` says Hit. Does not
     // allocate.
     RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                   InsideStart insideStart = InsideStart::PassOut) const;
+                   InsideStart insideStart = InsideStart::PassOut) const {
+        // Straight up or down, as the ground's rays are, has a way of its own, and one more onto the
+        // ground's height fields; a direction known where the call is made chooses it there. (x and z
+        // both zeros of either sign: their bits but the signs.)
+        if (((std::bit_cast<uint32_t>(direction.x) | std::bit_cast<uint32_t>(direction.z)) << 1) == 0) {
+            if (mask == fieldRayMask && mask != 0)
+                return RaycastFields(origin, direction, maxLength, mask, insideStart);
+            return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+        }
+        return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
+    }
     // Whether anything is hit, under the same rules.
     bool RayAny(glm::vec3 origin, glm::vec3 direction, float length, uint32_t mask,
                 InsideStart insideStart = InsideStart::PassOut) const;
@@ -105,8 +116,20 @@ public:
     bool HasColumnList(uint32_t mask) const;
 
 private:
+    // Raycast with the direction's x and z zeros (of either sign), and with either of them not.
+    RayHit RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                           InsideStart insideStart) const;
+    RayHit RaycastSlanted(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                          InsideStart insideStart) const;
+    // A straight ray of the mask whose lists hold unturned height fields alone (`fieldRayMask`).
+    RayHit RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                         InsideStart insideStart) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl;
+    // The mask whose vertical rays' lists are made and hold unturned height fields alone, else 0; kept
+    // by the lists themselves (they are made and dropped inside queries and changes).
+    mutable uint32_t fieldRayMask = 0;
 };
 
 } // namespace engine

@@ -108,6 +108,28 @@ struct Segment {
     return true;
 }
 
+// NormaliseRay for a direction whose x and z are zeros (of either sign), to the bit. The squared length is
+// then y's square alone (the zeros square to +0, which leaves a sum as it is), exact in double, so its
+// root is |y|: the direction comes out as the two zeros as they were and y's sign, and it is usable when
+// |y| is finite and at least kMinDirection (a unit y passes that too).
+[[gnu::always_inline]] inline bool NormaliseStraightRay(glm::vec3 origin, glm::vec3 direction, float maxLength,
+                                                        Segment& seg) {
+    const float ox = origin.x, oy = origin.y, oz = origin.z, fy = direction.y;
+    if (!(maxLength > 0.f)) return false;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (!(std::abs(ox) <= kLargest && std::abs(oy) <= kLargest && std::abs(oz) <= kLargest)) return false;
+    const double y = std::abs(static_cast<double>(fy));
+    if (!(y >= kMinDirection && y <= static_cast<double>(kLargest))) return false;
+    seg.origin.x = ox;
+    seg.origin.y = oy;
+    seg.origin.z = oz;
+    seg.direction.x = direction.x;
+    seg.direction.y = fy > 0.f ? 1.0 : -1.0;
+    seg.direction.z = direction.z;
+    seg.length = static_cast<double>(maxLength);
+    return true;
+}
+
 // Clips the ray to the world's bounds plus a margin, so that a ray from far away or of unlimited length is
 // cast over a short float segment. False when nothing can be hit.
 inline bool ClipRay(const btVector3& lo, const btVector3& hi, glm::vec3 origin, glm::vec3 direction,
@@ -209,6 +231,39 @@ struct CollisionWorld::Impl {
         // it out of the grid first, which drops the lists.
         for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n)
             query.TestStraight<true>(*entry[n]);
+        return true;
+    }
+    // The same for a ray whose lists hold unturned height fields alone, the ground's tiles, with no query
+    // made: TestStraight's bounds and height tests, the field's solve and Record's first-wins rule, in the
+    // lists' order. False leaves the ray to the query (the lists do not hold its point); true answers it,
+    // `hit.collider` null for a miss.
+    // The lists must be made for the ray's mask and hold fields alone (ColumnIndex::IsFieldsOnly).
+    [[gnu::always_inline]] bool CastFieldColumn(const Segment& seg, const Collider*& hitCollider, double& hitT,
+                                                const double*& hitNormal) const {
+        const ColumnIndex& ci = columns;
+        const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
+        const auto i = static_cast<uint64_t>(ColumnIndex::Truncated(ColumnIndex::ColumnOf(ox, ci.x0, ci.inverse)));
+        const auto k = static_cast<uint64_t>(ColumnIndex::Truncated(ColumnIndex::ColumnOf(oz, ci.z0, ci.inverse)));
+        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
+        const size_t column = k * static_cast<size_t>(ci.countX) + i;
+        const Collider* const* entry = ci.entries.data();
+        double best = seg.length;
+        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n) {
+            const Collider& c = *entry[n];
+            if (ox < c.boundsMin.x || ox > c.boundsMax.x || oz < c.boundsMin.z || oz > c.boundsMax.z) continue;
+            const double y1 = oy + dy * best;
+            if (std::max(oy, y1) < c.boundsMin.y || std::min(oy, y1) > c.boundsMax.y) continue;
+            double t, slopeX, slopeZ;
+            const double* normal;
+            if (!SolveFieldStraight(c, ox - static_cast<double>(c.position.x), oy - static_cast<double>(c.position.y),
+                                    oz - static_cast<double>(c.position.z), dy, best, t, normal, slopeX, slopeZ))
+                continue;
+            if (hitCollider && t >= hitT) continue;
+            hitCollider = &c;
+            hitT = t;
+            hitNormal = normal;
+            best = t;
+        }
         return true;
     }
     // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
@@ -587,6 +642,29 @@ struct CollisionWorld::Impl {
         c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
         c.fieldEdgeU = (c.countX - 1) + kFieldEdge;
         c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
+        // The table is made with the field and keeps its size, so a field scaled in play takes no heap call.
+        if (c.fieldTable.empty()) return;
+        const double sy = static_cast<double>(c.shapeScale.y);
+        auto scaled = [&](int x, int z) { return sy * static_cast<double>(c.heights[x + static_cast<size_t>(z) * c.countX]); };
+        for (int j = 0; j + 1 < c.countZ; ++j)
+            for (int i = 0; i + 1 < c.countX; ++i) {
+                double* cell = c.FieldCell(i, j);
+                cell[2] = scaled(i, j);
+                cell[3] = scaled(i + 1, j);
+                cell[4] = scaled(i, j + 1);
+                cell[5] = scaled(i + 1, j + 1);
+                // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
+                for (const bool isUpper : {false, true}) {
+                    double slopeX, slopeZ;
+                    FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
+                    double nx = -slopeX, ny = 1.0, nz = -slopeZ;
+                    FaceTheRay(nx, ny, nz, 0.0, -1.0, 0.0);
+                    double* kept = cell + (isUpper ? 9 : 6);
+                    kept[0] = static_cast<float>(nx);
+                    kept[1] = static_cast<float>(ny);
+                    kept[2] = static_cast<float>(nz);
+                }
+            }
     }
 
     static void SetShapeOffset(Collider& c) {

@@ -142,11 +142,15 @@ inline bool RayTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dve
 
 // The part [t0, t1] of the ray o + t d inside the box; false when it misses. `inverse` is 1 / d per axis
 // (infinite for a zero component). `mayHaveZero` false: the caller knows d has no zero component.
-template <bool mayHaveZero = true>
+// `isYFirst`: the y slab is taken first, for boxes a ray mostly misses above or below. The order changes
+// neither the answer nor t0 (the largest entry, a zero of it +0 as t0 starts); a zero t1 may come out
+// with the other sign.
+template <bool mayHaveZero = true, bool isYFirst = false>
 [[gnu::always_inline]] inline bool ClipToBox(const glm::dvec3& o, const glm::dvec3& d,
                                              const glm::dvec3& inverse, const glm::dvec3& lo,
                                              const glm::dvec3& hi, double& t0, double& t1) {
-    for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+        const int i = isYFirst && k < 2 ? 1 - k : k;
         if (mayHaveZero && d[i] == 0.0) {
             if (o[i] < lo[i] || o[i] > hi[i]) return false;
             continue;
@@ -217,6 +221,66 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
 }
 
 
+// The slopes of a field cell's triangle at the current scale: the lower one (corners (x, z), (x+1, z),
+// (x, z+1)) or the upper one (corners (x+1, z+1), (x, z+1), (x+1, z)). Its normal is (-slopeX, 1, -slopeZ).
+[[gnu::always_inline]] inline void FieldSlopes(const Collider& c, const double* cell, bool isUpper, double& slopeX,
+                                               double& slopeZ) {
+    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+    if (!isUpper) {
+        slopeX = (h10 - h00) * c.fieldInverseX;
+        slopeZ = (h01 - h00) * c.fieldInverseZ;
+    } else {
+        slopeX = (h11 - h01) * c.fieldInverseX;
+        slopeZ = (h11 - h10) * c.fieldInverseZ;
+    }
+}
+
+// A ray straight up or down through a height field, in the field's frame: from (ax, ay, az) along y's
+// sign `by` (1 or -1 to within 1e-18), within `best`. The one cell under it, split as Bullet splits it
+// (corner (x+1, z) to (x, z+1)); false when it misses, else the distance, the kept normal of the triangle
+// met (Collider::fieldTable) and its slopes.
+[[gnu::always_inline]] inline bool SolveFieldStraight(const Collider& c, double ax, double ay, double az, double by,
+                                                      double best, double& t, const double*& normal,
+                                                      double& slopeX, double& slopeZ) {
+    const int lastX = c.countX - 1, lastZ = c.countZ - 1;
+    const double u = ax * c.fieldInverseX, v = az * c.fieldInverseZ;
+    // (Written so that a NaN fails too; none gets here, the origin and the pose being finite.)
+    if (!(u >= -kFieldEdge && v >= -kFieldEdge && u <= c.fieldEdgeU && v <= c.fieldEdgeV)) return false;
+    // The cell, clamped to the field: u is at least -kFieldEdge, so truncation floors it (a u in (-1, 0)
+    // truncates to the 0 that the floor's -1 clamps to).
+    const int i = std::min(static_cast<int>(u), lastX - 1), j = std::min(static_cast<int>(v), lastZ - 1);
+    const double fu = u - i, fv = v - j;
+    const double* cell = c.FieldCell(i, j);
+    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+    const bool isUpper = !(fu + fv <= 1.0);
+    const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
+                              : h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+    t = (y - ay) * by;
+    if (!(t >= 0.0 && t <= best)) return false;
+    normal = cell + (isUpper ? 9 : 6);
+    FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
+    return true;
+}
+
+// A hit's normal as a query hands it out: made unit (a zero one becomes the ray's reverse), facing the ray.
+[[gnu::always_inline]] inline void FaceTheRay(double& nx, double& ny, double& nz, double dx, double dy, double dz) {
+    const double normalLength = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (normalLength > 0.0) {
+        nx /= normalLength;
+        ny /= normalLength;
+        nz /= normalLength;
+    } else {
+        nx = -dx;
+        ny = -dy;
+        nz = -dz;
+    }
+    if (nx * dx + ny * dy + nz * dz > 0.0) {
+        nx = -nx;
+        ny = -ny;
+        nz = -nz;
+    }
+}
+
 // What the exact path found.
 struct ExactHit {
     const Collider* collider = nullptr;
@@ -251,6 +315,13 @@ struct ExactQuery {
         best = length;
         mask = queryMask;
     }
+
+    // Straight up or down, `d` of unit length: its y is 1 or -1, which is its own inverse.
+    struct Straight {};
+    ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask, Straight)
+        : origin(o), direction(d),
+          inverse(std::numeric_limits<double>::infinity(), d.y, std::numeric_limits<double>::infinity()),
+          best(length), mask(queryMask), isVertical(true) {}
 
     void Record(const Collider& c, double t, const glm::dvec3& worldNormal) {
         Record(c, t, worldNormal.x, worldNormal.y, worldNormal.z);
@@ -355,31 +426,9 @@ struct ExactQuery {
 
     // A ray straight up or down through a height field, in the field's frame: the one cell under it.
     [[gnu::always_inline]] void CastFieldStraight(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
-        const double sy = static_cast<double>(c.shapeScale.y);
-        const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
-        const int countX = c.countX, lastX = countX - 1, lastZ = c.countZ - 1;
-        const float* heights = c.heights.data();
-        auto height = [&](int x, int z) { return sy * static_cast<double>(heights[x + z * countX]); };
-        const double u = a.x * inverseX, v = a.z * inverseZ;
-        if (u < -kFieldEdge || v < -kFieldEdge || u > c.fieldEdgeU || v > c.fieldEdgeV) return;
-        const int i = std::clamp(static_cast<int>(FloorToInt(u)), 0, lastX - 1);
-        const int j = std::clamp(static_cast<int>(FloorToInt(v)), 0, lastZ - 1);
-        const double fu = u - i, fv = v - j;
-        const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
-                     h11 = height(i + 1, j + 1);
-        double y, slopeX, slopeZ;
-        if (fu + fv <= 1.0) {
-            slopeX = (h10 - h00) * inverseX;
-            slopeZ = (h01 - h00) * inverseZ;
-            y = h00 + (h10 - h00) * fu + (h01 - h00) * fv;
-        } else {
-            slopeX = (h11 - h01) * inverseX;
-            slopeZ = (h11 - h10) * inverseZ;
-            y = h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
-        }
-        // b.y is 1 or -1 to within 1e-18 here.
-        const double t = (y - a.y) * b.y;
-        if (!(t >= 0.0 && t <= best)) return;
+        double t, slopeX, slopeZ;
+        const double* normal;
+        if (!SolveFieldStraight(c, a.x, a.y, a.z, b.y, best, t, normal, slopeX, slopeZ)) return;
         // Left at any length and either way round: the query's answer is made unit and facing the ray.
         if (c.isUnrotated) {
             Record(c, t, -slopeX, 1.0, -slopeZ);
@@ -407,7 +456,6 @@ struct ExactQuery {
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
         auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
-        const float* cellRanges = c.cellRanges.data();
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
             CastFieldStraight(c, a, b);
@@ -444,9 +492,9 @@ struct ExactQuery {
             const double exit = std::min({nextU, nextV, t1});
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
             // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
-            const float* range = cellRanges + 2 * (i + j * lastX);
-            const double cellLo = s.y * static_cast<double>(range[0]) - kSlack;
-            const double cellHi = s.y * static_cast<double>(range[1]) + kSlack;
+            const double* range = c.FieldCell(i, j);
+            const double cellLo = s.y * range[0] - kSlack;
+            const double cellHi = s.y * range[1] + kSlack;
             if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
                 const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
                              h11 = height(i + 1, j + 1);

@@ -1418,6 +1418,67 @@ TEST_F(HeightFieldTest, StraightRayOnUnturnedFieldAnswersAsTheTurnedPath) {
     EXPECT_FALSE(world.Raycast(kCorner + glm::vec3(-40.f, 100.f, 100.f), kDown, kInf, kAll));
 }
 
+// A field rescaled after it was made is hit where its samples are at the new scale, up to its edges and
+// not past them, with its normals at the new slopes; with its ground's lists and without them.
+TEST_F(HeightFieldTest, RescaledFieldIsHitWhereItsScaledSamplesAre) {
+    const glm::vec3 scale(0.5f, 2.f, 0.25f);
+    world.SetPose(id, kCorner, kIdentity, scale);
+    const float cellX = kSpacing * scale.x, cellZ = kSpacing * scale.z;
+    const float kFrom = 1000.f;
+    auto down = [&](float x, float z) { return world.Raycast({x, kFrom, z}, kDown, kInf, kAll); };
+    // Where the samples stand, x and z along the cells: exact in float, and so is each height twice over.
+    auto expectSample = [&](int x, int z) {
+        const RayHit hit = down(kCorner.x + cellX * x, kCorner.z + cellZ * z);
+        ASSERT_EQ(hit.collider, id) << "sample " << x << ", " << z;
+        EXPECT_EQ(hit.point.y, kCorner.y + scale.y * heights[x + z * kCount]) << "sample " << x << ", " << z;
+        EXPECT_EQ(hit.distance, kFrom - hit.point.y);
+    };
+    for (bool isListed : {true, false}) {
+        SCOPED_TRACE(isListed ? "with lists" : "without lists");
+        world.isColumnListUsed = isListed;
+        down(kCorner.x + 1.f, kCorner.z + 1.f);
+        down(kCorner.x + 1.f, kCorner.z + 1.f);
+        if (isListed) {
+            EXPECT_TRUE(world.HasColumnList(kAll));
+        }
+        for (int z = 0; z < kCount; z += 7)
+            for (int x = 0; x < kCount; x += 9)
+                expectSample(x, z);
+        expectSample(kCount - 1, kCount - 1);
+        // Inside a lower and an upper triangle: the plane through its three corners, at the scaled slopes.
+        for (const bool isUpper : {false, true}) {
+            const int i = 20, j = 30;
+            const float fu = isUpper ? 0.75f : 0.25f, fv = 0.5f;
+            const RayHit hit = down(kCorner.x + cellX * (i + fu), kCorner.z + cellZ * (j + fv));
+            ASSERT_EQ(hit.collider, id);
+            auto h = [&](int x, int z) { return static_cast<double>(scale.y) * heights[x + z * kCount]; };
+            const double slopeX = isUpper ? h(i + 1, j + 1) - h(i, j + 1) : h(i + 1, j) - h(i, j);
+            const double slopeZ = isUpper ? h(i + 1, j + 1) - h(i + 1, j) : h(i, j + 1) - h(i, j);
+            const glm::dvec3 normal = glm::normalize(glm::dvec3(-slopeX / cellX, 1.0, -slopeZ / cellZ));
+            EXPECT_NEAR(hit.normal.x, normal.x, 1e-6);
+            EXPECT_NEAR(hit.normal.y, normal.y, 1e-6);
+            EXPECT_NEAR(hit.normal.z, normal.z, 1e-6);
+            const double y = isUpper ? h(i + 1, j + 1) - (1.0 - fu) * slopeX - (1.0 - fv) * slopeZ
+                                     : h(i, j) + fu * slopeX + fv * slopeZ;
+            EXPECT_NEAR(hit.point.y, kCorner.y + y, 1e-4);
+            // Straight up from below, the same point, the normal turned round.
+            const RayHit up = world.Raycast({hit.point.x, -kFrom, hit.point.z}, {0.f, 1.f, 0.f}, kInf, kAll);
+            ASSERT_EQ(up.collider, id);
+            EXPECT_EQ(up.point.y, hit.point.y);
+            EXPECT_EQ(up.normal, -hit.normal);
+        }
+        // The edges hold to a ten-millionth of a cell and no further (the far one is at x = 0, where
+        // floats are fine enough to tell).
+        const float farX = kCorner.x + cellX * (kCount - 1);
+        ASSERT_EQ(farX, 0.f);
+        EXPECT_TRUE(down(farX, kCorner.z + 10.f));
+        EXPECT_TRUE(down(cellX * 0.5e-7f, kCorner.z + 10.f));
+        EXPECT_FALSE(down(cellX * 2e-7f, kCorner.z + 10.f));
+        EXPECT_TRUE(down(kCorner.x, kCorner.z + 10.f));
+        EXPECT_FALSE(down(std::nextafter(kCorner.x, -kInf), kCorner.z + 10.f));
+    }
+}
+
 TEST_F(HeightFieldTest, RayOnTheSeamOfTwoTilesHitsGround) {
     // The next tile along x shares this one's last column of samples.
     std::vector<float> next(kCount * kCount);

@@ -203,7 +203,7 @@ struct Case {
 // them at one distance and the first one met wins. The grid's cells are 256 wide at their level, and the
 // tiles whose centres share a cell's column and row number are left out: a ray then meets tiles of cells
 // (1, 0) and (0, 1) with none of (0, 0) or (1, 1), and which of the two it meets first decides.
-void OverlappingFlatTiles(Ground& g) {
+void OverlappingFlatTiles(Ground& g, bool isMeshAmongThem) {
     g.isMarkingEdges = false;
     for (int j = 0; j < 7; ++j)
         for (int i = 0; i < 7; ++i) {
@@ -214,7 +214,7 @@ void OverlappingFlatTiles(Ground& g) {
     g.Field({g.at[3].x, g.at[3].z}, 200.f, 11, Flat);
     // Finer levels under the same ground.
     g.Field({250.f, 520.f}, 50.f, 6, Flat);
-    g.Mesh({160.f, 290.f}, 30.f, 3, Flat);
+    if (isMeshAmongThem) g.Mesh({160.f, 290.f}, 30.f, 3, Flat);
     g.lo = -10.f;
     g.hi = 810.f;
     g.step = 7.3f;
@@ -302,11 +302,17 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
         {"the tile back on the ground", [](Ground& g) { g.world.SetLayer(g.ids[13], kGround); }},
         {"the bucket table grown", Rehash},
     };
+    // Height fields alone, unturned, have a way of their own through the lists; a mesh among them, or a
+    // field turned, sends their rays the query's way.
     const Case cases[] = {
-        {"overlapping flat tiles", OverlappingFlatTiles, tileChanges},
+        {"overlapping flat tiles", [](Ground& g) { OverlappingFlatTiles(g, true); }, tileChanges},
+        {"overlapping flat fields alone", [](Ground& g) { OverlappingFlatTiles(g, false); }, tileChanges},
         {"relief tiles edge to edge", ReliefTilesEdgeToEdge,
          {{"a tile moved along its seam", [](Ground& g) { Move(g, 4, {0.f, 0.f, 10.f}); }},
-          {"the bucket table grown", Rehash}}},
+          {"the bucket table grown", Rehash},
+          {"a tile rescaled", [](Ground& g) { g.world.SetPose(g.ids[2], g.at[2], kIdentity, {0.5f, 3.f, 0.75f}); }},
+          {"a tile turned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], TurnY(90.f), kOne); }},
+          {"the tile unturned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], kIdentity, kOne); }}}},
         {"shipped relief meshes", ShippedReliefMeshes,
          {{"the turned field turned further", [](Ground& g) { g.world.SetPose(g.ids[9], {150.f, -0.5f, 50.f}, TurnY(25.f), kOne); }}}},
         {"under oversize ground", UnderOversizeGround,
