@@ -1134,10 +1134,12 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
     };
     const glm::quat tilted = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f)));
     std::vector<Pose> walk;
-    // Along x and then z through the edges of the finest cells at 0 and 16.
+    // Along x and then z up to, onto and through the edges of the finest cells at 0 and 16 from either
+    // side (a sphere's bounds about its node there have their centre on the edge to the bit).
+    const float offs[] = {-1e-3f, -2e-6f, -0.f, 0.f, 2e-6f, 1e-3f, 0.3f, 1e-3f, 2e-6f, 0.f, -2e-6f, -1e-3f};
     for (const float edge : {16.f, 0.f})
-        for (const float off : {-1e-3f, -2e-6f, -0.f, 0.f, 2e-6f, 1e-3f, 0.3f})
-            for (const int along : {0, 2}) {
+        for (const int along : {0, 2})
+            for (const float off : offs) {
                 glm::vec3 p(0.37f, 2.f, -5.f);
                 p[along] = edge + off;
                 walk.push_back({p, TurnY(20.f + off), kOne});
