@@ -44,12 +44,14 @@ void CollisionWorld::Impl::GridInsert(Collider& c) {
     columns.Touch(c.group);
     c.gridLevel = level;
     if (level == kOversizeLevel) {
+        KeepCell(c);
         Link(oversize, c);
         oversizeLayers.Count(c.group, +1);
         return;
     }
     c.cellX = x;
     c.cellZ = z;
+    KeepCell(c);
     c.bucket = CellHash(level, x, z) & bucketMask;
     Link(buckets[c.bucket], c);
     GridLevel& lv = levels[level];
@@ -82,6 +84,7 @@ void CollisionWorld::Impl::GridRemove(Collider& c) {
         lv.CountLayer(c.group, -1);
     }
     c.gridLevel = kNotInGrid;
+    KeepCell(c);
 }
 
 void CollisionWorld::Impl::GridRelink(Collider& c) {

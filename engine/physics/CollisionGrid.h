@@ -48,7 +48,7 @@ struct GridLevel {
     mutable uint32_t marginMask = 0;
     mutable double margin = 0.0;
 
-    void Grow(const Collider& c, double memberReach) {
+    [[gnu::always_inline]] void Grow(const Collider& c, double memberReach) {
         if (count == 0) {
             reach.fill(0.0);
             marginMask = 0;

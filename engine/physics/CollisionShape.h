@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -84,22 +85,41 @@ inline glm::dvec3 ToDouble(const btVector3& v) {
     return {vx + (uvx * qw + uuvx) * 2.f, vy + (uvy * qw + uuvy) * 2.f, vz + (uvz * qw + uuvz) * 2.f};
 }
 
-// Whether an offset from the node lies on its y axis as ShapeOrigin's shortcut needs it: x and z are +0 to
-// the bit, and y is finite and anything but -0.
-inline bool IsUprightOffset(glm::vec3 v) {
-    return std::bit_cast<uint32_t>(v.x) == 0u && std::bit_cast<uint32_t>(v.z) == 0u &&
-           std::bit_cast<uint32_t>(v.y) != 0x80000000u && std::isfinite(v.y);
+// Which parts of a rotation are zeros of either sign, as == tells it (a NaN never is): bit 0 x, 1 y, 2 z,
+// 3 w. A shortcut that holds for every rotation with certain zero parts asks for those bits; one that
+// holds for no rotation asks for kNoTurnShortcut, which no rotation has.
+constexpr uint32_t kZeroX = 1u, kZeroY = 2u, kZeroZ = 4u;
+constexpr uint32_t kNoTurnShortcut = 16u;
+inline uint32_t ZeroParts(const glm::quat& q) {
+#if defined(__SSE2__)
+    const __m128 parts = _mm_setr_ps(q.x, q.y, q.z, q.w);
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(parts, _mm_setzero_ps())));
+#else
+    return (q.x == 0.f ? 1u : 0u) | (q.y == 0.f ? 2u : 0u) | (q.z == 0.f ? 4u : 0u) | (q.w == 0.f ? 8u : 0u);
+#endif
+}
+inline bool HasZeroParts(uint32_t zeroParts, uint32_t needed) {
+    return (zeroParts & needed) == needed;
+}
+
+// The zero parts a rotation needs for ShapeOrigin's shortcut on an offset from the node. An offset of +0
+// in x and z and a finite y that is not -0 lies on the node's y axis: turned about that axis alone (x and z
+// zeros), every product Turned makes of the zeros is a zero, and adding a zero to +0 gives +0 and to such
+// a y that y, so the turned offset is (+0, y, +0). An offset of +0 in all three turns into (+0, +0, +0)
+// whatever the rotation: every product of a +0 is a zero, and +0 plus a zero is +0.
+inline uint32_t OriginTurnZeros(glm::vec3 offset) {
+    const uint32_t x = std::bit_cast<uint32_t>(offset.x), y = std::bit_cast<uint32_t>(offset.y),
+                   z = std::bit_cast<uint32_t>(offset.z);
+    if (x != 0u || z != 0u || y == 0x80000000u || !std::isfinite(offset.y)) return kNoTurnShortcut;
+    return y == 0u ? 0u : kZeroX | kZeroZ;
 }
 
 // Where a shape's own frame stands: the node's position plus the offset turned by the rotation, bit for bit
-// as position + Turned(q, offset) for a finite rotation and offset. Units turn about the upright axis: with
-// the rotation's x and z zeros (of either sign) and an upright offset, every product Turned makes of them
-// is a zero, and adding a zero to +0 gives +0 and to a y that is not -0 gives that y, so the turned offset
-// is (+0, y, +0) and the sum is taken from that.
-[[gnu::always_inline]] inline glm::vec3 ShapeOrigin(glm::vec3 position, const glm::quat& q, glm::vec3 offset,
-                                                    bool isUprightOffset) {
-    if (isUprightOffset && q.x == 0.f && q.z == 0.f)
-        return {position.x + 0.f, position.y + offset.y, position.z + 0.f};
+// as position + Turned(q, offset) for a finite rotation and offset, the turned offset taken as
+// (+0, y, +0) when the rotation has the zero parts OriginTurnZeros asks for (`zerosNeeded`).
+[[gnu::always_inline]] inline glm::vec3 ShapeOrigin(glm::vec3 position, const glm::quat& q, uint32_t zeroParts,
+                                                    glm::vec3 offset, uint32_t zerosNeeded) {
+    if (HasZeroParts(zeroParts, zerosNeeded)) return {position.x + 0.f, position.y + offset.y, position.z + 0.f};
     return position + Turned(q, offset);
 }
 
@@ -136,6 +156,14 @@ inline glm::dvec3 CapsuleExtent(const glm::quat& q, int axis, double radius, dou
         return TurnedCapsuleExtent(q, axis, radius, halfStraight);
     const double along = radius + halfStraight;
     return {axis == 0 ? along : radius, axis == 1 ? along : radius, axis == 2 ? along : radius};
+}
+
+// The half sizes in the world's axes of a box with half sizes `half` in its own, turned by `q`.
+inline glm::dvec3 TurnedBoxExtent(const glm::quat& q, const glm::dvec3& half) {
+    glm::dvec3 extent(0.0);
+    for (int axis = 0; axis < 3; ++axis)
+        extent += glm::abs(TurnedAxis(q, axis)) * half[axis];
+    return extent;
 }
 
 // Floor of a value well inside the range of int64, without the library call the baseline target makes of
@@ -184,6 +212,18 @@ inline bool AreFinite(glm::vec3 a, glm::vec3 b) {
     return _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(first, infinity), _mm_cmplt_ps(second, infinity))) == 0xF;
 #else
     return IsFinite(a) && IsFinite(b);
+#endif
+}
+
+// A position and a length both finite, by one compare of the four parts: every pose sync asks it of its
+// position and its rotation's length.
+inline bool AreFinite(glm::vec3 a, float b) {
+#if defined(__SSE2__)
+    // x - x is 0 for a finite x, and a NaN for an infinity or a NaN.
+    const __m128 parts = _mm_setr_ps(a.x, a.y, a.z, b);
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(parts, parts), _mm_setzero_ps())) == 0xF;
+#else
+    return IsFinite(a) && std::isfinite(b);
 #endif
 }
 
@@ -279,10 +319,22 @@ struct Collider {
     // The scale the shape was last built with, and where that puts the shape's own frame in the world.
     glm::vec3 shapeScale{1.f};
     glm::vec3 shapeOrigin{0.f};
-    // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
+    // From the node to the shape's own frame before the turn: the scaled centre (and field offset), and
+    // the zero parts of a rotation that turn it without the products (OriginTurnZeros).
     glm::vec3 shapeOffset{0.f};
-    // The offset lies on the node's y axis, as ShapeOrigin's shortcut takes it.
-    bool isUprightOffset = true;
+    uint32_t originTurnZeros = 0u;
+    // A solid's half sizes in the world's axes, padded, as they are for every rotation with the zero parts
+    // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
+    uint32_t extentTurnZeros = kNoTurnShortcut;
+    glm::dvec3 keptExtent{0.0};
+    // The cell the grid holds it in, as a move tells that it stays there (GridMove): the widths its level
+    // takes (above the cells of the level below, up to its own), one over its cell size, and the cell in
+    // cell units and in the world. Outside every cell the widths are ones no bounds have.
+    double cellWidthAbove = 0.0;
+    double cellWidthUpTo = -std::numeric_limits<double>::infinity();
+    double cellInverse = 0.0;
+    double cellU0 = 0.0, cellU1 = 0.0, cellV0 = 0.0, cellV1 = 0.0;
+    double cellX0 = 0.0, cellX1 = 0.0, cellZ0 = 0.0, cellZ1 = 0.0;
 
     uint32_t id = 0;
     int layer = 0;
@@ -345,6 +397,38 @@ struct Collider {
     bool IsHittable() const { return isEnabled && isPoseUsable && hasGeometry; }
 };
 
+// A solid's half sizes in the world's axes at its rotation, before the padding.
+inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
+    switch (c.kind) {
+    case ShapeKind::Sphere:
+        return glm::dvec3(c.solidRadius);
+    case ShapeKind::Capsule:
+        return CapsuleExtent(q, c.axis, c.solidRadius, c.solidHalfStraight);
+    default:
+        return TurnedBoxExtent(q, glm::dvec3(c.solidHalfExtents));
+    }
+}
+
+// A solid's extent for the rotations that leave it as it is unturned. A turn about a box's centre (x, y
+// and z zeros) or a capsule's axis (the other two zeros) makes every column of the rotation that the sums
+// read, in size, exactly a unit vector along an axis of the world: each product there has a zero in it,
+// so the sums are exactly 1 and zeros of either sign, whose signs the sizes drop. The sums, and so the
+// extent, are then the very bits of the identity's; a sphere's does not turn at all.
+inline void KeepSolidExtent(Collider& c) {
+    c.keptExtent = SolidExtent(c, glm::quat(1.f, 0.f, 0.f, 0.f)) + double{kBoundsPad};
+    switch (c.kind) {
+    case ShapeKind::Sphere:
+        c.extentTurnZeros = 0u;
+        break;
+    case ShapeKind::Capsule:
+        c.extentTurnZeros = c.axis == 0 ? kZeroY | kZeroZ : c.axis == 1 ? kZeroX | kZeroZ : kZeroX | kZeroY;
+        break;
+    default:
+        c.extentTurnZeros = kZeroX | kZeroY | kZeroZ;
+        break;
+    }
+}
+
 // Sizes the solid for a scale and builds the Bullet shape that Bullet's own tests use. Spheres and
 // capsules are rebuilt rather than scaled, because Bullet's scaling of them reads one axis only.
 inline void BuildConvex(Collider& c, glm::vec3 scale) {
@@ -372,8 +456,9 @@ inline void BuildConvex(Collider& c, glm::vec3 scale) {
         break;
     }
     default:
-        break;
+        return;
     }
+    KeepSolidExtent(c);
 }
 
 } // namespace engine::collision

@@ -160,8 +160,21 @@ Collider* CollisionWorld::RecordOf(uint32_t id) const {
     return impl->Find(id);
 }
 
-void CollisionWorld::SetPose(Collider& record, const glm::vec3& position, const glm::quat& rotation,
+void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
                              const glm::vec3& scale) {
+    // A solid moved at the scale it was built with (its last usable scale, bit for bit) is the commonest
+    // sync of all; a pose that did not change, as below, leaves it as it is.
+    if (c.isPoseUsable && IsConvex(c.kind) && std::memcmp(&scale, &c.poseScale, sizeof scale) == 0) [[likely]] {
+        if (std::memcmp(&position, &c.position, sizeof position) == 0 &&
+            std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0)
+            return;
+        if (impl->MoveSolid(c, position, rotation)) return;
+    }
+    impl->SetAnyPose(c, position, rotation, scale);
+}
+
+void CollisionWorld::Impl::SetAnyPose(Collider& record, const glm::vec3& position, const glm::quat& rotation,
+                                      const glm::vec3& scale) {
     Collider* c = &record;
     // A node that is flushed without having moved (its parent was touched, or it was set to where it
     // stood) leaves everything as it is; only the very same bits count as the same pose.
@@ -176,16 +189,6 @@ void CollisionWorld::SetPose(Collider& record, const glm::vec3& position, const 
     const bool isUsable = AreFinite(position, glm::vec3(rotationLength)) && rotationLength > 1e-6f &&
                           (isScaleKept || (IsFinite(scale) && std::abs(scale.x) >= kMinScale &&
                                            std::abs(scale.y) >= kMinScale && std::abs(scale.z) >= kMinScale));
-    // The commonest move of all: a solid that was hittable goes on at the scale it was built with. Its
-    // shape, its group and Bullet's copy stay as they are, so only its place, bounds and cell follow.
-    if (isUsable && isScaleKept && c->isPoseUsable && IsConvex(c->kind)) [[likely]] {
-        c->position = position;
-        c->poseRotation = rotation;
-        c->rotation = rotation * (1.f / rotationLength);
-        c->isUnrotated = IsIdentity(c->rotation);
-        impl->MoveSolid(*c);
-        return;
-    }
     c->isPoseUsable = isUsable;
     if (isUsable) {
         // No query may ever see a non-finite pose, so an unusable one keeps the last good one.
@@ -197,18 +200,18 @@ void CollisionWorld::SetPose(Collider& record, const glm::vec3& position, const 
         const glm::vec3 shapeScale = isScaleKept ? c->shapeScale : Impl::ShapeScaleOf(*c, scale);
         if (!isScaleKept && shapeScale != c->shapeScale) {
             // A rebuilt shape gets exact broadphase bounds in Bullet's tree at once.
-            impl->ApplyScale(*c, shapeScale);
-            impl->PlaceShape(*c);
+            ApplyScale(*c, shapeScale);
+            PlaceShape(*c);
             c->isBulletStale = false;
             Impl::SetBulletTransform(*c);
-            impl->UpdateBulletBounds(*c, 0.f);
+            UpdateBulletBounds(*c, 0.f);
         } else {
-            impl->PlaceShape(*c);
-            if (!IsConvex(c->kind)) impl->UpdateBulletBounds(*c, 0.f);
+            PlaceShape(*c);
+            if (!IsConvex(c->kind)) UpdateBulletBounds(*c, 0.f);
         }
-        impl->GridMove(*c);
+        GridMove(*c);
     }
-    impl->UpdateFilter(*c);
+    UpdateFilter(*c);
 }
 
 void CollisionWorld::SetEnabled(uint32_t id, bool enabled) {

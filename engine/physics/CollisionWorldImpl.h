@@ -343,7 +343,7 @@ struct CollisionWorld::Impl {
     // brought up to date when a query that Bullet answers alone needs it; meshes keep theirs current,
     // since Bullet tests them on the exact path too.
     void PlaceShape(Collider& c) {
-        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, ZeroParts(c.rotation), c.shapeOffset, c.originTurnZeros);
         if (IsConvex(c.kind)) {
             MarkBulletStale(c);
         } else {
@@ -352,13 +352,48 @@ struct CollisionWorld::Impl {
         ComputeBounds(c);
     }
 
-    // PlaceShape and GridMove for a box, sphere or capsule at an unchanged scale, in one pass.
-    [[gnu::always_inline]] void MoveSolid(Collider& c) {
-        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, c.shapeOffset, c.isUprightOffset);
-        MarkBulletStale(c);
-        ComputeSolidBounds(c);
+    // The commonest move of all: a box, sphere or capsule that was hittable goes on at the scale it was
+    // built with. Its shape, its group and Bullet's copy stay as they are, so only its pose, place, bounds
+    // and cell follow, in one pass. False, with nothing changed, for a pose that cannot be used.
+    [[gnu::always_inline]] bool MoveSolid(Collider& c, const glm::vec3& position, const glm::quat& rotation) {
+#if defined(__SSE2__)
+        // The rotation's four parts at once, with glm::length's products and sums in its order,
+        // (w * w + x * x) + (y * y + z * z), and its product with one over the length part by part.
+        static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float));
+        const __m128 parts = _mm_loadu_ps(&rotation.x);
+        const __m128 squares = _mm_mul_ps(parts, parts);
+        const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 2, 3)));
+        const float rotationLength =
+            _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+        if (!(AreFinite(position, rotationLength) && rotationLength > 1e-6f)) return false;
+        const __m128 unit = _mm_mul_ps(parts, _mm_set1_ps(1.f / rotationLength));
+        c.position = position;
+        _mm_storeu_ps(&c.poseRotation.x, parts);
+        _mm_storeu_ps(&c.rotation.x, unit);
+        c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
+        const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
+#else
+        const float rotationLength = glm::length(rotation);
+        if (!(AreFinite(position, rotationLength) && rotationLength > 1e-6f)) return false;
+        c.position = position;
+        c.poseRotation = rotation;
+        c.rotation = rotation * (1.f / rotationLength);
+        c.isUnrotated = IsIdentity(c.rotation);
+        const uint32_t zeroParts = ZeroParts(c.rotation);
+#endif
+        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, zeroParts, c.shapeOffset, c.originTurnZeros);
+        if (HasZeroParts(zeroParts, c.extentTurnZeros)) [[likely]]
+            SetPaddedBounds(c, c.keptExtent);
+        else
+            SetBounds(c, SolidExtent(c, c.rotation));
         GridMove(c);
+        // Last, as neither it nor the grid touches what the other does: the common sync needs no frame.
+        MarkBulletStale(c);
+        return true;
     }
+    // Every other pose: CollisionWorld::SetPose's general path.
+    [[gnu::noinline]] void SetAnyPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
+                                      const glm::vec3& scale);
 
     // The one place a collider's pose reaches Bullet.
     static void SetBulletTransform(Collider& c) {
@@ -388,45 +423,25 @@ struct CollisionWorld::Impl {
     }
 
     // The world bounds about the shape's origin from its half sizes in the world's axes, padded.
-    [[gnu::always_inline]] static void SetBounds(Collider& c, double ex, double ey, double ez) {
-        constexpr double pad = kBoundsPad;
-        ex += pad;
-        ey += pad;
-        ez += pad;
+    [[gnu::always_inline]] static void SetPaddedBounds(Collider& c, const glm::dvec3& padded) {
         const double cx = c.shapeOrigin.x, cy = c.shapeOrigin.y, cz = c.shapeOrigin.z;
-        c.boundsMin.x = cx - ex;
-        c.boundsMin.y = cy - ey;
-        c.boundsMin.z = cz - ez;
-        c.boundsMax.x = cx + ex;
-        c.boundsMax.y = cy + ey;
-        c.boundsMax.z = cz + ez;
+        c.boundsMin.x = cx - padded.x;
+        c.boundsMin.y = cy - padded.y;
+        c.boundsMin.z = cz - padded.z;
+        c.boundsMax.x = cx + padded.x;
+        c.boundsMax.y = cy + padded.y;
+        c.boundsMax.z = cz + padded.z;
+    }
+    [[gnu::always_inline]] static void SetBounds(Collider& c, const glm::dvec3& extent) {
+        SetPaddedBounds(c, extent + double{kBoundsPad});
     }
 
-    // The half sizes in the world's axes of a box with half sizes `half` in its own, turned by `q`.
-    static glm::dvec3 TurnedBoxExtent(const glm::quat& q, const glm::dvec3& half) {
-        glm::dvec3 extent(0.0);
-        for (int axis = 0; axis < 3; ++axis)
-            extent += glm::abs(TurnedAxis(q, axis)) * half[axis];
-        return extent;
-    }
-
-    // A box, sphere or capsule; by components, as most poses are a sphere's or a capsule's.
-    [[gnu::always_inline]] static void ComputeSolidBounds(Collider& c) {
-        switch (c.kind) {
-        case ShapeKind::Sphere:
-            SetBounds(c, c.solidRadius, c.solidRadius, c.solidRadius);
-            return;
-        case ShapeKind::Capsule: {
-            const glm::dvec3 extent = CapsuleExtent(c.rotation, c.axis, c.solidRadius, c.solidHalfStraight);
-            SetBounds(c, extent.x, extent.y, extent.z);
-            return;
-        }
-        default: {
-            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, glm::dvec3(c.solidHalfExtents));
-            SetBounds(c, extent.x, extent.y, extent.z);
-            return;
-        }
-        }
+    // A box, sphere or capsule: the kept extent wherever the rotation leaves it as it is.
+    static void ComputeSolidBounds(Collider& c) {
+        if (HasZeroParts(ZeroParts(c.rotation), c.extentTurnZeros))
+            SetPaddedBounds(c, c.keptExtent);
+        else
+            SetBounds(c, SolidExtent(c, c.rotation));
     }
 
     static void ComputeBounds(Collider& c) {
@@ -441,8 +456,7 @@ struct CollisionWorld::Impl {
                 glm::dvec3(0.5 * c.spacing.x * (c.countX - 1), 0.5 * (c.maxHeight - c.minHeight),
                            0.5 * c.spacing.y * (c.countZ - 1)) *
                 glm::abs(glm::dvec3(c.shapeScale));
-            const glm::dvec3 extent = TurnedBoxExtent(c.rotation, half);
-            SetBounds(c, extent.x, extent.y, extent.z);
+            SetBounds(c, TurnedBoxExtent(c.rotation, half));
             return;
         }
         case ShapeKind::Mesh:
@@ -531,14 +545,55 @@ struct CollisionWorld::Impl {
     }
     void GridInsert(Collider& c);
     void GridRemove(Collider& c);
-    // After a move: most moves stay in their cell, which only touches the level's reach and bounds.
-    void GridMove(Collider& c) {
+    // What GridMove tells a move within the collider's cell by, kept whenever the grid files it or lets it
+    // go. Place takes the first level whose cells are as wide as the bounds, so a width above the cells
+    // of the level below and up to the level's own is that level; and it takes the cell floor(u) for
+    // |u| below kMaxCellIndex, so a u in [cellX, cellX + 1) is that cell, but for the least index, whose u
+    // may be out of range.
+    void KeepCell(Collider& c) const {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (c.gridLevel == kNotInGrid || c.gridLevel == kOversizeLevel) {
+            c.cellWidthUpTo = -kInfinity;
+            return;
+        }
+        const GridLevel& lv = levels[c.gridLevel];
+        c.cellWidthAbove = c.gridLevel == 0 ? -kInfinity : levels[c.gridLevel - 1].cellSize;
+        c.cellWidthUpTo = lv.cellSize;
+        c.cellInverse = lv.inverseCell;
+        c.cellU0 = c.cellX > -kMaxCellIndex ? static_cast<double>(c.cellX) : kInfinity;
+        c.cellU1 = static_cast<double>(c.cellX) + 1.0;
+        c.cellV0 = c.cellZ > -kMaxCellIndex ? static_cast<double>(c.cellZ) : kInfinity;
+        c.cellV1 = static_cast<double>(c.cellZ) + 1.0;
+        // As Place works out the reach.
+        c.cellX0 = c.cellX * lv.cellSize;
+        c.cellX1 = c.cellX0 + lv.cellSize;
+        c.cellZ0 = c.cellZ * lv.cellSize;
+        c.cellZ1 = c.cellZ0 + lv.cellSize;
+    }
+    // After a move: most moves stay in their cell, which only touches the level's reach and bounds. Such a
+    // move is told from what was kept of the cell, with Place's own arithmetic; any other goes to Place.
+    [[gnu::always_inline]] void GridMove(Collider& c) {
+        const double minX = c.boundsMin.x, minZ = c.boundsMin.z, maxX = c.boundsMax.x, maxZ = c.boundsMax.z;
+        const double width = std::max(maxX - minX, maxZ - minZ) - 2.0 * kBoundsPad;
+        const double u = 0.5 * (minX + maxX) * c.cellInverse, v = 0.5 * (minZ + maxZ) * c.cellInverse;
+        if (width > c.cellWidthAbove && width <= c.cellWidthUpTo && u >= c.cellU0 && u < c.cellU1 &&
+            v >= c.cellV0 && v < c.cellV1) [[likely]] {
+            const double reach =
+                std::max(std::max(c.cellX0 - minX, maxX - c.cellX1), std::max(c.cellZ0 - minZ, maxZ - c.cellZ1));
+            columns.Touch(c.group);
+            levels[c.gridLevel].Grow(c, Larger(reach, 0.0));
+            return;
+        }
+        GridPlace(c);
+    }
+    // GridMove for a move that may leave its cell or level.
+    [[gnu::noinline]] void GridPlace(Collider& c) {
         if (c.gridLevel == kNotInGrid) return;
         int level;
         int32_t x = 0, z = 0;
         double reach = 0.0;
         Place(c, level, x, z, reach);
-        if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) [[likely]] {
+        if (level == c.gridLevel && level != kOversizeLevel && x == c.cellX && z == c.cellZ) {
             columns.Touch(c.group);
             levels[level].Grow(c, reach);
             return;
@@ -669,7 +724,7 @@ struct CollisionWorld::Impl {
 
     static void SetShapeOffset(Collider& c) {
         c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset);
-        c.isUprightOffset = IsUprightOffset(c.shapeOffset);
+        c.originTurnZeros = OriginTurnZeros(c.shapeOffset);
     }
 
     void ApplyScale(Collider& c, glm::vec3 scale) {

@@ -3,11 +3,13 @@
 #include "engine/core/BlockRecycler.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/physics/CollisionShape.h"
 #include "tools/allocations/AllocationCounter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1117,6 +1119,105 @@ TEST_F(CollisionWorldTest, MovedSolidAnswersAsOneMadeWhereItNowIs) {
             EXPECT_GT(hits, 20);
         }
     }
+}
+
+// A solid's move is told to stay in its cell and level from what the grid kept of them, and its rotation is
+// made unit on the pose's four parts at once. Wherever a walk of steps, turns and rescales takes it (to a
+// hair on either side of a cell's edge, to the level above by turning or growing and back, out of every
+// level and back), it must be filed as the grid files one placed afresh there, with the rotation and the
+// bounds worked out part by part from the pose.
+TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
+    struct Pose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const glm::quat tilted = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f)));
+    std::vector<Pose> walk;
+    // Along x and then z up to, onto and through the edges of the finest cells at 0 and 16 from either
+    // side (a sphere's bounds about its node there have their centre on the edge to the bit).
+    const float offs[] = {-1e-3f, -2e-6f, -0.f, 0.f, 2e-6f, 1e-3f, 0.3f, 1e-3f, 2e-6f, 0.f, -2e-6f, -1e-3f};
+    for (const float edge : {16.f, 0.f})
+        for (const int along : {0, 2})
+            for (const float off : offs) {
+                glm::vec3 p(0.37f, 2.f, -5.f);
+                p[along] = edge + off;
+                walk.push_back({p, TurnY(20.f + off), kOne});
+            }
+    // Turned until wider than a finest cell and back, grown past it and back, far away and back.
+    for (const float degrees : {0.f, 15.f, 30.f, 45.f, 60.f, 90.f, 135.f, 180.f, 0.f})
+        walk.push_back({{3.f, 1.f, 3.f}, TurnY(degrees), kOne});
+    walk.push_back({{3.f, 1.f, 3.f}, tilted, kOne});
+    for (const float grown : {1.f, 1.01f, 1.05f, 1.5f, 1.05f, 1.f})
+        walk.push_back({{4.f, 1.f, 4.f}, TurnY(10.f), glm::vec3(grown)});
+    walk.push_back({{2e10f, 0.f, 5.f}, kIdentity, kOne});
+    walk.push_back({{4.f, 1.f, 4.f}, kIdentity, kOne});
+    // Rotations of no length at all, of a length other than 1 and at random, each way of its parts' signs.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> part(-3.f, 3.f);
+    for (int i = 0; i < 400; ++i) {
+        const glm::quat q(part(random), part(random), part(random), part(random));
+        walk.push_back({{part(random), 1.f, part(random)}, i % 4 == 0 ? -q : q, kOne});
+    }
+    walk.push_back({{4.f, 1.f, 4.f}, TurnY(30.f) * 3.f, kOne});
+
+    using Make = uint32_t (*)(CollisionWorld&);
+    const std::pair<const char*, Make> kinds[] = {
+        // 15.8 wide unturned: wider than a finest cell when turned by more than a little.
+        {"box", [](CollisionWorld& w) { return w.CreateBox({}, {7.9f, 1.f, 7.9f}); }},
+        {"box off its centre", [](CollisionWorld& w) { return w.CreateBox({0.5f, 1.f, -2.f}, {1.f, 1.f, 3.f}); }},
+        {"sphere", [](CollisionWorld& w) { return w.CreateSphere({}, 7.9f); }},
+        {"sphere above its node", [](CollisionWorld& w) { return w.CreateSphere({0.f, 1.5f, 0.f}, 2.f); }},
+        {"capsule along y", [](CollisionWorld& w) { return w.CreateCapsule({0.f, 4.f, 0.f}, 2.f, 8.f, 1); }},
+        {"capsule along x", [](CollisionWorld& w) { return w.CreateCapsule({1.f, 0.f, 0.f}, 1.f, 15.f, 0); }},
+    };
+    auto bits = [](const glm::dvec3& v) {
+        std::array<uint64_t, 3> b;
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    std::set<int> levels;
+    for (const auto& [name, make] : kinds) {
+        CollisionWorld moved;
+        const uint32_t id = make(moved);
+        const collision::Collider& c = *moved.RecordOf(id);
+        for (size_t step = 0; step < walk.size(); ++step) {
+            const Pose& p = walk[step];
+            SCOPED_TRACE(std::string(name) + ", step " + std::to_string(step));
+            moved.SetPose(id, p.position, p.rotation, p.scale);
+            // Made where it now stands, out of the grid, and filed there as it comes back.
+            CollisionWorld fresh;
+            const uint32_t freshId = make(fresh);
+            fresh.SetEnabled(freshId, false);
+            fresh.SetPose(freshId, p.position, p.rotation, p.scale);
+            fresh.SetEnabled(freshId, true);
+            const collision::Collider& f = *fresh.RecordOf(freshId);
+            ASSERT_EQ(c.isPoseUsable, f.isPoseUsable);
+            ASSERT_EQ(c.gridLevel, f.gridLevel);
+            if (c.gridLevel != collision::kOversizeLevel) {
+                ASSERT_EQ(c.cellX, f.cellX);
+                ASSERT_EQ(c.cellZ, f.cellZ);
+            }
+            levels.insert(c.gridLevel);
+            if (!c.isPoseUsable) continue;
+            // The pose's rotation made unit as glm makes it, and the bounds by the turned sums.
+            const glm::quat unit = c.poseRotation * (1.f / glm::length(c.poseRotation));
+            ASSERT_EQ(std::memcmp(&unit, &c.rotation, sizeof unit), 0);
+            ASSERT_EQ(c.isUnrotated, unit == kIdentity);
+            const glm::dvec3 origin(c.position + collision::Turned(unit, c.shapeOffset));
+            const glm::dvec3 extent =
+                (c.kind == collision::ShapeKind::Sphere
+                     ? glm::dvec3(c.solidRadius)
+                     : c.kind == collision::ShapeKind::Capsule
+                           ? collision::TurnedCapsuleExtent(unit, c.axis, c.solidRadius, c.solidHalfStraight)
+                           : collision::TurnedBoxExtent(unit, glm::dvec3(c.solidHalfExtents))) +
+                double{collision::kBoundsPad};
+            ASSERT_EQ(bits(c.boundsMin), bits(origin - extent));
+            ASSERT_EQ(bits(c.boundsMax), bits(origin + extent));
+        }
+    }
+    // The walks went through more than one level and out of them all.
+    EXPECT_GE(levels.size(), 3u);
 }
 
 TEST_F(CollisionWorldTest, SetTriangleMeshReplacesTheTriangles) {

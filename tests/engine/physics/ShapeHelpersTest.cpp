@@ -34,9 +34,9 @@ TEST(ShapeHelpersTest, LargerGivesWhatStdMaxGivesBitForBit) {
             EXPECT_EQ(BitsOf(Larger(a, b)), BitsOf(std::max(a, b))) << "a " << a << ", b " << b;
 }
 
-// Height fields and meshes take their unturned shortcuts by this; it must tell the identity exactly as ==
-// does, a zero of either sign included and a NaN never equal.
-TEST(ShapeHelpersTest, IsIdentityAgreesWithEquality) {
+// Height fields and meshes take their unturned shortcuts by this, and solids theirs by a rotation's zero
+// parts; both must tell them exactly as == does, a zero of either sign included and a NaN never equal.
+TEST(ShapeHelpersTest, IsIdentityAndZeroPartsAgreeWithEquality) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         glm::quat q;
@@ -58,6 +58,9 @@ TEST(ShapeHelpersTest, IsIdentityAgreesWithEquality) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsIdentity(c.q), c.isIdentity) << c.q.w << " " << c.q.x << " " << c.q.y << " " << c.q.z;
         EXPECT_EQ(IsIdentity(c.q), c.q == glm::quat(1.f, 0.f, 0.f, 0.f));
+        const uint32_t zeros = (c.q.x == 0.f ? kZeroX : 0u) | (c.q.y == 0.f ? kZeroY : 0u) |
+                               (c.q.z == 0.f ? kZeroZ : 0u) | (c.q.w == 0.f ? 8u : 0u);
+        EXPECT_EQ(ZeroParts(c.q), zeros) << c.q.w << " " << c.q.x << " " << c.q.y << " " << c.q.z;
     }
 }
 
@@ -77,9 +80,9 @@ TEST(ShapeHelpersTest, AreFiniteLooksAtEveryPart) {
         }
 }
 
-// Every unit's pose sync places its shape by ShapeOrigin; its shortcut for units turned about the upright
-// axis must give the very bits of the full turn, a zero's sign included, and leave alone any offset or
-// rotation it does not hold for.
+// Every unit's pose sync places its shape by ShapeOrigin; its shortcuts for units turned about the upright
+// axis and for shapes centred on their node must give the very bits of the full turn, a zero's sign
+// included, and leave alone any offset or rotation they do not hold for.
 TEST(ShapeHelpersTest, ShapeOriginGivesTheFullTurnBitForBit) {
     const float inf = std::numeric_limits<float>::infinity();
     const glm::vec3 up(0.f, 1.f, 0.f);
@@ -108,15 +111,86 @@ TEST(ShapeHelpersTest, ShapeOriginGivesTheFullTurnBitForBit) {
     for (const glm::quat& q : rotations)
         for (const glm::vec3& offset : offsets)
             for (const glm::vec3& position : positions) {
-                const bool isUpright = IsUprightOffset(offset);
-                if (isUpright && q.x == 0.f && q.z == 0.f) ++shortcuts;
-                EXPECT_EQ(bits(ShapeOrigin(position, q, offset, isUpright)),
+                const uint32_t needed = OriginTurnZeros(offset);
+                if (HasZeroParts(ZeroParts(q), needed)) ++shortcuts;
+                EXPECT_EQ(bits(ShapeOrigin(position, q, ZeroParts(q), offset, needed)),
                           bits(position + Turned(q, offset)))
                     << "q (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << "), offset (" << offset.x
                     << ", " << offset.y << ", " << offset.z << "), position (" << position.x << ", "
                     << position.y << ", " << position.z << ")";
             }
     EXPECT_GT(shortcuts, 20);
+}
+
+// A moved solid is bounded by the extent kept with it while its rotation has the zero parts it was kept
+// for: for every such rotation that extent must be the very bits the turned sums give, padded; and the
+// turns it does not hold for (a yaw of a box, a capsule turned off its axis) must not take it.
+TEST(ShapeHelpersTest, KeptExtentIsTheTurnedSumsForEveryRotationItIsKeptFor) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Solid {
+        const char* name;
+        ShapeKind kind;
+        glm::vec3 half;
+        float radius;
+        float halfStraight;
+        int axis;
+    };
+    const Solid solids[] = {
+        {"box", ShapeKind::Box, {2.f, 0.5f, 3.f}, 0.f, 0.f, 1},
+        {"flat box", ShapeKind::Box, {0.f, 1.f, 4.f}, 0.f, 0.f, 1},
+        {"endless box", ShapeKind::Box, {inf, 1.f, 1.f}, 0.f, 0.f, 1},
+        {"sphere", ShapeKind::Sphere, {}, 1.5f, 0.f, 1},
+        {"capsule along x", ShapeKind::Capsule, {}, 1.f, 3.f, 0},
+        {"capsule along y", ShapeKind::Capsule, {}, 2.f, 2.f, 1},
+        {"capsule along z", ShapeKind::Capsule, {}, 0.5f, 4.f, 2},
+        {"short capsule", ShapeKind::Capsule, {}, 2.f, 0.f, 1},
+        {"endless capsule", ShapeKind::Capsule, {}, 1.f, inf, 1},
+    };
+    // Turns about each axis, of either way and with every sign of their zero parts, as a pose sync makes
+    // them unit; turns about no axis; the identity and its negative.
+    std::vector<glm::quat> rotations = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(-1.f, -0.f, 0.f, -0.f),
+                                        glm::angleAxis(0.7f, glm::normalize(glm::vec3(1.f, 2.f, -0.5f)))};
+    for (int axis = 0; axis < 3; ++axis) {
+        glm::vec3 about(0.f);
+        about[axis] = 1.f;
+        for (float angle : {0.001f, 0.6f, -1.f, 2.5f, 3.14159265f}) {
+            const glm::quat q = glm::angleAxis(angle, about);
+            rotations.push_back(q * (1.f / glm::length(q)));
+        }
+        for (int signs = 0; signs < 16; ++signs) {
+            auto sign = [&](int bit) { return (signs >> bit & 1) ? -1.f : 1.f; };
+            glm::quat q(sign(0) * 0.6f, sign(1) * 0.f, sign(2) * 0.f, sign(3) * 0.f);
+            (&q.x)[axis] = sign(1 + axis) * 0.8f;
+            rotations.push_back(q);
+        }
+    }
+    for (const Solid& solid : solids) {
+        Collider c;
+        c.kind = solid.kind;
+        c.solidHalfExtents = solid.half;
+        c.solidRadius = solid.radius;
+        c.solidHalfStraight = solid.halfStraight;
+        c.axis = solid.axis;
+        KeepSolidExtent(c);
+        int kept = 0;
+        for (const glm::quat& q : rotations) {
+            if (!HasZeroParts(ZeroParts(q), c.extentTurnZeros)) continue;
+            ++kept;
+            const glm::dvec3 turned =
+                solid.kind == ShapeKind::Sphere    ? glm::dvec3(c.solidRadius)
+                : solid.kind == ShapeKind::Capsule ? TurnedCapsuleExtent(q, c.axis, c.solidRadius, c.solidHalfStraight)
+                                                   : TurnedBoxExtent(q, glm::dvec3(c.solidHalfExtents));
+            const glm::dvec3 padded = turned + double{kBoundsPad};
+            EXPECT_EQ(std::memcmp(&padded, &c.keptExtent, sizeof padded), 0)
+                << solid.name << ", q (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << ")";
+        }
+        // A sphere's is kept for every rotation; a box's only for the unturned, either sign of each part;
+        // a capsule's for its own axis's turns.
+        const int expected = solid.kind == ShapeKind::Sphere ? static_cast<int>(rotations.size())
+                             : solid.kind == ShapeKind::Box  ? 2
+                                                             : 2 + 5 + 16;
+        EXPECT_EQ(kept, expected) << solid.name;
+    }
 }
 
 } // namespace
