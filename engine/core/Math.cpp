@@ -56,15 +56,29 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
     return LookRotation(forward, glm::length(forward), up);
 }
 
-glm::quat LookRotation(glm::vec3 forward, float len, glm::vec3 up) {
-    if (!(len >= kEpsilon)) return Identity();
-    glm::vec3 f = forward / len;
+namespace {
+// The look from its unit forward on. Both forms take it inline, so that the level form's zeros are
+// folded in by the compiler where that gives the same bits (a product with one, a difference with
+// plus zero) and computed where it does not.
+[[gnu::always_inline]] inline glm::quat LookAlong(glm::vec3 f, glm::vec3 up) {
     glm::vec3 side = glm::cross(up, f);
     if (glm::length(side) < 1e-6f) return FromToRotation(glm::vec3(0, 0, 1), f);
     glm::vec3 right = glm::normalize(side);
     glm::vec3 u = glm::cross(f, right);
     glm::mat3 m(right, u, f);
     return glm::normalize(glm::quat_cast(m));
+}
+} // namespace
+
+glm::quat LookRotation(glm::vec3 forward, float len, glm::vec3 up) {
+    if (!(len >= kEpsilon)) return Identity();
+    return LookAlong(forward / len, up);
+}
+
+glm::quat LookRotationLevel(glm::vec3 forward, float len) {
+    if (!(len >= kEpsilon)) return Identity();
+    // +0 over a length of at least kEpsilon is +0.
+    return LookAlong(glm::vec3(forward.x / len, 0.f, forward.z / len), glm::vec3(0.f, 1.f, 0.f));
 }
 
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {

@@ -25,6 +25,9 @@ glm::quat AngleAxis(float degrees, glm::vec3 axis);
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0.f, 1.f, 0.f});
 // The same, for a forward whose glm::length the caller has already taken.
 glm::quat LookRotation(glm::vec3 forward, float length, glm::vec3 up);
+// LookRotation(forward, length, world up) for a level forward, one whose y is +0 (a point at the
+// looker's own height): the same bits for less work.
+glm::quat LookRotationLevel(glm::vec3 forward, float length);
 // Zero vectors give the identity; antiparallel vectors turn 180 degrees about an axis square to a.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
 // The same, also giving Angle(from, to) in `degrees`, for a caller that needs both: the angle is the

@@ -42,17 +42,25 @@ float Squared(float v) {
 
 // ---- Range sensing ----
 
-glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
-    const glm::vec3 own = CenterPosition();
+namespace {
+
+// The range check takes it inline, every frame for a creature near its target.
+[[gnu::always_inline]] inline glm::vec3 NearSurfacePoint(glm::vec3 own, const Entity& other) {
     const glm::vec3 theirs = other.CenterPosition();
     const glm::vec3 c(theirs.x, own.y, theirs.z);
     return c - NormalizedOrZero(c - own) * other.size / 2.f;
 }
 
+} // namespace
+
+glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
+    return NearSurfacePoint(CenterPosition(), other);
+}
+
 bool Entity::DistanceToSeeTargetInRange() {
     const Entity* other = target.Get();
     if (!other) return false;
-    const glm::vec3 d = TargetPosSizeRevised(*other) - Pivot().Position();
+    const glm::vec3 d = NearSurfacePoint(CenterPosition(), *other) - Pivot().Position();
     distanceToTarget = glm::dot(d, d);
     return distanceToTarget < range * range;
 }

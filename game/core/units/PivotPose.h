@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -63,7 +65,10 @@ public:
         const glm::vec3 dir = point - Position();
         const float length = glm::length(dir);
         if (length < engine::math::kEpsilon) return;
-        SetRotation(engine::math::LookRotation(dir, length, glm::vec3(0.f, 1.f, 0.f)));
+        // A point at the pose's own height, as the units look at each other, leaves y at +0.
+        const bool isLevel = std::bit_cast<uint32_t>(dir.y) == 0u;
+        SetRotation(isLevel ? engine::math::LookRotationLevel(dir, length)
+                            : engine::math::LookRotation(dir, length, glm::vec3(0.f, 1.f, 0.f)));
     }
 
     // Where `child` will stand once the pose is written. A node directly under a held pose is worked
