@@ -7,8 +7,6 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
 
-#include "engine/core/MathKept.h"
-
 namespace engine::math {
 
 namespace {
@@ -104,15 +102,6 @@ glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees) {
     if (d < -1.f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
     glm::vec3 axis = glm::normalize(glm::cross(a, b));
     return glm::angleAxis(radians, axis);
-}
-
-glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
-    struct Pair {
-        glm::vec3 from, to;
-    };
-    // The tilts of the units on the faces around them: a few hundred at a time.
-    static KeptByBits<Pair, glm::quat, 10> kept;
-    return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
 }
 
 float Angle(const glm::quat& a, const glm::quat& b) {

@@ -3,6 +3,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/MathKept.h"
+
 // The world is +Y up, +Z forward, +X right; a positive turn about +Y takes +Z to +X. The maths
 // library's own rotation senses already agree with that, so nothing here flips a sign.
 namespace engine::math {
@@ -34,8 +36,16 @@ glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
 // one the turn is made of.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees);
 // FromToRotation, kept for the pairs asked again: a unit standing on one face of the ground asks for
-// the same tilt frame after frame. The main thread's own.
-glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to);
+// the same tilt frame after frame. The main thread's own. Inline, as every walking unit asks for it
+// every frame: one table for the whole program all the same.
+inline glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
+    struct Pair {
+        glm::vec3 from, to;
+    };
+    // The tilts of the units on the faces around them: a few hundred at a time.
+    static KeptByBits<Pair, glm::quat, 10> kept;
+    return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
+}
 // Reaches `to` once the angle between them is at most maxDegrees.
 glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees);
 // Turns current's direction towards target's by at most maxRadians, keeping current's length.

@@ -16,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/core/units/EntityClass.h"
 #include "game/core/units/Faction.h"
+#include "game/core/util/Drawn.h"
 
 namespace engine {
 class AudioClip;
@@ -56,7 +57,11 @@ public:
     // False when refused; the object is destroyed then.
     bool AddEntity();
     void SetIndicate();
-    void UpdateIndicate();
+    // The blip only shows on the radar and nothing reads where it stands: it is moved only while the
+    // frames are drawn. Inline, as every unit asks every frame.
+    void UpdateIndicate() {
+        if (IsDrawn()) MoveIndicate();
+    }
     // `dealer` is not used.
     void Damaged(Entity* dealer, float damage, glm::vec3 point, glm::vec3 normal, glm::vec3 origin,
                  bool isHeavyDamage);
@@ -249,6 +254,7 @@ public:
 private:
     // Takes back what OnPoolInit handed out before the registry refused the unit.
     void ReturnPresentation();
+    void MoveIndicate();
 };
 
 } // namespace game
