@@ -133,6 +133,10 @@ public:
     void LookAt(PivotPose& pose, glm::vec3 position);
     // Turns `node` about the vertical at `degreesPerSecond`, closing the last 10 degrees in
     // proportion.
+    // LookAt then MoveTo, for one frame's turn and step towards the same target or point: what both
+    // would measure is measured once.
+    void LookAndMoveTo(PivotPose& pose, Entity* other);
+    void LookAndMoveTo(PivotPose& pose, glm::vec3 position);
     void LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond);
     void LookAtGradually(PivotPose& pose, glm::vec3 position, float degreesPerSecond);
     // Turns `node`'s forward towards the point, pitch included, by at most `radiansPerSecond`.

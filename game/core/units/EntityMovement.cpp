@@ -218,6 +218,26 @@ void Entity::LookAt(PivotPose& pose, glm::vec3 position) {
     pose.LookAt(glm::vec3(position.x, pose.Position().y, position.z));
 }
 
+void Entity::LookAndMoveTo(PivotPose& pose, Entity* other) {
+    if (!other || other->IsDestroyed()) return;
+    // The turn leaves the target where it stood.
+    const glm::vec3 at = other->Pivot().Position();
+    LookAt(pose, at);
+    const glm::vec3 from = pose.Position();
+    const glm::vec3 step = NormalizedOrZero(at - from);
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+}
+
+void Entity::LookAndMoveTo(PivotPose& pose, glm::vec3 position) {
+    // The turn leaves the pose where it stood: the look's flat direction is the step's.
+    const glm::vec3 from = pose.Position();
+    const glm::vec3 dir = glm::vec3(position.x, from.y, position.z) - from;
+    const float length = glm::length(dir);
+    pose.LookAlong(dir, length);
+    const glm::vec3 step = length < Manager::kVectorEpsilon ? glm::vec3(0.f) : dir / length;
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+}
+
 void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond) {
     if (!node) return;
     PivotPose pose(*node);

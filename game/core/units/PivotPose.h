@@ -63,7 +63,11 @@ public:
     }
     void LookAt(glm::vec3 point) {
         const glm::vec3 dir = point - Position();
-        const float length = glm::length(dir);
+        LookAlong(dir, glm::length(dir));
+    }
+    // LookAt for the direction from the pose's position to the point, whose glm::length the caller
+    // has already taken.
+    void LookAlong(glm::vec3 dir, float length) {
         if (length < engine::math::kEpsilon) return;
         // A point at the pose's own height, as the units look at each other, leaves y at +0.
         const bool isLevel = std::bit_cast<uint32_t>(dir.y) == 0u;
