@@ -7,8 +7,6 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/euler_angles.hpp>
 
-#include "engine/core/MathKept.h"
-
 namespace engine::math {
 
 namespace {
@@ -56,15 +54,29 @@ glm::quat LookRotation(glm::vec3 forward, glm::vec3 up) {
     return LookRotation(forward, glm::length(forward), up);
 }
 
-glm::quat LookRotation(glm::vec3 forward, float len, glm::vec3 up) {
-    if (!(len >= kEpsilon)) return Identity();
-    glm::vec3 f = forward / len;
+namespace {
+// The look from its unit forward on. Both forms take it inline, so that the level form's zeros are
+// folded in by the compiler where that gives the same bits (a product with one, a difference with
+// plus zero) and computed where it does not.
+[[gnu::always_inline]] inline glm::quat LookAlong(glm::vec3 f, glm::vec3 up) {
     glm::vec3 side = glm::cross(up, f);
     if (glm::length(side) < 1e-6f) return FromToRotation(glm::vec3(0, 0, 1), f);
     glm::vec3 right = glm::normalize(side);
     glm::vec3 u = glm::cross(f, right);
     glm::mat3 m(right, u, f);
     return glm::normalize(glm::quat_cast(m));
+}
+} // namespace
+
+glm::quat LookRotation(glm::vec3 forward, float len, glm::vec3 up) {
+    if (!(len >= kEpsilon)) return Identity();
+    return LookAlong(forward / len, up);
+}
+
+glm::quat LookRotationLevel(glm::vec3 forward, float len) {
+    if (!(len >= kEpsilon)) return Identity();
+    // +0 over a length of at least kEpsilon is +0.
+    return LookAlong(glm::vec3(forward.x / len, 0.f, forward.z / len), glm::vec3(0.f, 1.f, 0.f));
 }
 
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {
@@ -90,15 +102,6 @@ glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees) {
     if (d < -1.f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(a));
     glm::vec3 axis = glm::normalize(glm::cross(a, b));
     return glm::angleAxis(radians, axis);
-}
-
-glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
-    struct Pair {
-        glm::vec3 from, to;
-    };
-    // The tilts of the units on the faces around them: a few hundred at a time.
-    static KeptByBits<Pair, glm::quat, 10> kept;
-    return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
 }
 
 float Angle(const glm::quat& a, const glm::quat& b) {

@@ -3,6 +3,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/MathKept.h"
+
 // The world is +Y up, +Z forward, +X right; a positive turn about +Y takes +Z to +X. The maths
 // library's own rotation senses already agree with that, so nothing here flips a sign.
 namespace engine::math {
@@ -25,14 +27,25 @@ glm::quat AngleAxis(float degrees, glm::vec3 axis);
 glm::quat LookRotation(glm::vec3 forward, glm::vec3 up = {0.f, 1.f, 0.f});
 // The same, for a forward whose glm::length the caller has already taken.
 glm::quat LookRotation(glm::vec3 forward, float length, glm::vec3 up);
+// LookRotation(forward, length, world up) for a level forward, one whose y is +0 (a point at the
+// looker's own height): the same bits for less work.
+glm::quat LookRotationLevel(glm::vec3 forward, float length);
 // Zero vectors give the identity; antiparallel vectors turn 180 degrees about an axis square to a.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
 // The same, also giving Angle(from, to) in `degrees`, for a caller that needs both: the angle is the
 // one the turn is made of.
 glm::quat FromToRotation(glm::vec3 from, glm::vec3 to, float& degrees);
 // FromToRotation, kept for the pairs asked again: a unit standing on one face of the ground asks for
-// the same tilt frame after frame. The main thread's own.
-glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to);
+// the same tilt frame after frame. The main thread's own. Inline, as every walking unit asks for it
+// every frame: one table for the whole program all the same.
+inline glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
+    struct Pair {
+        glm::vec3 from, to;
+    };
+    // The tilts of the units on the faces around them: a few hundred at a time.
+    static KeptByBits<Pair, glm::quat, 10> kept;
+    return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
+}
 // Reaches `to` once the angle between them is at most maxDegrees.
 glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees);
 // Turns current's direction towards target's by at most maxRadians, keeping current's length.

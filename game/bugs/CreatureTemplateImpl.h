@@ -413,8 +413,7 @@ template <class Kind> void CreatureTemplate<Kind>::Hesitate() {
     // The point form of MoveTo keeps the creature's own height, so a flier's hover height changes
     // only where it looks, never how high it flies.
     PivotPose pose(e->Pivot());
-    e->LookAt(pose, own + offset + floatHeight);
-    e->MoveTo(pose, own + offset + floatHeight);
+    e->LookAndMoveTo(pose, own + offset + floatHeight);
     FollowGround(pose);
     PlayClip(walkClip);
 }
@@ -427,10 +426,7 @@ template <class Kind> void CreatureTemplate<Kind>::OnChaseEnter() {
 template <class Kind> void CreatureTemplate<Kind>::Chase() {
     Entity* e = entity.Get();
     PivotPose pose(e->Pivot());
-    // Turning and stepping leave the target as it was.
-    Entity* target = e->target.Get();
-    e->LookAt(pose, target);
-    e->MoveTo(pose, target);
+    e->LookAndMoveTo(pose, e->target.Get());
     PlayClip(walkClip);
     FollowGround(pose);
     if (ThreatChance()) return;
@@ -598,8 +594,7 @@ template <class Kind> void CreatureTemplate<Kind>::OnFleeEnter() {
 template <class Kind> void CreatureTemplate<Kind>::Flee() {
     Entity* e = entity.Get();
     PivotPose pose(e->Pivot());
-    e->LookAt(pose, fleeDest);
-    e->MoveTo(pose, fleeDest);
+    e->LookAndMoveTo(pose, fleeDest);
     PlayClip(walkClip);
     e->AlignOnGround(pose);
     e->RaycastGround(pose);
@@ -649,9 +644,7 @@ template <class Kind> void CreatureTemplate<Kind>::OnApproachEnter() {
 template <class Kind> void CreatureTemplate<Kind>::Approach() {
     Entity* e = entity.Get();
     PivotPose pose(e->Pivot());
-    Entity* target = e->target.Get();
-    e->LookAt(pose, target);
-    e->MoveTo(pose, target);
+    e->LookAndMoveTo(pose, e->target.Get());
     PlayClip(walkClip);
     e->AlignOnGround(pose);
     e->RaycastGround(pose);

@@ -69,6 +69,16 @@ void TIEntity::UpdatePosition() {
 }
 
 void TIEntity::OnLateUpdate() {
+    // Undrawn and shrunk back, as nearly every marker of a headless run is frame after frame, it only
+    // has to see that its holder is still there.
+    if (isZoomSettled && engine::Clock::DeltaTime() == zoomSettledDt && !IsDrawn()) {
+        if (!holder) Set(false);
+        return;
+    }
+    StepMarker();
+}
+
+void TIEntity::StepMarker() {
     const float dt = engine::Clock::DeltaTime();
     // Where the marker stands and how it spins is only seen, and nothing reads it. The place is taken
     // afresh every frame, so the first drawn frame shows it right; the zoom-in still shrinks, as every

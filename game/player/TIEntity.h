@@ -58,6 +58,8 @@ public:
     bool isNearTarget = false;
 
 private:
+    // The frame's step but for the settled, undrawn marker's.
+    [[gnu::noinline]] void StepMarker();
     // The quad's scale came out unchanged at the last late frame, whose frame time this was.
     bool isZoomSettled = false;
     float zoomSettledDt = 0.f;

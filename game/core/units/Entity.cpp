@@ -109,9 +109,7 @@ void Entity::SetIndicate() {
     if (blip) inidicateChild = blip->GetChild(0);
 }
 
-void Entity::UpdateIndicate() {
-    // The blip only shows on the radar and nothing reads where it stands.
-    if (!IsDrawn()) return;
+void Entity::MoveIndicate() {
     engine::Node* blip = indicate.Get();
     if (!blip) return;
     const float dt = engine::Clock::DeltaTime();

@@ -16,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/core/units/EntityClass.h"
 #include "game/core/units/Faction.h"
+#include "game/core/util/Drawn.h"
 
 namespace engine {
 class AudioClip;
@@ -56,7 +57,11 @@ public:
     // False when refused; the object is destroyed then.
     bool AddEntity();
     void SetIndicate();
-    void UpdateIndicate();
+    // The blip only shows on the radar and nothing reads where it stands: it is moved only while the
+    // frames are drawn. Inline, as every unit asks every frame.
+    void UpdateIndicate() {
+        if (IsDrawn()) MoveIndicate();
+    }
     // `dealer` is not used.
     void Damaged(Entity* dealer, float damage, glm::vec3 point, glm::vec3 normal, glm::vec3 origin,
                  bool isHeavyDamage);
@@ -128,6 +133,10 @@ public:
     void LookAt(PivotPose& pose, glm::vec3 position);
     // Turns `node` about the vertical at `degreesPerSecond`, closing the last 10 degrees in
     // proportion.
+    // LookAt then MoveTo, for one frame's turn and step towards the same target or point: what both
+    // would measure is measured once.
+    void LookAndMoveTo(PivotPose& pose, Entity* other);
+    void LookAndMoveTo(PivotPose& pose, glm::vec3 position);
     void LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond);
     void LookAtGradually(PivotPose& pose, glm::vec3 position, float degreesPerSecond);
     // Turns `node`'s forward towards the point, pitch included, by at most `radiansPerSecond`.
@@ -249,6 +258,7 @@ public:
 private:
     // Takes back what OnPoolInit handed out before the registry refused the unit.
     void ReturnPresentation();
+    void MoveIndicate();
 };
 
 } // namespace game

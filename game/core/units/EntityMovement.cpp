@@ -42,17 +42,25 @@ float Squared(float v) {
 
 // ---- Range sensing ----
 
-glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
-    const glm::vec3 own = CenterPosition();
+namespace {
+
+// The range check takes it inline, every frame for a creature near its target.
+[[gnu::always_inline]] inline glm::vec3 NearSurfacePoint(glm::vec3 own, const Entity& other) {
     const glm::vec3 theirs = other.CenterPosition();
     const glm::vec3 c(theirs.x, own.y, theirs.z);
     return c - NormalizedOrZero(c - own) * other.size / 2.f;
 }
 
+} // namespace
+
+glm::vec3 Entity::TargetPosSizeRevised(const Entity& other) const {
+    return NearSurfacePoint(CenterPosition(), other);
+}
+
 bool Entity::DistanceToSeeTargetInRange() {
     const Entity* other = target.Get();
     if (!other) return false;
-    const glm::vec3 d = TargetPosSizeRevised(*other) - Pivot().Position();
+    const glm::vec3 d = NearSurfacePoint(CenterPosition(), *other) - Pivot().Position();
     distanceToTarget = glm::dot(d, d);
     return distanceToTarget < range * range;
 }
@@ -208,6 +216,26 @@ void Entity::LookAt(PivotPose& pose, Entity* other) {
 
 void Entity::LookAt(PivotPose& pose, glm::vec3 position) {
     pose.LookAt(glm::vec3(position.x, pose.Position().y, position.z));
+}
+
+void Entity::LookAndMoveTo(PivotPose& pose, Entity* other) {
+    if (!other || other->IsDestroyed()) return;
+    // The turn leaves the target where it stood.
+    const glm::vec3 at = other->Pivot().Position();
+    LookAt(pose, at);
+    const glm::vec3 from = pose.Position();
+    const glm::vec3 step = NormalizedOrZero(at - from);
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
+}
+
+void Entity::LookAndMoveTo(PivotPose& pose, glm::vec3 position) {
+    // The turn leaves the pose where it stood: the look's flat direction is the step's.
+    const glm::vec3 from = pose.Position();
+    const glm::vec3 dir = glm::vec3(position.x, from.y, position.z) - from;
+    const float length = glm::length(dir);
+    pose.LookAlong(dir, length);
+    const glm::vec3 step = length < Manager::kVectorEpsilon ? glm::vec3(0.f) : dir / length;
+    pose.SetPosition(from + step * speed * engine::Clock::DeltaTime());
 }
 
 void Entity::LookAtGradually(engine::Node* node, glm::vec3 position, float degreesPerSecond) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -61,9 +63,16 @@ public:
     }
     void LookAt(glm::vec3 point) {
         const glm::vec3 dir = point - Position();
-        const float length = glm::length(dir);
+        LookAlong(dir, glm::length(dir));
+    }
+    // LookAt for the direction from the pose's position to the point, whose glm::length the caller
+    // has already taken.
+    void LookAlong(glm::vec3 dir, float length) {
         if (length < engine::math::kEpsilon) return;
-        SetRotation(engine::math::LookRotation(dir, length, glm::vec3(0.f, 1.f, 0.f)));
+        // A point at the pose's own height, as the units look at each other, leaves y at +0.
+        const bool isLevel = std::bit_cast<uint32_t>(dir.y) == 0u;
+        SetRotation(isLevel ? engine::math::LookRotationLevel(dir, length)
+                            : engine::math::LookRotation(dir, length, glm::vec3(0.f, 1.f, 0.f)));
     }
 
     // Where `child` will stand once the pose is written. A node directly under a held pose is worked

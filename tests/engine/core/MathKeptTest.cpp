@@ -119,4 +119,37 @@ TEST(KeptByBitsTest, WorksAnAnswerOutOnlyForKeysItDoesNotHold) {
     EXPECT_LE(made, afterAll + 8);
 }
 
+TEST(LevelLookTest, GivesTheBitsOfTheGeneralLookAlongWorldUp) {
+    struct Look {
+        const char* name;
+        glm::vec3 forward;
+    };
+    const float kInf = std::numeric_limits<float>::infinity();
+    // Each axis with the signs of its zeros, both sides of the short-forward limit, and forwards that
+    // are no direction at all.
+    std::vector<Look> looks = {
+        {"ahead", {0.f, 0.f, 1.f}},         {"ahead, minus zero", {-0.f, 0.f, 1.f}},
+        {"behind", {0.f, 0.f, -1.f}},       {"behind, minus zero", {-0.f, 0.f, -1.f}},
+        {"right", {1.f, 0.f, 0.f}},         {"right, minus zero", {1.f, 0.f, -0.f}},
+        {"left", {-1.f, 0.f, 0.f}},         {"left, minus zero", {-1.f, 0.f, -0.f}},
+        {"diagonal", {-3.f, 0.f, 4.f}},     {"far", {7.5e5f, 0.f, -1.25e6f}},
+        {"just long enough", {1e-5f, 0.f, 1e-6f}}, {"too short", {9e-6f, 0.f, 0.f}},
+        {"no number", {kNaN, 0.f, 1.f}},    {"endless", {kInf, 0.f, 1.f}},
+    };
+    // And every tenth of a degree round, at lengths a unit sees its target at.
+    for (int i = 0; i < 3600; ++i) {
+        const float a = static_cast<float>(i) * 0.1f * 0.017453292f;
+        const float length = 0.5f + static_cast<float>(i % 7) * 37.f;
+        looks.push_back({"round", {std::sin(a) * length, 0.f, std::cos(a) * length}});
+    }
+    for (const Look& l : looks) {
+        const float length = glm::length(l.forward);
+        const glm::quat want = engine::math::LookRotation(l.forward, length, glm::vec3(0.f, 1.f, 0.f));
+        const glm::quat got = engine::math::LookRotationLevel(l.forward, length);
+        ASSERT_TRUE(SameBits(want, got) || (std::isnan(want.w) && std::isnan(got.w)))
+            << l.name << " (" << l.forward.x << ", " << l.forward.z << "): " << Bits(got) << " instead of "
+            << Bits(want);
+    }
+}
+
 } // namespace

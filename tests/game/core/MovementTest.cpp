@@ -373,14 +373,16 @@ TEST_F(MovementTest, APoseReadsAndTurnsAsItsNodeDoes) {
 TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneByOne) {
     // A unit on its own and one carried under a turned, scaled holder; leaning smoothly or at once;
     // facing a point, a unit, or where it already stands (no turn), or turning by degrees towards a
-    // point and walking ahead.
-    enum class Way { ToPoint, ToUnit, Gradually };
+    // point and walking ahead; the look and the step at a point or a unit taken in one call.
+    enum class Way { ToPoint, ToUnit, Gradually, ToPointInOneCall, ToUnitInOneCall };
     struct Case {
         const char* what;
         bool isCarried;
         bool smoothAlign;
         Way way;
         glm::vec3 goal;
+        // Added to the point each frame, so that the steps go in several directions.
+        glm::vec3 drift{0.f};
     };
     const Case cases[] = {
         {"on its own, to a point", false, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
@@ -391,13 +393,22 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
         {"carried, to a point", true, true, Way::ToPoint, {37.3f, 4.1f, -12.9f}},
         {"carried, to a unit", true, false, Way::ToUnit, {-21.7f, 3.f, 5.3f}},
         {"carried, by degrees", true, false, Way::Gradually, {12.5f, 0.f, -40.1f}},
+        {"on its own, to a point in one call", false, false, Way::ToPointInOneCall, {37.3f, 4.1f, -12.9f},
+         {-9.7f, 0.f, 13.1f}},
+        {"on its own, to where it stands in one call", false, true, Way::ToPointInOneCall, {1.f, 9.f, 2.f}},
+        {"on its own, to a unit in one call", false, true, Way::ToUnitInOneCall, {13.1f, 6.f, 29.7f}},
+        {"carried, to a point in one call", true, true, Way::ToPointInOneCall, {-8.7f, -2.f, 31.1f},
+         {11.3f, 1.f, -7.9f}},
+        {"carried, to a unit in one call", true, false, Way::ToUnitInOneCall, {-21.7f, 3.f, 5.3f}},
     };
+    // Fast enough that a step off by its last bit still shows in where the unit stands.
+    const float speed = 730.f;
     Frames(1);
     for (const Case& c : cases) {
         Entity* goal = Unit(c.goal);
         Entity* units[2];
         for (Entity*& u : units) {
-            u = Unit({1.f, 0.f, 2.f}, 0.f, 7.3f);
+            u = Unit({1.f, 0.f, 2.f}, 0.f, speed);
             u->smoothAlign = c.smoothAlign;
             u->alignSpeed = 40;
             u->rayInfo.collider = 1;
@@ -409,13 +420,16 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
             u->t->SetParent(&holder->GetNode(), true);
         }
         for (int frame = 0; frame < 5; ++frame) {
+            const glm::vec3 point = c.goal + c.drift * static_cast<float>(frame);
             Entity* one = units[0];
             switch (c.way) {
             case Way::ToPoint:
-                one->LookAt(c.goal);
-                one->MoveTo(c.goal);
+            case Way::ToPointInOneCall:
+                one->LookAt(point);
+                one->MoveTo(point);
                 break;
             case Way::ToUnit:
+            case Way::ToUnitInOneCall:
                 one->LookAt(goal);
                 one->MoveTo(goal);
                 break;
@@ -430,8 +444,8 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
             game::PivotPose pose(all->Pivot());
             switch (c.way) {
             case Way::ToPoint:
-                all->LookAt(pose, c.goal);
-                all->MoveTo(pose, c.goal);
+                all->LookAt(pose, point);
+                all->MoveTo(pose, point);
                 break;
             case Way::ToUnit:
                 all->LookAt(pose, goal);
@@ -440,6 +454,12 @@ TEST_F(MovementTest, StepsTakenOnOnePoseLeaveTheNodeBitForBitAsStepsWrittenOneBy
             case Way::Gradually:
                 all->LookAtGradually(pose, c.goal, 300.f);
                 all->MoveTo(pose, pose.Position() + pose.Forward());
+                break;
+            case Way::ToPointInOneCall:
+                all->LookAndMoveTo(pose, point);
+                break;
+            case Way::ToUnitInOneCall:
+                all->LookAndMoveTo(pose, goal);
                 break;
             }
             all->AlignOnGround(pose);
