@@ -234,7 +234,6 @@ void CanvasAnimator::Advance(float dt) {
     if (!IsRunnable()) return;
     dt = std::max(0.f, dt);
     const bool hasScreenClips = show.clip || hide.clip;
-    const bool wantsShown = GetBool(kShow);
 
     if (state == State::Looping) {
         const CanvasClip* clip = loop.clip.get();
@@ -256,6 +255,8 @@ void CanvasAnimator::Advance(float dt) {
     }
 
     if (state == State::Showing || state == State::Hiding) {
+        // As the step found it, before any event of the step: a loop never asks.
+        const bool wantsShown = GetBool(kShow);
         BoundClip& slot = *Current();
         if (!isFinished) {
             float length = slot.clip ? slot.clip->length : 0.f;
@@ -275,7 +276,7 @@ void CanvasAnimator::Advance(float dt) {
 
     // Idle.
     if (hasScreenClips) {
-        if (wantsShown) Enter(State::Showing);
+        if (GetBool(kShow)) Enter(State::Showing);
     } else if (loop.clip) {
         Enter(State::Looping);
     }
