@@ -374,7 +374,7 @@ void BuildPlainCells(MeshRayGrid& grid) {
                                                    upTo(2, high[2]), from(1, low[1]), upTo(1, high[1]),
                                                    static_cast<uint32_t>(leaf.getTriangleIndex())};
         made.push_back(entry);
-        // Where the leaves are, for the cells' size (from the boxes, which the entries' spans hold).
+        // Where the leaves are, for the cells' size only (any size lists every leaf wherever it is met).
         const btVector3* bounds = grid.triangles[entry.triangle].bounds;
         for (int a = 0; a < 2; ++a) {
             lo[a] = std::min(lo[a], double{bounds[0][2 * a]});
