@@ -272,29 +272,49 @@ void World::FlushQueuedTransformChanges() {
         // A node left dirty and no longer queued would be skipped when its parent next moves.
         n.UpdateWorld();
     };
+    // A root with one watcher that copies its pose out (a collider): a root's world pose is its local one,
+    // to the bit, so it is handed over as it stands and the world fields are left to be filled in when
+    // something reads them. Only the mark goes, so that the root's next move queues it again.
+    const auto rootSync = [](const Object* o) -> Component::PoseSync {
+        const Component* sole = o->soleWatcher;
+        if (o->destroyed || !sole || sole->destroyed || o->node.parent) return nullptr;
+        return Component::poseSyncs[sole->poseSyncIndex];
+    };
     // By index and with the size read again each time: anything queued while a watcher runs is delivered
-    // after what was already waiting, in the order it came. Only a queueing leads here, and it has made
-    // the state.
-    std::vector<Object*>& queue = *transformQueue;
-    for (size_t i = 0; i < queue.size(); ++i) {
-        Object* o = queue[i];
-        o->transformQueued = false;
-        const Node& n = o->node;
-        Component* sole = o->soleWatcher;
-        // A root with one watcher that copies its pose out (a collider): a root's world pose is its local
-        // one, to the bit, so it is handed over as it stands and the world fields are left to be filled in
-        // when something reads them. Only the mark goes, so that the root's next move queues it again.
-        if (!o->destroyed && sole && !sole->destroyed && !n.parent) [[likely]] {
-            if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) [[likely]] {
+    // after what was already waiting, in the order it came. Out of line, so that the flush of one entry
+    // below needs no frame.
+    const auto deliverAll = [&](std::vector<Object*>& queue) __attribute__((noinline)) {
+        for (size_t i = 0; i < queue.size(); ++i) {
+            Object* o = queue[i];
+            o->transformQueued = false;
+            if (const Component::PoseSync sync = rootSync(o)) [[likely]] {
+                const Node& n = o->node;
                 n.isSubtreeMarked = false;
-                sync(*sole, n.localPosition, n.localRotation, n.localScale);
+                sync(*o->soleWatcher, n.localPosition, n.localRotation, n.localScale);
                 continue;
             }
+            deliver(o);
         }
-        deliver(o);
+        queue.clear();
+        isTransformChangeQueued = false;
+    };
+    // Only a queueing leads here, and it has made the state.
+    std::vector<Object*>& queue = *transformQueue;
+    // The commonest flush of all, a query's after one object moved. A pose sync moves no node, so it
+    // queues nothing: the queue can be emptied first, and the sync ends the flush.
+    if (queue.size() == 1) [[likely]] {
+        Object* o = queue.front();
+        if (const Component::PoseSync sync = rootSync(o)) [[likely]] {
+            o->transformQueued = false;
+            const Node& n = o->node;
+            n.isSubtreeMarked = false;
+            queue.pop_back();
+            isTransformChangeQueued = false;
+            sync(*o->soleWatcher, n.localPosition, n.localRotation, n.localScale);
+            return;
+        }
     }
-    queue.clear();
-    isTransformChangeQueued = false;
+    deliverAll(queue);
 }
 
 } // namespace engine

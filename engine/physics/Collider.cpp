@@ -13,7 +13,8 @@ void Collider::OnCreate() {
 
 void Collider::Make() {
     id = CreateShape();
-    record = Physics::Shapes().RecordOf(id);
+    shapes = &Physics::Shapes();
+    record = shapes->RecordOf(id);
     if (!record) return;
     Physics::Shapes().SetUser(id, this);
     OnTransformChanged();
@@ -24,6 +25,7 @@ void Collider::OnDestroy() {
     if (id) Physics::Shapes().Destroy(id);
     id = 0;
     record = nullptr;
+    shapes = nullptr;
 }
 
 void Collider::Rebuild() {
@@ -55,16 +57,19 @@ void Collider::SyncPose(Component& watcher, const glm::vec3& position, const glm
 }
 
 void Collider::Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
-    CollisionWorld& shapes = Physics::Shapes();
     // The pose never changes the layer, so it is compared first: the common sync ends in the pose's own
     // call, with nothing kept across it.
     if (layer == GetObject().Layer()) [[likely]] {
-        shapes.SetPose(*record, position, rotation, scale);
+        shapes->SetPose(*record, position, rotation, scale);
         return;
     }
-    shapes.SetPose(*record, position, rotation, scale);
+    SyncToNewLayer(position, rotation, scale);
+}
+
+void Collider::SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+    shapes->SetPose(*record, position, rotation, scale);
     layer = GetObject().Layer();
-    shapes.SetLayer(id, layer);
+    shapes->SetLayer(id, layer);
 }
 
 } // namespace engine

@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class CollisionWorld;
 namespace collision {
 struct Collider;
 } // namespace collision
@@ -41,7 +42,10 @@ private:
     static void SyncPose(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
                          const glm::vec3& scale);
     void Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+    [[gnu::noinline]] void SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     uint32_t id = 0;
+    // The world the record is in, taken with it.
+    CollisionWorld* shapes = nullptr;
     collision::Collider* record = nullptr;
     int layer = -1;
 };

@@ -398,7 +398,7 @@ struct Collider {
 };
 
 // A solid's half sizes in the world's axes at its rotation, before the padding.
-inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
+[[gnu::always_inline]] inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
     switch (c.kind) {
     case ShapeKind::Sphere:
         return glm::dvec3(c.solidRadius);

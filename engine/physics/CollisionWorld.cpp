@@ -152,6 +152,8 @@ void CollisionWorld::SetPose(uint32_t id, glm::vec3 position, glm::quat rotation
 }
 
 void CollisionWorld::ReserveColliders(size_t count) {
+    // The records themselves come from the component blocks, by their own size.
+    ComponentBlocks().Reserve(sizeof(Collider), count);
     impl->byId.Reserve(count);
     if (impl->bulletStale.capacity() < count) impl->bulletStale.reserve(count);
 }
