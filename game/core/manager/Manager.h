@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -75,6 +76,17 @@ class UF_Mothership;
 // so it stops with the scene and stands still while the game is paused.
 //
 // The class is split by concern, one source file each; the sections below follow the same split.
+namespace manager_detail {
+
+// The turns about the vertical that the units ask for are a few whole angles, asked again frame after
+// frame: each is worked out once and kept by the bits of its angle.
+inline const glm::quat& YawTurn(float degrees) {
+    static engine::math::KeptByBits<float, glm::quat, 6> kept;
+    return kept.Get(degrees, [](float d) { return engine::math::AngleAxis(d, glm::vec3(0.f, 1.f, 0.f)); });
+}
+
+} // namespace manager_detail
+
 class Manager : public engine::Component {
 public:
     enum class SceneType : int32_t {
@@ -272,8 +284,11 @@ public:
     // The signed turn from `a` to `b` in degrees: negative when `b` lies to the left.
     static float GetAngleDotCrossed(glm::vec3 a, glm::vec3 b);
     static glm::vec3 GetVectorRotatedAround(glm::vec3 vector, float angle, glm::vec3 axis);
-    // Clockwise seen from above: forward turns towards right.
-    static glm::vec3 GetVectorRotatedAlongY(glm::vec3 vector, float angle);
+    // Clockwise seen from above: forward turns towards right. Inline, as the sidestepping units ask
+    // for it every frame.
+    static glm::vec3 GetVectorRotatedAlongY(glm::vec3 vector, float angle) {
+        return manager_detail::YawTurn(angle) * vector;
+    }
     // Counter-clockwise seen from above, through the polar angle of the flat part; a vector with
     // negative x turns as its opposite would.
     static glm::vec3 GetVectorRotated(glm::vec3 vector, float angle);

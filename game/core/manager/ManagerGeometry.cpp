@@ -8,7 +8,6 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
-#include "engine/core/MathKept.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Screen.h"
@@ -23,13 +22,6 @@ constexpr float kGroundRayHeight = 100000.f;
 glm::vec3 NormalizedOrZero(glm::vec3 v) {
     const float len = glm::length(v);
     return len < Manager::kVectorEpsilon ? glm::vec3(0.f) : v / len;
-}
-
-// The turns about the vertical that the units ask for are a few whole angles, asked again frame after
-// frame: each is worked out once and kept by the bits of its angle.
-const glm::quat& YawTurn(float degrees) {
-    static engine::math::KeptByBits<float, glm::quat, 6> kept;
-    return kept.Get(degrees, [](float d) { return engine::math::AngleAxis(d, glm::vec3(0.f, 1.f, 0.f)); });
 }
 
 } // namespace
@@ -52,10 +44,6 @@ float Manager::GetAngleDotCrossed(glm::vec3 a, glm::vec3 b) {
 
 glm::vec3 Manager::GetVectorRotatedAround(glm::vec3 vector, float angle, glm::vec3 axis) {
     return engine::math::AngleAxis(angle, axis) * vector;
-}
-
-glm::vec3 Manager::GetVectorRotatedAlongY(glm::vec3 vector, float angle) {
-    return YawTurn(angle) * vector;
 }
 
 glm::vec3 Manager::GetVectorRotated(glm::vec3 vector, float angle) {
