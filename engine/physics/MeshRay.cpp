@@ -333,6 +333,15 @@ btScalar FirstWhere(Holds&& holds) {
     return KeyFloat(hi);
 }
 
+// The plain cells' column (or row) of a coordinate, in float: each step keeps order (the subtraction, the
+// product by a positive factor, the clamp to [0, last], truncating a value that is not negative), for
+// infinities too, so the cells an entry is listed in from its low ends to its high ones hold every ray
+// whose floats lie between. Which cell a float falls in is the build's choice, made once, as the rays make
+// it.
+[[gnu::always_inline]] inline int PlainCellOf(btScalar v, btScalar origin, btScalar inverseWidth, btScalar last) {
+    return static_cast<int>(std::min(std::max((v - origin) * inverseWidth, btScalar(0)), last));
+}
+
 // A plain vertical ray at (x, z) from sy to ty has the quantized box (QuantizedLow(x), min(sy, ty) low,
 // QuantizedLow(z)) to (QuantizedHigh(x), max(sy, ty) high, QuantizedHigh(z)), and the walk's test passes
 // a leaf when each of the ray's low bounds is at most the leaf's high one and each high bound at least
@@ -387,17 +396,25 @@ void BuildPlainCells(MeshRayGrid& grid) {
     cells.countX = std::clamp(static_cast<int>(std::ceil(spanX / width)), 1, 4096);
     cells.countZ = std::clamp(static_cast<int>(std::ceil(spanZ / width)), 1, 4096);
     width = std::max(spanX / cells.countX, spanZ / cells.countZ);
-    cells.inverseWidth = 1.0 / width;
-    cells.x0 = lo[0];
-    cells.z0 = lo[1];
-    // A ray's cell is BlockOf its x and z, which keeps order too: an entry whose spans hold them lies in
-    // the cells from BlockOf its low ends to BlockOf its high ones. An entry no x or no z passes is left out.
+    // Any positive factor and any start serve (see PlainCellOf): these are the nearest floats.
+    cells.inverseWidth = static_cast<btScalar>(1.0 / width);
+    cells.x0 = static_cast<btScalar>(lo[0]);
+    cells.z0 = static_cast<btScalar>(lo[1]);
+    cells.lastX = static_cast<btScalar>(cells.countX - 1);
+    cells.lastZ = static_cast<btScalar>(cells.countZ - 1);
+    if (!(cells.inverseWidth > 0) || !std::isfinite(cells.inverseWidth)) {
+        cells = MeshRayGrid::PlainCells{};
+        return;
+    }
+    // A ray's cell is PlainCellOf its x and z, which keeps order: an entry whose spans hold them lies in the
+    // cells from PlainCellOf its low ends to PlainCellOf its high ones. An entry no x or no z passes is left
+    // out.
     auto forEachCell = [&](const MeshRayGrid::PlainCells::Entry& e, auto&& visit) {
         if (!(e.lowX <= e.highX) || !(e.lowZ <= e.highZ)) return;
-        const int i0 = BlockOf(e.lowX, cells.x0, cells.inverseWidth, cells.countX),
-                  i1 = BlockOf(e.highX, cells.x0, cells.inverseWidth, cells.countX);
-        const int k0 = BlockOf(e.lowZ, cells.z0, cells.inverseWidth, cells.countZ),
-                  k1 = BlockOf(e.highZ, cells.z0, cells.inverseWidth, cells.countZ);
+        const int i0 = PlainCellOf(e.lowX, cells.x0, cells.inverseWidth, cells.lastX),
+                  i1 = PlainCellOf(e.highX, cells.x0, cells.inverseWidth, cells.lastX);
+        const int k0 = PlainCellOf(e.lowZ, cells.z0, cells.inverseWidth, cells.lastZ),
+                  k1 = PlainCellOf(e.highZ, cells.z0, cells.inverseWidth, cells.lastZ);
         for (int k = k0; k <= k1; ++k)
             for (int i = i0; i <= i1; ++i)
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * cells.countX);
@@ -423,8 +440,8 @@ template <typename Visit>
 [[gnu::always_inline]] inline void ForEachPlainLeaf(const MeshRayGrid::PlainCells& plain, btScalar x, btScalar z,
                                                     btScalar sy, btScalar ty, Visit&& visit) {
     const btScalar yLow = std::min(sy, ty), yHigh = std::max(sy, ty);
-    const size_t cell = static_cast<size_t>(BlockOf(x, plain.x0, plain.inverseWidth, plain.countX)) +
-                        static_cast<size_t>(BlockOf(z, plain.z0, plain.inverseWidth, plain.countZ)) *
+    const size_t cell = static_cast<size_t>(PlainCellOf(x, plain.x0, plain.inverseWidth, plain.lastX)) +
+                        static_cast<size_t>(PlainCellOf(z, plain.z0, plain.inverseWidth, plain.lastZ)) *
                             static_cast<size_t>(plain.countX);
     for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
         const MeshRayGrid::PlainCells::Entry& e = plain.leaves[plain.ranks[n]];
@@ -611,9 +628,13 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
 // The unturned set-up of a ray whose ends lie one above the other to the bit (the ground rays): the same
 // operations on the same floats give the other end's x and z, so they are made once. False when the ends
 // are not such, or the set-up would not be plain (the full set-up then takes the ray).
+//
+// With the four neither zeros nor NaNs, PlainBits is each magnitude's bits less one, and magnitudes compare
+// as their bits do: so the largest of them is below `nearBits` (a positive float's bits) exactly when every
+// coordinate's magnitude is at most that float, which sets `isNear` without four more compares.
 [[gnu::always_inline]] inline bool SetUpPlain(const btVector3& from, const btVector3& to,
                                               const btTransform& worldToObject, const btVector3& scale,
-                                              VerticalRay& ray) {
+                                              VerticalRay& ray, uint32_t nearBits = 0) {
     if (std::bit_cast<uint32_t>(from.x()) != std::bit_cast<uint32_t>(to.x()) ||
         std::bit_cast<uint32_t>(from.z()) != std::bit_cast<uint32_t>(to.z()))
         return false;
@@ -621,8 +642,9 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
     const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
                    sz = (from.z() + origin.z()) / scale.z();
     const btScalar ty = (to.y() + origin.y()) / scale.y();
-    return std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)}) < kPlainBound &&
-           SetUpUnturned(sx, sy, sz, ty, ray);
+    const uint32_t most = std::max({PlainBits(sx), PlainBits(sy), PlainBits(sz), PlainBits(ty)});
+    ray.isNear = most < nearBits;
+    return most < kPlainBound && SetUpUnturned(sx, sy, sz, ty, ray);
 }
 
 [[gnu::always_inline]] inline bool SetUpRay(const btVector3& from, const btVector3& to,
@@ -827,8 +849,9 @@ template <bool isPlainOnly = false, typename Reporter>
     // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
     // the argument assumes.
     const btScalar limit = grid.rayLimitFloat;
-    const bool isNear = std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
-                        std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
+    const bool isNear = isPlainOnly ? ray.isNear
+                                    : std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
+                                          std::abs(source.y()) <= limit && std::abs(target.y()) <= limit;
     const double columnX = source.x(), columnZ = source.z();
     // Both this and the box test below only decide whether the triangle is tested, so the cheaper goes
     // first (the argument for leaving a triangle out is about one that passes the box test; one that does
@@ -953,7 +976,8 @@ template <bool isPlainOnly>
                                                    unsigned int flags, StraightHit& hit) {
     hit.isHit = false;
     VerticalRay ray;
-    if (isUnturned && mesh.rays.plain.countX > 0 && SetUpPlain(from, to, worldToObject, scale, ray))
+    if (isUnturned && mesh.rays.plain.countX > 0 &&
+        SetUpPlain(from, to, worldToObject, scale, ray, std::bit_cast<uint32_t>(mesh.rays.rayLimitFloat)))
         return CastStraight<true>(ray, object, mesh, flags, hit);
     return StraightMeshRayElse(from, to, object, worldToObject, isUnturned, mesh, scale, flags, hit);
 }

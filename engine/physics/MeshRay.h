@@ -123,8 +123,11 @@ struct MeshRayGrid {
             btScalar lowX, highX, lowZ, highZ, lowY, highY;
             uint32_t triangle;
         };
-        double x0 = 0, z0 = 0, inverseWidth = 1;
+        // In float, as the rays' coordinates are: a ray's cell is one float subtraction and product an axis.
+        btScalar x0 = 0, z0 = 0, inverseWidth = 1;
         int countX = 0, countZ = 0;
+        // The last cell's column and row.
+        btScalar lastX = 0, lastZ = 0;
         // By leaf, in the tree's order.
         std::vector<Entry> leaves;
         // Cell b (= i + k * countX) lists the leaves ranks[start[b]] up to ranks[start[b + 1]].
@@ -211,6 +214,8 @@ struct VerticalRay {
     btScalar lambdaMax = 0;
     // Made by the unturned set-up: the ends' coordinates are all finite and none is zero.
     bool isPlain = false;
+    // Set by the plain way's set-up only: every coordinate of the ends within the grid's rayLimitFloat.
+    bool isNear = false;
 };
 
 // False when the ray is not vertical in the mesh's frame. `isUnturned` (the rotation `worldToObject` was
