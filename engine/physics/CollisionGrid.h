@@ -110,10 +110,14 @@ struct ColumnIndex {
     // The mask's walk would go another way (a level walked as a slanted ray is, which may test its members
     // in table order), or the lists would be too large: none until the next change.
     bool isRefused = false;
-    // Every listed collider is an unturned height field (the lists are dropped on any change to one).
+    // Every listed collider is an unturned height field (the lists are dropped on any change to one), or
+    // every one is a mesh.
     bool isFieldsOnly = false;
-    // Where the world's inline entry reads the mask whose lists hold fields alone (0 for none).
+    bool isMeshesOnly = false;
+    // Where the world's inline entry reads the mask whose lists hold fields alone, and the one whose lists
+    // hold meshes alone (0 for none).
     uint32_t* fieldsOnlyMask = nullptr;
+    uint32_t* meshesOnlyMask = nullptr;
     // Column (i, j) holds x in [x0 + i / inverse, ...) and z likewise, as ColumnOf rounds them.
     double x0 = 0.0, z0 = 0.0, inverse = 0.0;
     int32_t countX = 0, countZ = 0;
@@ -142,7 +146,9 @@ struct ColumnIndex {
         asked = 0;
         isBuilt = false;
         isFieldsOnly = false;
+        isMeshesOnly = false;
         if (fieldsOnlyMask) *fieldsOnlyMask = 0;
+        if (meshesOnlyMask) *meshesOnlyMask = 0;
         isRefused = false;
     }
 

@@ -13,6 +13,7 @@ namespace {
 
 CollisionWorld::CollisionWorld() : impl(std::make_unique<Impl>()) {
     impl->columns.fieldsOnlyMask = &fieldRayMask;
+    impl->columns.meshesOnlyMask = &meshRayMask;
 }
 
 CollisionWorld::~CollisionWorld() = default;
@@ -257,9 +258,11 @@ namespace {
 
 // The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so
 // that nothing goes through memory in pieces of another width on the way (each query pays for that).
+// `isMesh`: the collider is known to be a mesh.
+template <bool isMesh = false>
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
                                             double nx, double ny, double nz, double dx, double dy, double dz) {
-    if (c.kind == ShapeKind::Mesh) [[unlikely]] {
+    if (isMesh || c.kind == ShapeKind::Mesh) [[unlikely]] {
         // Unturned meshes, the ground tiles, are answered here; the turns take a call.
         glm::dvec3 n;
         if (!(c.isUnrotated && UnturnedMeshHitNormal(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
@@ -330,6 +333,31 @@ RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, floa
     if (!c) return {};
     const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
     return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, normal, dy);
+}
+
+RayHit CollisionWorld::RaycastMeshes(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                                     InsideStart insideStart) const {
+    // The ground's rays onto its meshes: the lists and the mesh's own test, nothing else. (Every collider
+    // the mask sees is a mesh, so where the ray starts inside a solid does not arise.)
+    if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    // As in RaycastFields: x and z of the origin, not finite, fall outside the lists' columns.
+    const float oy = origin.y, fy = direction.y;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (!(maxLength > 0.f && std::abs(oy) <= kLargest && static_cast<double>(std::abs(fy)) >= kMinDirection &&
+          std::abs(fy) <= kLargest)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    ExactQuery query(glm::dvec3(origin), glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
+                     static_cast<double>(maxLength), mask, ExactQuery::Straight{});
+    if (!impl->CastMeshColumn(query)) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    const Collider* c = query.hit.collider;
+    if (!c) return {};
+    // Read back from the query, which the mesh's test was handed, rather than kept across its calls.
+    const double t = query.hit.t;
+    const double dx = query.direction.x, dy = query.direction.y, dz = query.direction.z;
+    return Answer<true>(*c, query.origin.x + dx * t, query.origin.y + dy * t, query.origin.z + dz * t, t,
+                        query.hit.normal.x, query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
 }
 
 RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,

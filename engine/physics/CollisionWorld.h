@@ -87,11 +87,13 @@ public:
     RayHit Raycast(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                    InsideStart insideStart = InsideStart::PassOut) const {
         // Straight up or down, as the ground's rays are, has a way of its own, and one more onto the
-        // ground's height fields; a direction known where the call is made chooses it there. (x and z
-        // both zeros of either sign: their bits but the signs.)
+        // ground's height fields or meshes; a direction known where the call is made chooses it there.
+        // (x and z both zeros of either sign: their bits but the signs.)
         if (((std::bit_cast<uint32_t>(direction.x) | std::bit_cast<uint32_t>(direction.z)) << 1) == 0) {
             if (mask == fieldRayMask && mask != 0)
                 return RaycastFields(origin, direction, maxLength, mask, insideStart);
+            if (mask == meshRayMask && mask != 0)
+                return RaycastMeshes(origin, direction, maxLength, mask, insideStart);
             return RaycastStraight(origin, direction, maxLength, mask, insideStart);
         }
         return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
@@ -124,12 +126,17 @@ private:
     // A straight ray of the mask whose lists hold unturned height fields alone (`fieldRayMask`).
     RayHit RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                          InsideStart insideStart) const;
+    // The same for the mask whose lists hold meshes alone (`meshRayMask`).
+    RayHit RaycastMeshes(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
+                         InsideStart insideStart) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl;
     // The mask whose vertical rays' lists are made and hold unturned height fields alone, else 0; kept
     // by the lists themselves (they are made and dropped inside queries and changes).
     mutable uint32_t fieldRayMask = 0;
+    // The same for lists that hold meshes alone.
+    mutable uint32_t meshRayMask = 0;
 };
 
 } // namespace engine

@@ -266,6 +266,24 @@ struct CollisionWorld::Impl {
         }
         return true;
     }
+    // The same for a query whose lists hold meshes alone, each entry handed to the mesh's own test
+    // (TestStraight's way for a mesh, as it stands).
+    // The lists must be made for the query's mask and hold meshes alone (ColumnIndex::isMeshesOnly).
+    [[gnu::always_inline]] bool CastMeshColumn(ExactQuery& query) const {
+        const ColumnIndex& ci = columns;
+        const auto i = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse)));
+        const auto k = static_cast<uint64_t>(
+            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse)));
+        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
+        const size_t column = k * static_cast<size_t>(ci.countX) + i;
+        const Collider* const* entry = ci.entries.data();
+        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n) {
+            const Collider& c = *entry[n];
+            if (query.IsInStraightBounds(c)) query.TestStraightMesh(c);
+        }
+        return true;
+    }
     // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
     bool PrepareColumns(uint32_t mask) const;
     void BuildColumns() const;

@@ -355,29 +355,38 @@ struct ExactQuery {
     template <bool isSeen = false>
     [[gnu::always_inline]] void TestStraight(const Collider& c) {
         if (!isSeen && (c.group & mask) == 0) return;
-        if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
-            origin.z > c.boundsMax.z)
-            return;
-        const double y0 = origin.y, y1 = origin.y + direction.y * best;
-        if (std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y) return;
+        if (!IsInStraightBounds(c)) return;
         // Ground rays on unturned terrain, the commonest query of all, skip the dispatch.
         if (c.kind == ShapeKind::HeightField && c.isUnrotated) {
             CastFieldStraight(c, origin - glm::dvec3(c.position), direction);
             return;
         }
-        double t0 = 0.0, t1 = best;
         if (c.kind == ShapeKind::Mesh) {
-            // The box's part of the ray: its x and z slabs hold the whole ray (the bounds test above), so
-            // only the y slab clips, as ClipToBox clips it.
-            double ta = (c.boundsMin.y - origin.y) * inverse.y, tb = (c.boundsMax.y - origin.y) * inverse.y;
-            if (ta > tb) std::swap(ta, tb);
-            t0 = std::max(t0, ta);
-            t1 = std::min(t1, tb);
-            if (t0 > t1) return;
-            CastMeshStraight(c, t0, t1);
+            TestStraightMesh(c);
             return;
         }
-        Cast(c, t0, t1);
+        Cast(c, 0.0, best);
+    }
+
+    // A vertical ray's bounds tests: its point in x and z, its span in y.
+    [[gnu::always_inline]] bool IsInStraightBounds(const Collider& c) const {
+        if (origin.x < c.boundsMin.x || origin.x > c.boundsMax.x || origin.z < c.boundsMin.z ||
+            origin.z > c.boundsMax.z)
+            return false;
+        const double y0 = origin.y, y1 = origin.y + direction.y * best;
+        return !(std::max(y0, y1) < c.boundsMin.y || std::min(y0, y1) > c.boundsMax.y);
+    }
+
+    // The rest for a mesh within those bounds. The box's part of the ray: its x and z slabs hold the whole
+    // ray (the bounds test), so only the y slab clips, as ClipToBox clips it.
+    [[gnu::always_inline]] void TestStraightMesh(const Collider& c) {
+        double t0 = 0.0, t1 = best;
+        double ta = (c.boundsMin.y - origin.y) * inverse.y, tb = (c.boundsMax.y - origin.y) * inverse.y;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return;
+        CastMeshStraight(c, t0, t1);
     }
 
     [[gnu::noinline]] void Cast(const Collider& c, double t0, double t1) {

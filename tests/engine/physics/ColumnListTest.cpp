@@ -105,6 +105,13 @@ struct Ground {
         return Place(world.CreateTriangleMesh(vertices, indices), {centre.x, 0.f, centre.y}, turn);
     }
 
+    // A tile with its corner at `corner`: a height field, or a mesh of as many cells (`isMeshTiles`).
+    bool isMeshTiles = false;
+    uint32_t Tile(glm::vec2 corner, float size, int samples, const Height& height) {
+        if (!isMeshTiles) return Field(corner, size, samples, height);
+        return Mesh(corner + glm::vec2(0.5f * size), size, samples - 1, height);
+    }
+
     uint32_t Box(glm::vec3 centre, glm::vec3 half, int layer) {
         Edges({centre.x - half.x, centre.x + half.x}, {centre.z - half.z, centre.z + half.z});
         return Place(world.CreateBox(glm::vec3(0.f), half), centre, kIdentity, layer);
@@ -203,18 +210,21 @@ struct Case {
 // them at one distance and the first one met wins. The grid's cells are 256 wide at their level, and the
 // tiles whose centres share a cell's column and row number are left out: a ray then meets tiles of cells
 // (1, 0) and (0, 1) with none of (0, 0) or (1, 1), and which of the two it meets first decides.
-void OverlappingFlatTiles(Ground& g, bool isMeshAmongThem) {
+// Height fields with a mesh among them, fields alone or meshes alone.
+enum class Tiles { FieldsAndAMesh, Fields, Meshes };
+void OverlappingFlatTiles(Ground& g, Tiles tiles) {
     g.isMarkingEdges = false;
+    g.isMeshTiles = tiles == Tiles::Meshes;
     for (int j = 0; j < 7; ++j)
         for (int i = 0; i < 7; ++i) {
             const float x = 100.f * static_cast<float>(i), z = 100.f * static_cast<float>(j);
-            if (std::floor((x + 100.f) / 256.f) != std::floor((z + 100.f) / 256.f)) g.Field({x, z}, 200.f, 11, Flat);
+            if (std::floor((x + 100.f) / 256.f) != std::floor((z + 100.f) / 256.f)) g.Tile({x, z}, 200.f, 11, Flat);
         }
     // The same tile twice, in one cell's list.
-    g.Field({g.at[3].x, g.at[3].z}, 200.f, 11, Flat);
+    g.Tile({500.f, 0.f}, 200.f, 11, Flat);
     // Finer levels under the same ground.
-    g.Field({250.f, 520.f}, 50.f, 6, Flat);
-    if (isMeshAmongThem) g.Mesh({160.f, 290.f}, 30.f, 3, Flat);
+    g.Tile({250.f, 520.f}, 50.f, 6, Flat);
+    if (tiles == Tiles::FieldsAndAMesh) g.Mesh({160.f, 290.f}, 30.f, 3, Flat);
     g.lo = -10.f;
     g.hi = 810.f;
     g.step = 7.3f;
@@ -230,8 +240,8 @@ void ReliefTilesEdgeToEdge(Ground& g) {
 }
 
 // The game's own tiles: its reliefs as meshes, a vertex every 5 units on 200, laid edge to edge, one turned,
-// and a turned height field over part of them.
-void ShippedReliefMeshes(Ground& g) {
+// and a turned height field over part of them, or not.
+void ShippedReliefMeshes(Ground& g, bool isFieldAmongThem) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const int variant = 1 + (i + 2 * j) % game::TerrainManager::kReliefCount;
@@ -241,7 +251,7 @@ void ShippedReliefMeshes(Ground& g) {
             g.Mesh({200.f * static_cast<float>(i), 200.f * static_cast<float>(j)}, 200.f, 40, relief,
                    i == 1 && j == 2 ? TurnY(30.f) : kIdentity);
         }
-    g.Field({150.f, 50.f}, 120.f, 13, Waves, -0.5f, TurnY(-20.f));
+    if (isFieldAmongThem) g.Field({150.f, 50.f}, 120.f, 13, Waves, -0.5f, TurnY(-20.f));
     g.lo = -120.f;
     g.hi = 520.f;
 }
@@ -292,7 +302,7 @@ void Rehash(Ground& g) {
 
 TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
     const std::vector<Change> tileChanges = {
-        {"a tile added on another", [](Ground& g) { g.Field({110.f, 110.f}, 200.f, 11, Flat); }},
+        {"a tile added on another", [](Ground& g) { g.Tile({110.f, 110.f}, 200.f, 11, Flat); }},
         {"a tile nudged", [](Ground& g) { Move(g, 6, {1.f, 0.f, 0.5f}); }},
         {"a tile moved far", [](Ground& g) { Move(g, 2, {300.f, 0.f, -130.f}); }},
         {"a tile removed", [](Ground& g) { g.world.Destroy(g.ids[7]); }},
@@ -302,19 +312,28 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
         {"the tile back on the ground", [](Ground& g) { g.world.SetLayer(g.ids[13], kGround); }},
         {"the bucket table grown", Rehash},
     };
-    // Height fields alone, unturned, have a way of their own through the lists; a mesh among them, or a
-    // field turned, sends their rays the query's way.
+    std::vector<Change> meshChanges = tileChanges;
+    meshChanges.push_back({"a box on the ground among them", [](Ground& g) {
+                               g.Box({230.f, -0.5f, 330.f}, {40.f, 1.f, 30.f}, kGround);
+                           }});
+    meshChanges.push_back({"the box gone", [](Ground& g) { g.world.Destroy(g.ids.back()); }});
+    // Height fields alone, unturned, and meshes alone have ways of their own through the lists; anything
+    // else among them, or a field turned, sends their rays the query's way.
     const Case cases[] = {
-        {"overlapping flat tiles", [](Ground& g) { OverlappingFlatTiles(g, true); }, tileChanges},
-        {"overlapping flat fields alone", [](Ground& g) { OverlappingFlatTiles(g, false); }, tileChanges},
+        {"overlapping flat tiles", [](Ground& g) { OverlappingFlatTiles(g, Tiles::FieldsAndAMesh); }, tileChanges},
+        {"overlapping flat fields alone", [](Ground& g) { OverlappingFlatTiles(g, Tiles::Fields); }, tileChanges},
+        {"overlapping flat meshes alone", [](Ground& g) { OverlappingFlatTiles(g, Tiles::Meshes); }, meshChanges},
         {"relief tiles edge to edge", ReliefTilesEdgeToEdge,
          {{"a tile moved along its seam", [](Ground& g) { Move(g, 4, {0.f, 0.f, 10.f}); }},
           {"the bucket table grown", Rehash},
           {"a tile rescaled", [](Ground& g) { g.world.SetPose(g.ids[2], g.at[2], kIdentity, {0.5f, 3.f, 0.75f}); }},
           {"a tile turned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], TurnY(90.f), kOne); }},
           {"the tile unturned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], kIdentity, kOne); }}}},
-        {"shipped relief meshes", ShippedReliefMeshes,
+        {"shipped relief meshes", [](Ground& g) { ShippedReliefMeshes(g, true); },
          {{"the turned field turned further", [](Ground& g) { g.world.SetPose(g.ids[9], {150.f, -0.5f, 50.f}, TurnY(25.f), kOne); }}}},
+        {"shipped relief meshes alone", [](Ground& g) { ShippedReliefMeshes(g, false); },
+         {{"the turned mesh turned further", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], TurnY(55.f), kOne); }},
+          {"a mesh rescaled", [](Ground& g) { g.world.SetPose(g.ids[1], g.at[1], kIdentity, {1.f, 2.5f, 0.5f}); }}}},
         {"under oversize ground", UnderOversizeGround,
          {{"the oversize field removed", [](Ground& g) { g.world.Destroy(g.ids[2]); }},
           {"the bucket table grown", Rehash}}},
