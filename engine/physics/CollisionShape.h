@@ -124,7 +124,7 @@ inline uint32_t OriginTurnZeros(glm::vec3 offset) {
 }
 
 // Where a rotation takes the unit vector along `axis` (0 x, 1 y, 2 z): a column of its matrix.
-inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
+[[gnu::always_inline]] inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
     const double x = q.x, y = q.y, z = q.z, w = q.w;
     switch (axis) {
     case 0:
@@ -138,7 +138,8 @@ inline glm::dvec3 TurnedAxis(const glm::quat& q, int axis) {
 
 // A capsule's half sizes in the world's axes: round about its axis, the radius every way, plus the turned
 // axis times the straight part (`halfStraight`, each way from the middle).
-inline glm::dvec3 TurnedCapsuleExtent(const glm::quat& q, int axis, double radius, double halfStraight) {
+[[gnu::always_inline]] inline glm::dvec3 TurnedCapsuleExtent(const glm::quat& q, int axis, double radius,
+                                                              double halfStraight) {
     const glm::dvec3 turned = TurnedAxis(q, axis);
     return {radius + std::abs(turned.x) * halfStraight, radius + std::abs(turned.y) * halfStraight,
             radius + std::abs(turned.z) * halfStraight};
@@ -397,16 +398,23 @@ struct Collider {
     bool IsHittable() const { return isEnabled && isPoseUsable && hasGeometry; }
 };
 
-// A solid's half sizes in the world's axes at its rotation, before the padding.
-[[gnu::always_inline]] inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
+// A solid's half sizes in the world's axes at its rotation, before the padding, by the turned sums: what
+// a move takes when its rotation does not leave the kept extent as it is.
+[[gnu::always_inline]] inline glm::dvec3 TurnedSolidExtent(const Collider& c, const glm::quat& q) {
     switch (c.kind) {
     case ShapeKind::Sphere:
         return glm::dvec3(c.solidRadius);
     case ShapeKind::Capsule:
-        return CapsuleExtent(q, c.axis, c.solidRadius, c.solidHalfStraight);
+        return TurnedCapsuleExtent(q, c.axis, c.solidRadius, c.solidHalfStraight);
     default:
         return TurnedBoxExtent(q, glm::dvec3(c.solidHalfExtents));
     }
+}
+
+// The same for any rotation, a capsule's by its shortcut for turns about its own axis.
+inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
+    if (c.kind == ShapeKind::Capsule) return CapsuleExtent(q, c.axis, c.solidRadius, c.solidHalfStraight);
+    return TurnedSolidExtent(c, q);
 }
 
 // A solid's extent for the rotations that leave it as it is unturned. A turn about a box's centre (x, y

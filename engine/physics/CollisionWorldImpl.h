@@ -403,7 +403,7 @@ struct CollisionWorld::Impl {
         if (HasZeroParts(zeroParts, c.extentTurnZeros)) [[likely]]
             SetPaddedBounds(c, c.keptExtent);
         else
-            SetBounds(c, SolidExtent(c, c.rotation));
+            SetBounds(c, TurnedSolidExtent(c, c.rotation));
         GridMove(c);
         // Last, as neither it nor the grid touches what the other does: the common sync needs no frame.
         MarkBulletStale(c);
@@ -454,12 +454,13 @@ struct CollisionWorld::Impl {
         SetPaddedBounds(c, extent + double{kBoundsPad});
     }
 
-    // A box, sphere or capsule: the kept extent wherever the rotation leaves it as it is.
+    // A box, sphere or capsule: the kept extent wherever the rotation leaves it as it is, else the turned
+    // sums (a capsule's own-axis shortcut is the kept extent's case).
     static void ComputeSolidBounds(Collider& c) {
         if (HasZeroParts(ZeroParts(c.rotation), c.extentTurnZeros))
             SetPaddedBounds(c, c.keptExtent);
         else
-            SetBounds(c, SolidExtent(c, c.rotation));
+            SetBounds(c, TurnedSolidExtent(c, c.rotation));
     }
 
     static void ComputeBounds(Collider& c) {
