@@ -141,6 +141,7 @@ void ClipPlayer::OnCreate() {
     isPoseOnlyDrawn = mesh && !joints.empty() && std::all_of(moved->begin(), moved->end(), [&](const Node* n) {
         return n && n != own && OnlyDraws(*n, *moved, *mesh);
     });
+    isQuiet = isPoseOnlyDrawn && !hasClipEvents && listeners.empty();
 }
 
 void ClipPlayer::OnActivate() {
@@ -256,6 +257,7 @@ float ClipPlayer::Length(std::string_view name) const {
 
 void ClipPlayer::AddEventListener(std::string_view clip, float time, std::function<void()> listener) {
     listeners.push_back({std::string(clip), time, std::move(listener)});
+    isQuiet = false;
 }
 
 void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
@@ -327,14 +329,14 @@ void ClipPlayer::AdvanceAll() {
     for (ClipPlayer* p : snapshot) {
         // An event handler earlier in this pass may have destroyed or switched off a later player.
         if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
-        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
         const float dt = p->useRealTime ? realDt : gameDt;
         // Most players in a run the bot does not draw are a creature's walk alone: Step's first branch,
         // taken here without the call.
-        if (!isDrawn && !mayCallOut && p->isPoseOnlyDrawn && p->soleClip >= 0) {
+        if (!isDrawn && p->isQuiet && p->soleClip >= 0) {
             StepUnposed(p->clips[static_cast<size_t>(p->soleClip)], dt);
             continue;
         }
+        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
         p->Step(dt, isDrawn);
         // A handler may have turned the drawing on or off.
         if (mayCallOut) isDrawn = World::IsPhaseEnabled(World::Phase::Render);
@@ -344,7 +346,7 @@ void ClipPlayer::AdvanceAll() {
 void ClipPlayer::Advance(float dt) { Step(dt, World::IsPhaseEnabled(World::Phase::Render)); }
 
 void ClipPlayer::Step(float dt, bool isDrawn) {
-    if (isPoseOnlyDrawn && !hasClipEvents && listeners.empty() && !isDrawn) {
+    if (isQuiet && !isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
         // pass over them does what the passes below do. Nothing reads whether a clip moved on
         // outside the passes below, and a sole clip is the only one that may be playing.

@@ -140,6 +140,9 @@ private:
     bool isPoseOnlyDrawn = false;
     // Some clip has events of its own (bound on creation).
     bool hasClipEvents = false;
+    // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
+    // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
+    bool isQuiet = false;
     // A clip no other clip plays beside: Play starts only through Start, which clears this for any
     // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
     int soleClip = -1;

@@ -50,6 +50,7 @@ const char* PropertyName(CanvasClip::Property p) {
 } // namespace
 
 void CanvasAnimator::SetBool(std::string_view name, bool value) {
+    if (name == kShow) isShowWanted = value;
     for (auto& [n, v] : parameters)
         if (n == name) {
             v = value;
@@ -156,6 +157,7 @@ void CanvasAnimator::OnDestroy() {
 void CanvasAnimator::ResetToEntry() {
     for (auto& p : parameters)
         p.second = false;
+    isShowWanted = false;
     state = State::Idle;
     time = 0.f;
     isFinished = true;
@@ -234,7 +236,6 @@ void CanvasAnimator::Advance(float dt) {
     if (!IsRunnable()) return;
     dt = std::max(0.f, dt);
     const bool hasScreenClips = show.clip || hide.clip;
-    const bool wantsShown = GetBool(kShow);
 
     if (state == State::Looping) {
         const CanvasClip* clip = loop.clip.get();
@@ -256,6 +257,8 @@ void CanvasAnimator::Advance(float dt) {
     }
 
     if (state == State::Showing || state == State::Hiding) {
+        // As the step found it, before any event of the step.
+        const bool wantsShown = isShowWanted;
         BoundClip& slot = *Current();
         if (!isFinished) {
             float length = slot.clip ? slot.clip->length : 0.f;
@@ -275,7 +278,7 @@ void CanvasAnimator::Advance(float dt) {
 
     // Idle.
     if (hasScreenClips) {
-        if (wantsShown) Enter(State::Showing);
+        if (isShowWanted) Enter(State::Showing);
     } else if (loop.clip) {
         Enter(State::Looping);
     }

@@ -99,6 +99,9 @@ private:
     float time = 0.f;
     bool isFinished = true;
     bool isCreated = false;
+    // The "Show" parameter as it stands, asked for on every step of a screen: without the search by
+    // name.
+    bool isShowWanted = false;
 };
 
 } // namespace engine

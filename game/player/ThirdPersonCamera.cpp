@@ -7,6 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Statics.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/ComponentRegistry.h"
 #include "engine/ui/GuiLayer.h"
@@ -37,6 +38,12 @@ constexpr float kRayBackLength = 3.f;
 bool IsPaused() {
     const Manager* m = Manager::m.Get();
     return m ? m->isPaused : engine::Clock::TimeScale() == 0.f;
+}
+
+// Whether the closest hit of a ray is on the ground's layer.
+bool IsGround(const engine::RayHit& hit) {
+    const engine::Object* struck = engine::Physics::ObjectOf(hit);
+    return struck && (Manager::layerGround.bits & (uint32_t{1} << struck->Layer())) != 0;
 }
 
 // The angle of a view along `f` above the horizon in degrees, negative below it.
@@ -270,16 +277,18 @@ void ThirdPersonCamera::CheckRayBack() {
     if (!holder || !child) return;
     const glm::vec3 f = holder->Forward();
     const glm::vec3 origin = holder->Position() + f * kRayBackLength;
-    // Ground ahead of a camera that looks down is the view itself, not something in the way. A camera
-    // that looks up asks the ground with the rest; one that looks down and found none along this very
-    // ray has none to find there again.
+    // Ground ahead of a camera that looks down is the view itself, not something in the way: then any
+    // ground along the ray leaves the camera where it is. A camera that looks up asks the ground with
+    // the rest.
     const bool looksUp = -f.y < 0.f;
-    if (!looksUp) {
-        rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, Manager::layerGround);
-        if (rayBackHit) return;
-    }
     const LayerMask inTheWay = Manager::layerObstacle | Manager::layerMilitary;
-    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, looksUp ? inTheWay | Manager::layerGround : inTheWay);
+    rayBackHit = Manager::Raycast(origin, -f, kRayBackLength, inTheWay | Manager::layerGround);
+    // Looking down, one ray asks for both: a miss misses each, and a closest hit on the ground is
+    // ground along the ray. Only something else hit first leaves the ground behind it to be asked for.
+    if (!looksUp && rayBackHit) {
+        if (IsGround(rayBackHit)) return;
+        if (Manager::Raycast(origin, -f, kRayBackLength, Manager::layerGround)) return;
+    }
     if (rayBackHit) {
         const glm::vec3 aside = Manager::GetVectorRotatedAround(f, -15.f, holder->Up());
         child->SetPosition(holder->Position() + aside * (kRayBackLength + 1.f - rayBackHit.distance));

@@ -1,6 +1,7 @@
 #include "game/player/ZoomCamera.h"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
@@ -48,7 +49,21 @@ bool ZoomCamera::HasTargetAhead() {
     if (!m || !m->CanControl()) return false;
     const ThirdPersonCamera* rig = m->thirdPersonCamera.Get();
     if (!rig || !rig->t) return false;
-    return m->GetNearTargetFrontAll(m->user.Get(), Manager::Vector2D(rig->t->Forward()), kLockAngle) != nullptr;
+    const Entity* user = m->user.Get();
+    if (!user) return false;
+    // Any target in the cone will do, not only the nearest of them: the first one found ends the
+    // search. The cone is the one the nearest-target search asks of each unit, seen from the player's
+    // root along the flat heading.
+    const glm::vec3 heading = Manager::Vector2D(rig->t->Forward());
+    const glm::vec3 from = user->t->Position();
+    const std::span<const engine::Ref<Entity>> slots = m->UsedEntitySlots();
+    for (int i = 0; i < static_cast<int>(slots.size()); ++i) {
+        if (!m->IsTargetEligibleAll(i, user)) continue;
+        glm::vec3 toCenter = slots[static_cast<size_t>(i)]->CenterPosition() - from;
+        toCenter.y = 0.f;
+        if (Manager::UnsignedAngle(heading, toCenter) < static_cast<float>(kLockAngle)) return true;
+    }
+    return false;
 }
 
 engine::Routine ZoomCamera::CheckRoutine() {

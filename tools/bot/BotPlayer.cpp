@@ -135,13 +135,13 @@ void BotPlayer::Aim(const ScreenState& screen, const ScreenState::Threat* neares
     ScreenState::Threat sighted;
     if (nearest) {
         sighted = *nearest;
-        ScreenReader::Sight(sighted);
+        ScreenReader::Sight(sighted, false);
         nearest = &sighted;
     }
     glm::vec2 move(0.f);
     if (!nearest) {
         // Nothing to shoot: level the view a little above the ground ahead.
-        move.y = std::clamp((-4.f - screen.elevation) * 4.f, -kMaxSweep, kMaxSweep);
+        move.y = std::clamp((-4.f - ScreenReader::Elevation()) * 4.f, -kMaxSweep, kMaxSweep);
     } else if (nearest->isOnScreen) {
         // The gun sits below the sight line, and its shells fly parallel to it: a target is hit when it
         // stands that far below the crosshair, which is less of the view the further away it is.
@@ -154,7 +154,7 @@ void BotPlayer::Aim(const ScreenState& screen, const ScreenState::Threat* neares
     } else {
         // Behind or beside the view: swing towards the radar blip.
         move.x = nearest->bearing > 0.f ? kMaxSweep : -kMaxSweep;
-        move.y = std::clamp((-4.f - screen.elevation) * 4.f, -kMaxSweep, kMaxSweep);
+        move.y = std::clamp((-4.f - ScreenReader::Elevation()) * 4.f, -kMaxSweep, kMaxSweep);
     }
     move = glm::clamp(move, glm::vec2(-kMaxSweep), glm::vec2(kMaxSweep));
     Look(screen, move);

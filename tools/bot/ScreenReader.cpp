@@ -95,7 +95,6 @@ void ScreenReader::Read(ScreenState& s) {
     FoundButtons().reserve(kButtonRoom);
     s.canControl = s.isHelpShown = s.isResultShown = s.isGameOverShown = false;
     s.hull = 0.f;
-    s.elevation = 0.f;
     s.width = engine::Screen::Width();
     s.height = engine::Screen::Height();
     s.isMobile = game::Manager::IsMobile();
@@ -124,7 +123,6 @@ void ScreenReader::Read(ScreenState& s) {
     const engine::Camera* camera = rig ? rig->mainCam.Get() : nullptr;
     if (!camera) return;
     const engine::Node& view = camera->GetNode();
-    s.elevation = rig->Elevation();
     // Nothing moves while the screen is read.
     const glm::vec3 eye = view.Position();
     // Enemies of the tank, so none while it is gone; what is asked of the tank is asked once.
@@ -142,7 +140,7 @@ void ScreenReader::Read(ScreenState& s) {
     }
 }
 
-void ScreenReader::Sight(ScreenState::Threat& t) {
+void ScreenReader::Sight(ScreenState::Threat& t, bool isBearingWanted) {
     if (t.isSighted) return;
     const game::Manager* m = game::Manager::m.Get();
     const game::ThirdPersonCamera* rig = m ? m->thirdPersonCamera.Get() : nullptr;
@@ -150,11 +148,19 @@ void ScreenReader::Sight(ScreenState::Threat& t) {
     // Threats are read only while there is a view.
     if (!camera) return;
     t.isSighted = true;
-    const engine::Node& view = camera->GetNode();
-    t.bearing = SignedTurn(view.Forward(), t.seenAt - view.Position());
     const glm::vec3 v = camera->WorldToViewportPoint(t.seenAt);
     t.isOnScreen = v.z > 0.f && v.x >= 0.f && v.x <= 1.f && v.y >= 0.f && v.y <= 1.f;
     t.viewport = glm::vec2(v.x, v.y);
+    // One in view is aimed at by where it stands on the screen.
+    if (!isBearingWanted && t.isOnScreen) return;
+    const engine::Node& view = camera->GetNode();
+    t.bearing = SignedTurn(view.Forward(), t.seenAt - view.Position());
+}
+
+float ScreenReader::Elevation() {
+    const game::Manager* m = game::Manager::m.Get();
+    const game::ThirdPersonCamera* rig = m ? m->thirdPersonCamera.Get() : nullptr;
+    return rig && rig->mainCam.Get() ? rig->Elevation() : 0.f;
 }
 
 } // namespace bot

@@ -10,9 +10,13 @@ public:
     static ScreenState Read();
     // The same into `out`, whose lists keep their room from frame to frame.
     static void Read(ScreenState& out);
-    // Fills in a threat's bearing and place on the screen, seen from the view as it stood when the
-    // threat was read (nothing may move in between). Once is enough.
-    static void Sight(ScreenState::Threat& threat);
+    // Fills in a threat's place on the screen, and its bearing when it is out of view or when
+    // `isBearingWanted`, seen from the view as it stood when the threat was read (nothing may move in
+    // between). Once is enough.
+    static void Sight(ScreenState::Threat& threat, bool isBearingWanted = true);
+    // The view's pitch, degrees above the horizon, as the screen read last shows it (nothing may move
+    // in between): asked for only when the bot levels its view.
+    static float Elevation();
 };
 
 } // namespace bot

@@ -20,8 +20,8 @@ struct ScreenState {
     };
     // A live enemy out of the ground.
     struct Threat {
-        // On the radar: the turn from the view's heading to the enemy, degrees, positive to the right,
-        // and its distance.
+        // On the radar: the turn from the view's heading to the enemy, degrees, positive to the right
+        // (worked out for one that is out of view, or when all of it is asked for), and its distance.
         float bearing = 0.f;
         float distance = 0.f;
         // How far it stands above the view (below it when negative).
@@ -49,8 +49,6 @@ struct ScreenState {
     std::vector<Button> buttons;
     std::vector<Threat> threats;
     float hull = 0.f;
-    // The view's pitch, degrees above the horizon.
-    float elevation = 0.f;
     // The game is played as on a phone: by the touch sticks, not by mouse and keys. Their touch
     // areas in pixels from the bottom left (x, y, width, height); they may run past the screen's edge.
     bool isMobile = false;

@@ -398,6 +398,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "", true}),
     [](const ::testing::TestParamInfo<UndrawnCase>& info) { return std::string(info.param.name); });
 
+// A listener is called out of the clip it hears while the frames are not drawn, also on a player whose
+// pose is left out then.
+TEST_F(ClipPlayerTest, AListenerHearsAnUndrawnClipWhosePoseIsLeftOut) {
+    ClipPlayer* p = Make(R"({"name": "Critter", "components": [{"type": "ClipPlayer", "clips": [
+        {"name": "Walk", "length": 1, "loop": true,
+         "tracks": [{"target": "Leg", "pose": "stride", "axis": [1, 0, 0], "amount": 30}]}]}],
+      "children": [{"name": "Leg", "children": [
+        {"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"}]}]}]})");
+    ASSERT_NE(p, nullptr);
+    int fired = 0;
+    p->AddEventListener("Walk", 0.5f, [&fired] { ++fired; });
+    p->Play("Walk");
+    World::SetPhaseEnabled(World::Phase::Render, false);
+    Frames(60);
+    EXPECT_EQ(fired, 1);
+    EXPECT_LT(glm::angle(Child("Leg").LocalRotation()), 0.1f) << "the pose is still left out";
+    World::SetPhaseEnabled(World::Phase::Render, true);
+}
+
 // Data that cannot play is refused when it loads, naming the field.
 struct BadClipCase {
     const char* name;

@@ -208,12 +208,17 @@ TEST_F(CameraRigTest, GroundInTheWayPullsTheCameraInOnlyWhenItLooksUp) {
         float pitch; // degrees above the horizon
         const char* layer;
         bool isPulledIn;
+        // A second box between the first and the camera, when named.
+        const char* nearerLayer = nullptr;
     };
     const Case cases[] = {
         {"looking down, a wall", -10.f, "Obstacle", true},
         {"looking down, the ground", -10.f, "Ground", false},
         {"looking up, the ground", 20.f, "Ground", true},
         {"looking up, a wall", 20.f, "Obstacle", true},
+        {"looking down, a wall with the ground nearer the camera", -10.f, "Obstacle", false, "Ground"},
+        {"looking down, the ground with a wall nearer the camera", -10.f, "Ground", false, "Obstacle"},
+        {"looking down, a wall with a nearer wall", -10.f, "Obstacle", true, "Obstacle"},
     };
     StartParked();
     ThirdPersonCamera* camera = rig();
@@ -234,13 +239,23 @@ TEST_F(CameraRigTest, GroundInTheWayPullsTheCameraInOnlyWhenItLooksUp) {
         wall->GetNode().SetPosition(holder->Position() + f * 1.75f);
         wall->GetNode().SetRotation(holder->Rotation());
         wall->AddComponent<engine::BoxCollider>(glm::vec3(4.f, 4.f, 0.5f));
+        engine::Object* nearer = nullptr;
+        if (c.nearerLayer) {
+            nearer = World::CreateObject("Nearer");
+            nearer->SetLayer(engine::Layers::NameToLayer(c.nearerLayer));
+            nearer->GetNode().SetPosition(holder->Position() + f * 0.75f);
+            nearer->GetNode().SetRotation(holder->Rotation());
+            nearer->AddComponent<engine::BoxCollider>(glm::vec3(4.f, 4.f, 0.5f));
+        }
         Frames(1);
         const float gap = glm::length(child->Position() - holder->Position());
+        // The camera comes in by what the ray met first, the wall 2 units ahead of it.
         if (c.isPulledIn)
             EXPECT_NEAR(gap, 3.f, 1e-2f) << c.what;
         else
             EXPECT_LT(gap, 0.1f) << c.what;
         World::Destroy(wall);
+        if (nearer) World::Destroy(nearer);
     }
 }
 

@@ -1,6 +1,7 @@
 // The scope of the shipped tank: it opens over an enemy ahead of the view and closes otherwise.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,21 @@ TEST_F(ScopeTest, OpensForAnEnemyJustInsideTwentyDegreesOfTheViewOnly) {
     struct Case {
         float degrees;
         bool opens;
+        // A second enemy this far off the heading, nearer than the first; none when NaN.
+        float nearerDegrees = std::nanf("");
     };
-    const std::vector<Case> cases = {{19.f, true}, {-19.f, true}, {21.f, false}, {-21.f, false}, {0.f, true}};
+    const std::vector<Case> cases = {
+        {19.f, true},  {-19.f, true}, {21.f, false}, {-21.f, false}, {0.f, true},
+        // Whichever of two is the nearer, one inside the cone opens it.
+        {10.f, true, 60.f}, {60.f, true, -10.f}, {60.f, false, -40.f},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
+        SCOPED_TRACE(c.nearerDegrees);
         Restart();
         StartParked();
         EnemyOffHeading(c.degrees);
+        if (!std::isnan(c.nearerDegrees)) EnemyOffHeading(c.nearerDegrees, 20.f);
         ZoomCamera* z = scope();
         RunSeconds(0.25f);
         EXPECT_EQ(z->isActive, c.opens);
