@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/resources/FieldReader.h"
+#include "engine/resources/ObjectData.h"
 #include "engine/resources/PendingReference.h"
 
 namespace engine {
@@ -53,6 +54,13 @@ struct FieldReader::Context {
     std::vector<PathStep> path;
     // The key lists of scopes left, kept with their memory for the next record.
     std::vector<KeptStrings> spareConsumed;
+    // The entry's notes of where its fields are: followed from `lookupAt` when kept, else written as
+    // the fields are searched for (null: neither).
+    FieldLookups* lookups = nullptr;
+    size_t lookupAt = 0;
+
+    // The field `field` of the JSON object `object` (null when it has none), with the data's key for it.
+    const nlohmann::json* Find(const nlohmann::json& object, std::string_view field, std::string_view& key);
 
     void PushScope(const nlohmann::json* object);
     void PopScope();
@@ -76,9 +84,11 @@ struct ComponentClass;
 // template is being checked (`isValidating`) or an instance built: the fields, then any the reader
 // never asked for (not looked for again in an entry `isChecked`: one read before without an error).
 // Returns the error line ("" when all is well); the references found are appended (none when it
-// fails).
+// fails). `lookups`, the entry's notes of where its fields are, are written by a check that succeeds and
+// followed by the reads after it.
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const nlohmann::json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, PendingReferenceList& references, bool isChecked = false);
+                                bool isValidating, PendingReferenceList& references, bool isChecked = false,
+                                FieldLookups* lookups = nullptr);
 
 } // namespace engine

@@ -62,9 +62,32 @@ void FieldReader::Context::Clear() {
     error.clear();
     referencesOut = nullptr;
     ownReferences.Clear();
+    lookups = nullptr;
+    lookupAt = 0;
     while (!scopes.empty()) PopScope();
     values.clear();
     path.clear();
+}
+
+const json* FieldReader::Context::Find(const json& object, std::string_view field, std::string_view& key) {
+    if (lookups && lookups->isKept) {
+        // The same question as when the notes were written has the same answer: the data is the same.
+        if (lookupAt < lookups->items.size()) {
+            const FieldLookups::Lookup& noted = lookups->items[lookupAt];
+            if (noted.object == &object && noted.field == field) {
+                ++lookupAt;
+                key = noted.key;
+                return noted.value;
+            }
+        }
+        // Another question than the one noted: the rest of this read searches.
+        lookupAt = lookups->items.size();
+    }
+    auto it = object.find(field);
+    const json* found = it == object.end() ? nullptr : &*it;
+    key = found ? std::string_view(it.key()) : std::string_view();
+    if (lookups && !lookups->isKept) lookups->items.push_back({&object, std::string(field), found, key});
+    return found;
 }
 
 std::string FieldReader::Context::Where() const {
@@ -135,10 +158,19 @@ bool ReadVec3(const json& v, glm::vec3& out) {
 
 std::string ReadComponentFields(const ComponentClass& cls, Component& component, const json& fields,
                                 const std::string& objectLabel, const std::string& componentLabel,
-                                bool isValidating, PendingReferenceList& references, bool isChecked) {
+                                bool isValidating, PendingReferenceList& references, bool isChecked,
+                                FieldLookups* lookups) {
     Lease<FieldReader::Context> lease;
     FieldReader::Context& context = *lease;
     const size_t first = references.size();
+    // Notes are written only by a check (at load), followed only once a whole read has written them.
+    if (lookups && (lookups->isKept || isValidating)) {
+        if (!lookups->isKept) lookups->Forget();
+        context.lookups = lookups;
+    }
+    const auto forgetUnkept = [&context] {
+        if (context.lookups && !context.lookups->isKept) context.lookups->Forget();
+    };
     context.referencesOut = &references;
     context.fields = &fields;
     context.objectLabel = objectLabel;
@@ -153,13 +185,16 @@ std::string ReadComponentFields(const ComponentClass& cls, Component& component,
     }
     if (!context.error.empty()) {
         references.Truncate(first);
+        forgetUnkept();
         return context.error;
     }
-    if (isChecked) return {};
-    if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty()) {
-        references.Truncate(first);
-        return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
-    }
+    if (!isChecked)
+        if (std::vector<std::string> unread = context.UnreadFields(); !unread.empty()) {
+            references.Truncate(first);
+            forgetUnkept();
+            return objectLabel + ": " + componentLabel + "." + unread.front() + ": unknown field";
+        }
+    if (context.lookups) context.lookups->isKept = true;
     return {};
 }
 
@@ -180,7 +215,8 @@ void FieldReader::Fail(std::string_view message) {
 bool FieldReader::Has(std::string_view field) {
     Context::Scope& scope = context->scopes.back();
     if (!context->isChecked) scope.consumed.push_back(field);
-    return scope.object && scope.object->is_object() && scope.object->contains(field);
+    std::string_view key;
+    return scope.object && scope.object->is_object() && context->Find(*scope.object, field, key);
 }
 
 bool FieldReader::Enter(std::string_view field) {
@@ -188,10 +224,11 @@ bool FieldReader::Enter(std::string_view field) {
     Context::Scope& scope = c.scopes.back();
     if (!c.error.empty() || !scope.object || !scope.object->is_object()) return false;
     if (!c.isChecked) scope.consumed.push_back(field);
-    auto it = scope.object->find(field);
-    if (it == scope.object->end()) return false;
-    c.values.push_back(&*it);
-    c.path.push_back({it.key(), 0, false});
+    std::string_view key;
+    const json* found = c.Find(*scope.object, field, key);
+    if (!found) return false;
+    c.values.push_back(found);
+    c.path.push_back({key, 0, false});
     return true;
 }
 

@@ -77,7 +77,7 @@ Object* InstanceBuilder::BuildObject(const ObjectData& data, std::string_view na
         std::unique_ptr<Component> c = entry.cls->create();
         const size_t first = references->size();
         error = ReadComponentFields(*entry.cls, *c, entry.fields, data.label, entry.label, false, *references,
-                                    entry.isChecked);
+                                    entry.isChecked, &entry.lookups);
         if (!error.empty()) return o;
         entry.isChecked = true;
         for (size_t i = first; i < references->size(); ++i)

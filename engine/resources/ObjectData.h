@@ -14,6 +14,41 @@ namespace engine {
 struct ComponentClass;
 class Template;
 
+// Where a component entry's reader found each field it asked for (or found none), noted as the entry
+// is checked at load: every build after it takes each field from here, in the order the reader asks,
+// rather than searching the entry's keys again. A field asked for out of that order (a reader whose
+// questions depend on more than its data) is searched for as before. The notes point into the entry's
+// own data, so a copy or a move of the entry starts without them.
+struct FieldLookups {
+    struct Lookup {
+        // The JSON object searched and the name asked for.
+        const nlohmann::json* object = nullptr;
+        std::string field;
+        // What was found, or null; the data's own key for it.
+        const nlohmann::json* value = nullptr;
+        std::string_view key;
+    };
+    std::vector<Lookup> items;
+    // The notes cover one whole read without an error.
+    bool isKept = false;
+
+    FieldLookups() = default;
+    FieldLookups(const FieldLookups&) {}
+    FieldLookups(FieldLookups&&) noexcept {}
+    FieldLookups& operator=(const FieldLookups&) {
+        Forget();
+        return *this;
+    }
+    FieldLookups& operator=(FieldLookups&&) noexcept {
+        Forget();
+        return *this;
+    }
+    void Forget() {
+        items.clear();
+        isKept = false;
+    }
+};
+
 // One object of a template or scene file, checked and ready to be built any number of times.
 struct ObjectData {
     struct ComponentEntry {
@@ -24,6 +59,7 @@ struct ObjectData {
         // An instance was built from this entry without an error: the builds after it read the fields
         // without looking again for ones no reader asks for.
         mutable bool isChecked = false;
+        mutable FieldLookups lookups;
     };
 
     std::string name;

@@ -118,7 +118,7 @@ bool ObjectParser::ParseObject(const json& j, const std::string& label, const st
                 const ComponentClass* cls = ComponentRegistry::Find(type->get_ref<const std::string&>());
                 if (!cls)
                     return Fail(where, at + ": unknown component class \"" + type->get<std::string>() + "\"");
-                out.components.push_back({cls, at + " (" + cls->name + ")", c});
+                out.components.push_back({cls, at + " (" + cls->name + ")", c, false, {}});
             }
         } else if (key == "children") {
             if (!v.is_array()) return Fail(where, "children: expected an array");
@@ -224,7 +224,8 @@ bool ObjectParser::CheckComponents(const ObjectData& root) {
             std::unique_ptr<Component> c = entry.cls->create();
             const size_t first = references.size();
             error =
-                ReadComponentFields(*entry.cls, *c, entry.fields, o->label, entry.label, true, references);
+                ReadComponentFields(*entry.cls, *c, entry.fields, o->label, entry.label, true, references, false,
+                                    &entry.lookups);
             if (!error.empty()) return false;
             for (size_t i = first; i < references.size(); ++i)
                 references[i].scope = scope;
