@@ -286,7 +286,7 @@ void World::FlushQueuedTransformChanges() {
         // when something reads them. Only the mark goes, so that the root's next move queues it again.
         if (!o->destroyed && sole && !sole->destroyed && !n.parent) [[likely]] {
             if (const Component::PoseSync sync = Component::poseSyncs[sole->poseSyncIndex]) [[likely]] {
-                n.isSubtreeMarked = false;
+                n.subtreeMark = 0;
                 sync(*sole, n.localPosition, n.localRotation, n.localScale);
                 continue;
             }
