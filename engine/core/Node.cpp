@@ -66,20 +66,31 @@ glm::vec3 SafeInverse(glm::vec3 s) {
 }
 } // namespace
 
-void Node::MarkDirty() {
+void Node::MarkDirty(uint8_t mark) {
     // Only the moved node takes a new version: those below show it through Version(), which reads up
     // the chain.
     version = ++changeCount;
     // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
-    if (!isSubtreeMarked) MarkSubtree();
+    if (subtreeMark >= mark) return;
+    if (mark == kMarkAll) MarkSubtreeAll();
+    else MarkSubtreeMoved();
 }
 
-void Node::MarkSubtree() {
+// One walk for each reach, so that neither carries the other's test through every node.
+void Node::MarkSubtreeAll() {
     stale = kStaleAll;
     if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
     for (Node* c : children)
-        if (!c->isSubtreeMarked) c->MarkSubtree();
-    isSubtreeMarked = true;
+        if (c->subtreeMark < kMarkAll) c->MarkSubtreeAll();
+    subtreeMark = kMarkAll;
+}
+
+void Node::MarkSubtreeMoved() {
+    stale |= kStaleMoved;
+    if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
+    for (Node* c : children)
+        if (c->subtreeMark == 0) c->MarkSubtreeMoved();
+    subtreeMark = kMarkMoved;
 }
 
 uint64_t Node::Version() const {
@@ -89,7 +100,7 @@ uint64_t Node::Version() const {
 }
 
 void Node::RecomputePosition() const {
-    isSubtreeMarked = false;
+    subtreeMark = 0;
     if (parent) {
         // Only the translation column of parent * Trs(local), summed as the full product sums it.
         worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
@@ -126,7 +137,7 @@ void Node::TakeLocalPose() const {
 }
 
 void Node::RecomputeRotation() const {
-    isSubtreeMarked = false;
+    subtreeMark = 0;
     if (parent) {
         if (parent->stale & kStaleRotation) parent->RecomputeRotation();
         worldRotation = glm::normalize(parent->worldRotation * localRotation);
@@ -138,7 +149,7 @@ void Node::RecomputeRotation() const {
 }
 
 void Node::RebuildMatrix() const {
-    isSubtreeMarked = false;
+    subtreeMark = 0;
     const bool isBasisKept = SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale);
     // Trs of the local pose into `m`, and the rotation and scale its columns come from.
     const auto build = [this](glm::mat4& m) {
@@ -200,13 +211,13 @@ glm::quat Node::RotationFromLocal(const glm::quat& local) const {
 void Node::SetPosition(glm::vec3 p) {
     if (parent) localPosition = parent->InverseTransformPoint(p);
     else localPosition = p;
-    MarkDirty();
+    MarkDirty(kMarkMoved);
 }
 
 void Node::SetRotation(const glm::quat& q) {
     if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
     else localRotation = glm::normalize(q);
-    MarkDirty();
+    MarkDirty(kMarkAll);
 }
 
 void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
@@ -217,13 +228,13 @@ void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
         localPosition = p;
         localRotation = glm::normalize(q);
     }
-    MarkDirty();
+    MarkDirty(kMarkAll);
 }
 
 void Node::SetLocalPositionAndRotation(glm::vec3 p, const glm::quat& normalised) {
     localPosition = p;
     localRotation = normalised;
-    MarkDirty();
+    MarkDirty(kMarkAll);
 }
 
 glm::vec3 Node::EulerAngles() const { return math::EulerAngles(Rotation()); }
@@ -233,17 +244,17 @@ void Node::SetLocalEulerAngles(glm::vec3 d) { SetLocalRotation(math::Euler(d)); 
 
 void Node::SetLocalPosition(glm::vec3 p) {
     localPosition = p;
-    MarkDirty();
+    MarkDirty(kMarkMoved);
 }
 
 void Node::SetLocalRotation(const glm::quat& q) {
     localRotation = glm::normalize(q);
-    MarkDirty();
+    MarkDirty(kMarkAll);
 }
 
 void Node::SetLocalScale(glm::vec3 s) {
     localScale = s;
-    MarkDirty();
+    MarkDirty(kMarkAll);
 }
 
 glm::vec3 Node::Forward() const {
@@ -287,7 +298,7 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
             localScale = s;
         }
     }
-    MarkDirty();
+    MarkDirty(kMarkAll);
     World::ActivationChanged(owner);
 }
 

@@ -116,8 +116,12 @@ public:
 private:
     friend class World;
     friend class Object;
-    void MarkDirty();
-    void MarkSubtree();
+    // How far a write reaches below the node: a move leaves every rotation under it standing (and with
+    // them the scales and forward axes), a turn or a new scale leaves nothing.
+    static constexpr uint8_t kMarkMoved = 1, kMarkAll = 2;
+    void MarkDirty(uint8_t mark);
+    void MarkSubtreeAll();
+    void MarkSubtreeMoved();
     // Most reads find the cached pose current; only a stale one pays for the call.
     void UpdateWorld() const {
         if (stale & kStalePosition) RecomputePosition();
@@ -147,12 +151,14 @@ private:
     // and rotation alone (colliders, the next frame's logic).
     static constexpr uint8_t kStalePosition = 1, kStaleRotation = 2, kStaleMatrix = 4, kStaleForward = 8;
     static constexpr uint8_t kStaleAll = kStalePosition | kStaleRotation | kStaleMatrix | kStaleForward;
+    static constexpr uint8_t kStaleMoved = kStalePosition | kStaleMatrix;
     mutable uint8_t stale = kStaleAll;
-    // This node and everything under it are wholly stale, and every object among them with watchers is
-    // queued for them, so marking the subtree again has nothing left to do. Any part of a node is
-    // worked out only after the parts of its parent it is made from, and each such step clears this;
-    // a flush that leaves a node stale brings it up to date.
-    mutable bool isSubtreeMarked = false;
+    // How far this node and everything under it are already stale, with every object among them with
+    // watchers queued for them: kMarkMoved, their positions and matrices; kMarkAll, every part. Marking
+    // the subtree again that far or less has nothing left to do. Any part of a node is worked out only
+    // after the parts of its parent it is made from, and each such step clears this; a flush that
+    // leaves a node stale brings it up to date.
+    mutable uint8_t subtreeMark = 0;
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};

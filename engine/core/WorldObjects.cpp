@@ -289,7 +289,7 @@ void World::FlushQueuedTransformChanges() {
             o->transformQueued = false;
             if (const Component::PoseSync sync = rootSync(o)) [[likely]] {
                 const Node& n = o->node;
-                n.isSubtreeMarked = false;
+                n.subtreeMark = 0;
                 sync(*o->soleWatcher, n.localPosition, n.localRotation, n.localScale);
                 continue;
             }
@@ -307,7 +307,7 @@ void World::FlushQueuedTransformChanges() {
         if (const Component::PoseSync sync = rootSync(o)) [[likely]] {
             o->transformQueued = false;
             const Node& n = o->node;
-            n.isSubtreeMarked = false;
+            n.subtreeMark = 0;
             queue.pop_back();
             isTransformChangeQueued = false;
             sync(*o->soleWatcher, n.localPosition, n.localRotation, n.localScale);

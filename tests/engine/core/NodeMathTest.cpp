@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -173,6 +174,72 @@ INSTANTIATE_TEST_SUITE_P(
                                    if (step % 3 == 2) (void)n.LocalToWorld();
                                }}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// A move leaves every rotation below the moved node standing; a turn or a new scale after it, with
+// nothing read in between, must still reach each rotation, scale, forward axis and matrix below,
+// whichever node of the chain each write is on. Checked against a twin chain read after every write.
+TEST_F(NodeTest, ATurnAfterAMoveReachesEveryPartBelow) {
+    struct Chain {
+        Object* nodes[3];
+        Chain() {
+            nodes[0] = World::CreateObject("Root");
+            nodes[1] = World::CreateObject("Mid", &nodes[0]->GetNode());
+            nodes[2] = World::CreateObject("Leaf", &nodes[1]->GetNode());
+            nodes[1]->GetNode().SetLocalPosition({0.5f, 2, 1});
+            nodes[2]->GetNode().SetLocalPosition({-1, 0.25f, 3});
+        }
+        void ReadAll() const {
+            for (const Object* o : nodes) {
+                (void)o->GetNode().Position();
+                (void)o->GetNode().Forward();
+                (void)o->GetNode().LocalToWorld();
+            }
+        }
+    };
+    struct Write {
+        int node;
+        void (*apply)(engine::Node& n);
+    };
+    const auto move = [](engine::Node& n) { n.SetPosition(n.Position() + glm::vec3(1, -2, 0.5f)); };
+    const auto moveLocal = [](engine::Node& n) { n.SetLocalPosition({3, 1, -2}); };
+    const auto turn = [](engine::Node& n) { n.SetRotation(math::Euler(10, -40, 5)); };
+    const auto turnLocal = [](engine::Node& n) { n.SetLocalRotation(math::Euler(-20, 65, 0)); };
+    const auto scale = [](engine::Node& n) { n.SetLocalScale({2, 1, 0.5f}); };
+    const auto both = [](engine::Node& n) { n.SetPositionAndRotation({-4, 2, 7}, math::Euler(5, -30, 2)); };
+    const auto spin = [](engine::Node& n) { n.Rotate(glm::vec3(0, 1, 0), 33.f); };
+    const struct {
+        const char* name;
+        std::vector<Write> writes;
+    } cases[] = {
+        {"root moved then turned", {{0, move}, {0, turn}}},
+        {"root moved then turned in place", {{0, moveLocal}, {0, turnLocal}}},
+        {"root moved then middle turned", {{0, move}, {1, turn}}},
+        {"middle moved then root scaled", {{1, moveLocal}, {0, scale}}},
+        {"leaf moved then root turned", {{2, move}, {0, spin}}},
+        {"root moved then moved and turned", {{0, move}, {0, both}}},
+        {"middle moved, root moved, middle turned", {{1, move}, {0, moveLocal}, {1, turnLocal}}},
+        {"root turned then moved", {{0, turn}, {0, move}}},
+    };
+    for (const auto& c : cases) {
+        Chain partly, fully;
+        partly.ReadAll();
+        fully.ReadAll();
+        for (const Write& w : c.writes) {
+            w.apply(partly.nodes[w.node]->GetNode());
+            w.apply(fully.nodes[w.node]->GetNode());
+            fully.ReadAll();
+        }
+        for (int i = 0; i < 3; ++i) {
+            const engine::Node& a = partly.nodes[i]->GetNode();
+            const engine::Node& b = fully.nodes[i]->GetNode();
+            EXPECT_TRUE(SameBits(a.Rotation(), b.Rotation())) << c.name << ", node " << i;
+            EXPECT_TRUE(SameBits(a.Forward(), b.Forward())) << c.name << ", node " << i;
+            EXPECT_TRUE(SameBits(a.LossyScale(), b.LossyScale())) << c.name << ", node " << i;
+            EXPECT_TRUE(SameBits(a.LocalToWorld(), b.LocalToWorld())) << c.name << ", node " << i;
+            EXPECT_TRUE(SameBits(a.Position(), b.Position())) << c.name << ", node " << i;
+        }
+    }
+}
 
 // A node's matrix is its parent's times its own local one, the columns of its rotation scaled and its
 // position last, multiplied out as glm multiplies matrices; its position is that product's last column.
