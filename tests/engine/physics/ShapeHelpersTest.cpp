@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -77,6 +78,30 @@ TEST(ShapeHelpersTest, AreFiniteLooksAtEveryPart) {
             (part < 3 ? x[part] : y[part - 3]) = bad;
             EXPECT_FALSE(AreFinite(x, y)) << "part " << part << " " << bad;
             EXPECT_EQ(AreFinite(x, y), IsFinite(x) && IsFinite(y));
+        }
+}
+
+// Every turned shape is placed by Turned; it must give the very bits of glm's own turn, a zero's sign,
+// an infinity and a NaN included.
+TEST(ShapeHelpersTest, TurnedIsGlmsTurnBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<glm::quat> rotations = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(-1.f, -0.f, 0.f, -0.f),
+                                        glm::quat(0.6f, -0.f, 0.8f, 0.f), glm::quat(2.f, 1e-30f, -3.f, 0.5f),
+                                        glm::quat(1.f, inf, 0.f, 0.f), glm::quat(nan, 0.5f, 0.5f, 0.5f)};
+    std::vector<glm::vec3> vectors = {{0.f, 0.f, 0.f}, {-0.f, -0.f, -0.f}, {0.f, 4.f, 0.f},
+                                      {1e-40f, -7.f, 3e38f}, {inf, 1.f, 0.f}, {1.f, nan, -1.f}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> part(-10.f, 10.f);
+    for (int i = 0; i < 300; ++i) {
+        rotations.emplace_back(part(random), part(random), part(random), part(random));
+        vectors.emplace_back(part(random), part(random), part(random));
+    }
+    for (const glm::quat& q : rotations)
+        for (const glm::vec3& v : vectors) {
+            const glm::vec3 turned = Turned(q, v), glms = q * v;
+            ASSERT_EQ(std::memcmp(&turned, &glms, sizeof turned), 0)
+                << "q (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << "), v (" << v.x << ", " << v.y
+                << ", " << v.z << ")";
         }
 }
 
