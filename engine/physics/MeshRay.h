@@ -174,14 +174,14 @@ struct MeshRayGrid {
     const __m128 nextX = _mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 3, 2, 1));
     const __m128 nextY = _mm_shuffle_ps(y, y, _MM_SHUFFLE(0, 3, 2, 1));
     const __m128 nextZ = _mm_shuffle_ps(z, z, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m128 crossX = _mm_sub_ps(_mm_mul_ps(y, nextZ), _mm_mul_ps(z, nextY));
-    const __m128 crossY = _mm_sub_ps(_mm_mul_ps(z, nextX), _mm_mul_ps(x, nextZ));
-    const __m128 crossZ = _mm_sub_ps(_mm_mul_ps(x, nextY), _mm_mul_ps(y, nextX));
+    // Each cross coordinate is taken into the sum as soon as it is made, so that fewer vectors live at once.
     const __m128 axes = _mm_loadu_ps(&n.x());
-    const __m128 value =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(crossX, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(0, 0, 0, 0))),
-                              _mm_mul_ps(crossY, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(1, 1, 1, 1)))),
-                   _mm_mul_ps(crossZ, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 crossX = _mm_sub_ps(_mm_mul_ps(y, nextZ), _mm_mul_ps(z, nextY));
+    __m128 value = _mm_mul_ps(crossX, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 crossY = _mm_sub_ps(_mm_mul_ps(z, nextX), _mm_mul_ps(x, nextZ));
+    value = _mm_add_ps(value, _mm_mul_ps(crossY, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(1, 1, 1, 1))));
+    const __m128 crossZ = _mm_sub_ps(_mm_mul_ps(x, nextY), _mm_mul_ps(y, nextX));
+    value = _mm_add_ps(value, _mm_mul_ps(crossZ, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(2, 2, 2, 2))));
     if ((_mm_movemask_ps(_mm_cmpge_ps(value, _mm_set1_ps(plane.tolerance))) & 7) != 7) return false;
     (void)corners;
 #else

@@ -3,11 +3,14 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +151,14 @@ glm::quat Turn(float degrees, glm::vec3 axis) {
     return glm::angleAxis(glm::radians(degrees), axis);
 }
 
+// The sanitizer build asks the same of fewer places near the edges triangles are left out beyond (the
+// release build asks all of them): it is there for its memory checks, at a tenth of the pace.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kBeyondStride = 5;
+#else
+constexpr size_t kBeyondStride = 1;
+#endif
+
 // Vertical rays at every place that matters in x and z: over the corners of the triangles, the middles of
 // their edges, the grid's cell borders (and a float step either side), and at random, each cast down
 // and up over the whole height, from within the relief, and short of it, with a fraction already taken
@@ -172,7 +183,7 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
     // Where triangles are left out: on the line of the edge checked (at its corners, where up to six
     // triangles meet, and in its middle, shared by two), and outside and inside it by fractions of the
     // distance beyond which the triangle is left out, that distance itself, and just past it.
-    for (size_t t = 0; t < grid.triangles.size(); t += stride) {
+    for (size_t t = 0; t < grid.triangles.size(); t += stride * kBeyondStride) {
         const MeshRayGrid::Triangle& record = grid.triangles[t];
         const double* beyond = record.beyond;
         if (!std::isfinite(beyond[2])) continue;
@@ -219,7 +230,11 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
 
     std::vector<Ray> rays;
     const btScalar top = hi.y() + 1, bottom = lo.y() - 1, middle = 0.5f * (lo.y() + hi.y());
+    // A column met twice (a corner on an edge's line, a place at no distance out either way) is asked once.
+    std::set<std::array<uint32_t, 2>> asked;
     for (size_t i = 0; i < columns.size(); ++i) {
+        if (!asked.insert({std::bit_cast<uint32_t>(columns[i].x()), std::bit_cast<uint32_t>(columns[i].z())}).second)
+            continue;
         // The column in the world: the game's rays start from world floats, so round there.
         btVector3 world = pose * (columns[i] * scale);
         const btScalar x = world.x(), z = world.z();
@@ -332,6 +347,8 @@ int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vec
     c.boundsMin = ToDouble(lo) - glm::dvec3(kBoundsPad);
     c.boundsMax = ToDouble(hi) + glm::dvec3(kBoundsPad);
     int hits = 0;
+    // The same query twice (a ray's fraction taken or any hit enough changes nothing here) is made once.
+    std::set<std::array<uint64_t, 5>> made;
     for (const Ray& ray : rays) {
         if (ray.from.x() != ray.to.x() || ray.from.z() != ray.to.z() || ray.from.y() == ray.to.y()) continue;
         const glm::dvec3 start = ToDouble(ray.from);
@@ -345,6 +362,11 @@ int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vec
                               {start - direction * 100000.0, std::numeric_limits<double>::infinity()},
                               {start, length * ray.startFraction * 0.5}};
         for (const Cast& cast : casts) {
+            if (!made.insert({std::bit_cast<uint64_t>(cast.origin.x), std::bit_cast<uint64_t>(cast.origin.y),
+                              std::bit_cast<uint64_t>(cast.origin.z), std::bit_cast<uint64_t>(direction.y),
+                              std::bit_cast<uint64_t>(cast.length)})
+                     .second)
+                continue;
             ExactQuery straight(cast.origin, direction, cast.length, 1), general(cast.origin, direction, cast.length, 1);
             EXPECT_TRUE(straight.isVertical) << what;
             general.isVertical = false;
@@ -489,7 +511,19 @@ TEST(MeshRayTest, GridAnswersRaysOnASmallMeshAsBulletDoes) {
     const auto wall = static_cast<uint32_t>(v.size());
     v.insert(v.end(), {{1.5f, -1.f, 0.5f}, {1.5f, 2.f, 0.5f}, {1.5f, -1.f, 2.5f}});
     idx.insert(idx.end(), {wall, wall + 1, wall + 2});
-    ExpectGridAnswersAsBullet(Geometry(v, idx), "small mesh");
+    // As it stands, and drawn out along x or along z, so that the cells' rows and columns differ in number.
+    const struct {
+        float x, z;
+        const char* name;
+    } stretches[] = {{1.f, 1.f, "small mesh"}, {3.f, 1.f, "small mesh, long in x"}, {1.f, 3.f, "small mesh, long in z"}};
+    for (const auto& stretch : stretches) {
+        std::vector<glm::vec3> drawn = v;
+        for (glm::vec3& p : drawn) {
+            p.x *= stretch.x;
+            p.z *= stretch.z;
+        }
+        ExpectGridAnswersAsBullet(Geometry(drawn, idx), stretch.name);
+    }
 }
 
 // The written-out triangle test against Bullet's own, to the last bit, on rays and triangles of every
