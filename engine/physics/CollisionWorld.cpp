@@ -345,8 +345,9 @@ RayHit CollisionWorld::RaycastMeshes(const glm::vec3& origin, const glm::vec3& d
     const float fy = direction.y;
     if (!(std::abs(origin.y) <= std::numeric_limits<float>::max())) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
-    const glm::dvec3 unit(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z);
-    ExactQuery query(glm::dvec3(origin), unit, static_cast<double>(maxLength), mask, ExactQuery::Straight{});
+    ExactQuery query(glm::dvec3(origin),
+                     glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
+                     static_cast<double>(maxLength), mask, ExactQuery::Straight{});
     if (!impl->CastMeshColumn(query)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
     const Collider* c = query.hit.collider;
