@@ -377,9 +377,10 @@ void CollisionWorld::Impl::BuildColumns() const {
     ci.isFieldsOnly = std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
         return member.collider->kind == ShapeKind::HeightField && member.collider->isUnrotated;
     });
-    ci.isMeshesOnly = std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
-        return member.collider->kind == ShapeKind::Mesh;
-    });
+    ci.isMeshesOnly =
+        std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
+            return member.collider->kind == ShapeKind::Mesh;
+        });
     ci.isRefused = false;
     ci.isBuilt = true;
     if (ci.fieldsOnlyMask) *ci.fieldsOnlyMask = ci.isFieldsOnly ? mask : 0;

@@ -136,6 +136,7 @@ struct ColumnIndex {
     std::vector<uint32_t> fill;
 
     bool IsFieldsOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isFieldsOnly; }
+    bool IsMeshesOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isMeshesOnly; }
 
     // Any member of the mask whose bounds, cell or place in a list may have changed.
     void Touch(uint32_t group) {

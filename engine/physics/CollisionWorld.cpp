@@ -1,5 +1,6 @@
 #include "engine/physics/CollisionWorldImpl.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "engine/physics/BulletMemory.h"
@@ -308,19 +309,22 @@ template <bool isMesh = false>
 
 } // namespace
 
-RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                                     InsideStart insideStart) const {
+RayHit CollisionWorld::RaycastFields(const glm::vec3& origin, const glm::vec3& direction, float maxLength,
+                                     uint32_t mask) const {
     // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. A point the
-    // lists do not hold goes the query's way.
-    if (isBulletNarrowphaseOnly || !isColumnListUsed || !impl->columns.IsFieldsOnly(mask)) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
-    // NormaliseStraightRay's tests but for x and z of the origin: not finite, they fall outside the lists'
-    // columns (Truncated), and the query's way turns the ray down.
+    // lists do not hold goes the query's way. (The lists are made for the mask and hold fields alone while
+    // `fieldRayMask` is the mask.)
+    static_assert(kMinStraightY == kMinDirection);
+    constexpr InsideStart kAny = InsideStart::PassOut;
+    assert(impl->columns.IsFieldsOnly(mask));
+    if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
+    // NormaliseStraightRay's tests but for the direction's and the length's, made at the entry, and for x
+    // and z of the origin: not finite, they fall outside the lists' columns (Truncated), and the query's
+    // way turns the ray down.
     const float oy = origin.y, fy = direction.y;
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    if (!(maxLength > 0.f && std::abs(oy) <= kLargest && static_cast<double>(std::abs(fy)) >= kMinDirection &&
-          std::abs(fy) <= kLargest)) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+    if (!(std::abs(oy) <= std::numeric_limits<float>::max())) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
     Segment seg;
     seg.origin = glm::dvec3(origin);
     seg.direction = glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z);
@@ -329,28 +333,28 @@ RayHit CollisionWorld::RaycastFields(glm::vec3 origin, glm::vec3 direction, floa
     double t = 0.0;
     const double* normal = nullptr;
     if (!impl->CastFieldColumn(seg, c, t, normal)) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
     if (!c) return {};
     const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
     return FieldAnswer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, normal, dy);
 }
 
-RayHit CollisionWorld::RaycastMeshes(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                                     InsideStart insideStart) const {
-    // The ground's rays onto its meshes: the lists and the mesh's own test, nothing else. (Every collider
-    // the mask sees is a mesh, so where the ray starts inside a solid does not arise.)
+RayHit CollisionWorld::RaycastMeshes(const glm::vec3& origin, const glm::vec3& direction, float maxLength,
+                                     uint32_t mask) const {
+    // The ground's rays onto its meshes: the lists and the mesh's own test, nothing else.
+    constexpr InsideStart kAny = InsideStart::PassOut;
+    assert(impl->columns.IsMeshesOnly(mask));
     if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
-    // As in RaycastFields: x and z of the origin, not finite, fall outside the lists' columns.
-    const float oy = origin.y, fy = direction.y;
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    if (!(maxLength > 0.f && std::abs(oy) <= kLargest && static_cast<double>(std::abs(fy)) >= kMinDirection &&
-          std::abs(fy) <= kLargest)) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
-    ExactQuery query(glm::dvec3(origin), glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
+    // As in RaycastFields.
+    const float fy = direction.y;
+    if (!(std::abs(origin.y) <= std::numeric_limits<float>::max())) [[unlikely]]
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
+    ExactQuery query(glm::dvec3(origin),
+                     glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
                      static_cast<double>(maxLength), mask, ExactQuery::Straight{});
     if (!impl->CastMeshColumn(query)) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, insideStart);
+        return RaycastStraight(origin, direction, maxLength, mask, kAny);
     const Collider* c = query.hit.collider;
     if (!c) return {};
     // Read back from the query, which the mesh's test was handed, rather than kept across its calls.

@@ -3,6 +3,7 @@
 #include "engine/physics/RayHit.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -90,10 +91,15 @@ public:
         // ground's height fields or meshes; a direction known where the call is made chooses it there.
         // (x and z both zeros of either sign: their bits but the signs.)
         if (((std::bit_cast<uint32_t>(direction.x) | std::bit_cast<uint32_t>(direction.z)) << 1) == 0) {
-            if (mask == fieldRayMask && mask != 0)
-                return RaycastFields(origin, direction, maxLength, mask, insideStart);
-            if (mask == meshRayMask && mask != 0)
-                return RaycastMeshes(origin, direction, maxLength, mask, insideStart);
+            // The ray's own tests but for the origin's (which the lists make), here, where a direction and
+            // a length known at the call answer them at once. Every collider such lists hold is a field or
+            // a mesh, so that `insideStart` has nothing to say.
+            const float y = std::abs(direction.y);
+            if (mask != 0 && maxLength > 0.f && static_cast<double>(y) >= kMinStraightY &&
+                y <= std::numeric_limits<float>::max()) {
+                if (mask == fieldRayMask) return RaycastFields(origin, direction, maxLength, mask);
+                if (mask == meshRayMask) return RaycastMeshes(origin, direction, maxLength, mask);
+            }
             return RaycastStraight(origin, direction, maxLength, mask, insideStart);
         }
         return RaycastSlanted(origin, direction, maxLength, mask, insideStart);
@@ -123,12 +129,13 @@ private:
                            InsideStart insideStart) const;
     RayHit RaycastSlanted(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
                           InsideStart insideStart) const;
-    // A straight ray of the mask whose lists hold unturned height fields alone (`fieldRayMask`).
-    RayHit RaycastFields(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                         InsideStart insideStart) const;
+    // A straight ray of the mask whose lists hold unturned height fields alone (`fieldRayMask`), its
+    // direction's y and its length usable. (By reference: the parts are read one by one.)
+    RayHit RaycastFields(const glm::vec3& origin, const glm::vec3& direction, float maxLength, uint32_t mask) const;
     // The same for the mask whose lists hold meshes alone (`meshRayMask`).
-    RayHit RaycastMeshes(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,
-                         InsideStart insideStart) const;
+    RayHit RaycastMeshes(const glm::vec3& origin, const glm::vec3& direction, float maxLength, uint32_t mask) const;
+    // The least |y| of a usable straight direction (a direction's least length).
+    static constexpr double kMinStraightY = 1e-5;
 
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -268,7 +268,7 @@ struct CollisionWorld::Impl {
     }
     // The same for a query whose lists hold meshes alone, each entry handed to the mesh's own test
     // (TestStraight's way for a mesh, as it stands).
-    // The lists must be made for the query's mask and hold meshes alone (ColumnIndex::isMeshesOnly).
+    // The lists must be made for the query's mask and hold meshes alone (ColumnIndex::IsMeshesOnly).
     [[gnu::always_inline]] bool CastMeshColumn(ExactQuery& query) const {
         const ColumnIndex& ci = columns;
         const auto i = static_cast<uint64_t>(
