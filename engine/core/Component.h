@@ -102,8 +102,16 @@ private:
     // The object's own node, kept here so that the hottest lookup needs no call.
     Node* node = nullptr;
     Handle handle;
+    // The passes run a component from the frame after its activation's stamp, and only once its first-frame
+    // hook has run: until then the stamp carries the top bit, so that one compare tells both.
+    static constexpr uint64_t kNotStarted = uint64_t{1} << 63;
+    void Stamp(uint64_t activation) { activationStamp = started ? activation : activation | kNotStarted; }
+    void MarkStarted() {
+        started = true;
+        activationStamp &= ~kNotStarted;
+    }
     uint64_t serial = 0;
-    uint64_t activationStamp = 0;
+    uint64_t activationStamp = kNotStarted;
     uint8_t hooks = 0;
     bool enabled = true;
     bool created = false;

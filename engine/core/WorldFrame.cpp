@@ -94,7 +94,7 @@ void World::Step(double realDelta) {
                 s.startKeep.push_back(c);
                 continue;
             }
-            c->started = true;
+            c->MarkStarted();
             c->OnStart();
             ran = true;
         }
@@ -106,20 +106,20 @@ void World::Step(double realDelta) {
 
     const uint64_t updateStamp = s.activationCounter;
     RunPhase(s.updates, updateStamp, [](Component* c, uint64_t stamp) {
-        if (c->activationStamp > stamp || !c->started) return;
+        if (c->activationStamp > stamp) return;
         c->OnUpdate();
     });
     RunRoutinePhase(false);
     RunPhaseCallbacks(s, Phase::Animation);
     const uint64_t lateStamp = s.activationCounter;
     RunPhase(s.lates, lateStamp, [](Component* c, uint64_t stamp) {
-        if (c->activationStamp > stamp || !c->started) return;
+        if (c->activationStamp > stamp) return;
         c->OnLateUpdate();
     });
     RunPhaseCallbacks(s, Phase::Render);
     const uint64_t guiStamp = s.activationCounter;
     RunPhase(s.guis, guiStamp, [&s](Component* c, uint64_t stamp) {
-        if (c->activationStamp > stamp || !c->started) return;
+        if (c->activationStamp > stamp) return;
         if (s.beforeGui) s.beforeGui(*c);
         c->OnGui();
     });

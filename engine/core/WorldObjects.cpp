@@ -70,7 +70,7 @@ void World::EndBatch() {
         o->hooksActive = true;
         for (size_t i = 0; i < o->componentList.size() && o->hooksActive && !o->destroyed; ++i) {
             Component* c = o->componentList[i];
-            c->activationStamp = ++s.activationCounter;
+            c->Stamp(++s.activationCounter);
             if (c->created && !c->destroyed) c->OnActivate();
         }
     }
@@ -79,10 +79,10 @@ void World::EndBatch() {
 void World::ComponentAttached(Object* o, Component* c) {
     State& s = Instance();
     c->serial = ++s.componentSerial;
-    c->activationStamp = ++s.activationCounter;
+    c->Stamp(++s.activationCounter);
     Relist(s, c);
     if (c->hooks & Component::kHookStart) s.startPending.push_back(c);
-    else c->started = true;
+    else c->MarkStarted();
     if (o->pendingCreation) return;
     c->created = true;
     c->OnCreate();
@@ -135,7 +135,7 @@ void World::ActivationChanged(Object* root) {
             o->hooksActive = true;
             for (size_t i = 0; i < o->componentList.size() && o->hooksActive && !o->destroyed; ++i) {
                 Component* c = o->componentList[i];
-                c->activationStamp = ++s.activationCounter;
+                c->Stamp(++s.activationCounter);
                 if (c->created && !c->destroyed) c->OnActivate();
             }
         }
