@@ -72,25 +72,37 @@ void Node::MarkDirty(uint8_t mark) {
     version = ++changeCount;
     // Animated parts are set one after another down a chain; each would otherwise walk the rest of it.
     if (subtreeMark >= mark) return;
-    if (mark == kMarkAll) MarkSubtreeAll();
-    else MarkSubtreeMoved();
+    if (mark == kMarkAll) MarkSubtree<kMarkAll>();
+    else MarkSubtree<kMarkMoved>();
 }
 
-// One walk for each reach, so that neither carries the other's test through every node.
-void Node::MarkSubtreeAll() {
-    stale = kStaleAll;
-    if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
-    for (Node* c : children)
-        if (c->subtreeMark < kMarkAll) c->MarkSubtreeAll();
-    subtreeMark = kMarkAll;
-}
-
-void Node::MarkSubtreeMoved() {
-    stale |= kStaleMoved;
-    if (owner->transformWatchers > 0 && !owner->transformQueued) World::QueueTransformChanged(owner);
-    for (Node* c : children)
-        if (c->subtreeMark == 0) c->MarkSubtreeMoved();
-    subtreeMark = kMarkMoved;
+// A childless node (most are) is marked without setting up the walk, which is out of line for that;
+// the walk marks a childless child where it meets it, goes down through the others by itself, and
+// queues each node before the nodes under it.
+template <uint8_t kMark> void Node::MarkSubtree() {
+    const auto mark = [](const Node& n) {
+        if constexpr (kMark == kMarkAll) n.stale = kStaleAll;
+        else n.stale |= kStaleMoved;
+        n.subtreeMark = kMark;
+    };
+    const auto queue = [](Object* o) {
+        if (o->transformWatchers > 0 && !o->transformQueued) World::QueueTransformChanged(o);
+    };
+    mark(*this);
+    if (children.empty()) {
+        queue(owner);
+        return;
+    }
+    const auto walk = [&](const auto& self, Node* n) __attribute__((noinline)) -> void {
+        queue(n->owner);
+        for (Node* c : n->children) {
+            if (c->subtreeMark >= kMark) continue;
+            mark(*c);
+            if (c->children.empty()) queue(c->owner);
+            else self(self, c);
+        }
+    };
+    walk(walk, this);
 }
 
 uint64_t Node::Version() const {
