@@ -87,8 +87,9 @@ void Tank::Aim() {
     engine::AudioSource* motor = audTurret.Get();
     if (!motor) return;
     // The motor hums while the turret is still turning towards the aim, and falls quiet once it is on it.
+    // Whether it already hums is asked only while it should.
     const float left = engine::math::Angle(forward, aim);
-    if (!motor->IsPlaying() && left > 1.f) motor->Play();
+    if (left > 1.f && !motor->IsPlaying()) motor->Play();
     if (left <= 1.f) motor->Stop();
 }
 

@@ -1,5 +1,6 @@
 #include "game/player/ThirdPersonCamera.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "engine/core/Clock.h"
@@ -68,8 +69,14 @@ public:
     }
 
     glm::vec3 Position() const { return position; }
-    glm::vec3 Forward() const { return rotation * glm::vec3(0, 0, 1); }
-    glm::vec3 Right() const { return rotation * glm::vec3(1, 0, 0); }
+    glm::vec3 Forward() const {
+        assert(isRotationKnown);
+        return rotation * glm::vec3(0, 0, 1);
+    }
+    glm::vec3 Right() const {
+        assert(isRotationKnown);
+        return rotation * glm::vec3(1, 0, 0);
+    }
 
     // As the node's own RotateAround and LookAt.
     void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
@@ -78,11 +85,15 @@ public:
         position = node.PositionFromLocal(localPosition);
         Turn(r * rotation);
     }
+    // The last turn of a frame: only its local rotation is written, so the world rotation it would
+    // read back is left unknown.
     void LookAt(glm::vec3 point, glm::vec3 worldUp) {
         const glm::vec3 dir = point - position;
         const float length = glm::length(dir);
         if (length < engine::math::kEpsilon) return;
-        Turn(engine::math::LookRotation(dir, length, worldUp));
+        localRotation = node.LocalRotationFor(engine::math::LookRotation(dir, length, worldUp));
+        isTurned = true;
+        isRotationKnown = false;
     }
 
 private:
@@ -98,6 +109,7 @@ private:
     glm::vec3 position;
     glm::quat rotation;
     bool isTurned = false;
+    bool isRotationKnown = true;
 };
 
 void ThirdPersonCamera::OnCreate() {
@@ -200,14 +212,17 @@ void ThirdPersonCamera::Rotate(PivotTurns& pivot) {
 
     pivot.RotateAround(pivot.Position(), kUp, delta.x);
 
+    // Without a vertical move the view keeps its pitch, so its elevation is not needed.
     const float y = delta.y;
-    const float elevation = ElevationOf(pivot.Forward());
-    float step = y;
-    if (y > 0.f && elevation + y > kMaxElevation)
-        step = y - (elevation + y - kMaxElevation);
-    else if (y < 0.f && elevation + y < kMinElevation)
-        step = y - (elevation + y - kMinElevation);
-    if (y != 0.f) pivot.RotateAround(pivot.Position(), pivot.Right(), -step);
+    if (y != 0.f) {
+        const float elevation = ElevationOf(pivot.Forward());
+        float step = y;
+        if (y > 0.f && elevation + y > kMaxElevation)
+            step = y - (elevation + y - kMaxElevation);
+        else if (y < 0.f && elevation + y < kMinElevation)
+            step = y - (elevation + y - kMinElevation);
+        pivot.RotateAround(pivot.Position(), pivot.Right(), -step);
+    }
 
     lookStart = inputPos;
 }

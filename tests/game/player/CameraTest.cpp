@@ -95,6 +95,9 @@ TEST_F(CameraRigTest, TheViewStaysBetween15DegreesBelowAnd35AboveTheHorizonWitho
 
     // A pivot already beyond a limit is brought back to it by the next step that pushes further.
     camera->parent->RotateAround(camera->parent->Position(), camera->parent->Right(), 10.f);
+    InputScript::MoveMouseBy({40.f, 0.f});
+    Frames(1);
+    EXPECT_NEAR(camera->Elevation(), -25.f, 1e-3f) << "a sideways look leaves the pitch as it is";
     InputScript::MoveMouseBy({0.f, -10.f});
     Frames(1);
     EXPECT_NEAR(camera->Elevation(), -15.f, 1e-3f);

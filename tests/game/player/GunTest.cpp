@@ -12,6 +12,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/input/InputScript.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/BoxCollider.h"
 #include "tests/game/player/TankFixture.h"
 
@@ -217,6 +219,25 @@ TEST(GunDataTest, NoShippedUnitStandsOnTheGroundsLayer) {
     // The walk found both kinds, so it reads the fields the templates use.
     EXPECT_GT(units, 10);
     EXPECT_GT(grounds, 0);
+}
+
+TEST_F(GunTest, TheTurretMotorHumsWhileTheTurretTurnsTowardsTheViewAndFallsQuietOnIt) {
+    Start();
+    engine::AudioSource* motor = tank()->audTurret.Get();
+    ASSERT_NE(motor, nullptr);
+    Frames(2);
+    EXPECT_FALSE(motor->IsPlaying()) << "on the view from the start";
+    engine::InputScript::MoveMouseBy({300.f, 0.f}); // the view turns well away from the barrel
+    Frames(1);
+    EXPECT_TRUE(motor->IsPlaying());
+    Frames(1);
+    EXPECT_TRUE(motor->IsPlaying()) << "a motor already humming keeps on";
+    bool isQuiet = false;
+    for (int i = 0; i < 600 && !isQuiet; ++i) {
+        Frames(1);
+        isQuiet = !motor->IsPlaying();
+    }
+    EXPECT_TRUE(isQuiet) << "quiet once the barrel is on the view";
 }
 
 } // namespace
