@@ -135,6 +135,19 @@ struct ColumnIndex {
     std::vector<Member> members;
     std::vector<uint32_t> fill;
 
+    // The entries listed for the column that holds (x, z), in the walk's order; false for a point the
+    // columns do not hold. A point up to a column before the first falls in the first too: it lies outside
+    // every listed collider's bounds, so it meets none of them, as in the walk.
+    [[gnu::always_inline]] bool EntriesAt(double x, double z, const Collider* const*& first,
+                                          const Collider* const*& last) const {
+        const auto i = static_cast<uint64_t>(Truncated(ColumnOf(x, x0, inverse)));
+        const auto k = static_cast<uint64_t>(Truncated(ColumnOf(z, z0, inverse)));
+        if (i >= static_cast<uint64_t>(countX) || k >= static_cast<uint64_t>(countZ)) return false;
+        const size_t column = k * static_cast<size_t>(countX) + i;
+        first = entries.data() + starts[column];
+        last = entries.data() + starts[column + 1];
+        return true;
+    }
     bool IsFieldsOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isFieldsOnly; }
     bool IsMeshesOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isMeshesOnly; }
 

@@ -309,6 +309,14 @@ template <bool isMesh = false>
 
 } // namespace
 
+// Whether a ray the inline entry sent to the lists may take them: the switches allow it, and the origin
+// passes NormaliseStraightRay's tests but for the direction's and the length's, made at the entry, and for
+// x and z, which, not finite, fall outside the lists' columns (Truncated), so that the query's way turns
+// the ray down.
+[[gnu::always_inline]] inline bool CollisionWorld::IsListRayUsable(const glm::vec3& origin) const {
+    return !isBulletNarrowphaseOnly && isColumnListUsed && std::abs(origin.y) <= std::numeric_limits<float>::max();
+}
+
 RayHit CollisionWorld::RaycastFields(const glm::vec3& origin, const glm::vec3& direction, float maxLength,
                                      uint32_t mask) const {
     // The ground's rays onto its height fields: the lists and the fields' solve, nothing else. A point the
@@ -317,14 +325,9 @@ RayHit CollisionWorld::RaycastFields(const glm::vec3& origin, const glm::vec3& d
     static_assert(kMinStraightY == kMinDirection);
     constexpr InsideStart kAny = InsideStart::PassOut;
     assert(impl->columns.IsFieldsOnly(mask));
-    if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
+    if (!IsListRayUsable(origin)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
-    // NormaliseStraightRay's tests but for the direction's and the length's, made at the entry, and for x
-    // and z of the origin: not finite, they fall outside the lists' columns (Truncated), and the query's
-    // way turns the ray down.
-    const float oy = origin.y, fy = direction.y;
-    if (!(std::abs(oy) <= std::numeric_limits<float>::max())) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, kAny);
+    const float fy = direction.y;
     Segment seg;
     seg.origin = glm::dvec3(origin);
     seg.direction = glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z);
@@ -344,12 +347,9 @@ RayHit CollisionWorld::RaycastMeshes(const glm::vec3& origin, const glm::vec3& d
     // The ground's rays onto its meshes: the lists and the mesh's own test, nothing else.
     constexpr InsideStart kAny = InsideStart::PassOut;
     assert(impl->columns.IsMeshesOnly(mask));
-    if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
+    if (!IsListRayUsable(origin)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
-    // As in RaycastFields.
     const float fy = direction.y;
-    if (!(std::abs(origin.y) <= std::numeric_limits<float>::max())) [[unlikely]]
-        return RaycastStraight(origin, direction, maxLength, mask, kAny);
     ExactQuery query(glm::dvec3(origin),
                      glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
                      static_cast<double>(maxLength), mask, ExactQuery::Straight{});

@@ -134,6 +134,8 @@ private:
     RayHit RaycastFields(const glm::vec3& origin, const glm::vec3& direction, float maxLength, uint32_t mask) const;
     // The same for the mask whose lists hold meshes alone (`meshRayMask`).
     RayHit RaycastMeshes(const glm::vec3& origin, const glm::vec3& direction, float maxLength, uint32_t mask) const;
+    // The switches and the origin allow a ray the inline entry sent there to take the lists.
+    bool IsListRayUsable(const glm::vec3& origin) const;
     // The least |y| of a usable straight direction (a direction's least length).
     static constexpr double kMinStraightY = 1e-5;
 

@@ -218,19 +218,13 @@ struct CollisionWorld::Impl {
         if (ci.mask != query.mask || !ci.isBuilt) [[unlikely]] {
             if (!PrepareColumns(query.mask)) return false;
         }
-        // A point up to a column before the first falls in the first too: it lies outside every listed
-        // collider's bounds, so it meets none of them, as in the walk.
-        const auto i = static_cast<uint64_t>(
-            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse)));
-        const auto k = static_cast<uint64_t>(
-            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse)));
-        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
-        const size_t column = k * static_cast<size_t>(ci.countX) + i;
-        const Collider* const* entry = ci.entries.data();
+        const Collider* const* entry;
+        const Collider* const* last;
+        if (!ci.EntriesAt(query.origin.x, query.origin.z, entry, last)) return false;
         // Each listed collider is still in the grid and seen by the mask: a change of group or an end takes
         // it out of the grid first, which drops the lists.
-        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n)
-            query.TestStraight<true>(*entry[n]);
+        for (; entry != last; ++entry)
+            query.TestStraight<true>(**entry);
         return true;
     }
     // The same for a ray whose lists hold unturned height fields alone, the ground's tiles, with no query
@@ -242,14 +236,12 @@ struct CollisionWorld::Impl {
                                                 const double*& hitNormal) const {
         const ColumnIndex& ci = columns;
         const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
-        const auto i = static_cast<uint64_t>(ColumnIndex::Truncated(ColumnIndex::ColumnOf(ox, ci.x0, ci.inverse)));
-        const auto k = static_cast<uint64_t>(ColumnIndex::Truncated(ColumnIndex::ColumnOf(oz, ci.z0, ci.inverse)));
-        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
-        const size_t column = k * static_cast<size_t>(ci.countX) + i;
-        const Collider* const* entry = ci.entries.data();
+        const Collider* const* entry;
+        const Collider* const* last;
+        if (!ci.EntriesAt(ox, oz, entry, last)) return false;
         double best = seg.length;
-        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n) {
-            const Collider& c = *entry[n];
+        for (; entry != last; ++entry) {
+            const Collider& c = **entry;
             if (ox < c.boundsMin.x || ox > c.boundsMax.x || oz < c.boundsMin.z || oz > c.boundsMax.z) continue;
             const double y1 = oy + dy * best;
             if (std::max(oy, y1) < c.boundsMin.y || std::min(oy, y1) > c.boundsMax.y) continue;
@@ -271,15 +263,11 @@ struct CollisionWorld::Impl {
     // The lists must be made for the query's mask and hold meshes alone (ColumnIndex::IsMeshesOnly).
     [[gnu::always_inline]] bool CastMeshColumn(ExactQuery& query) const {
         const ColumnIndex& ci = columns;
-        const auto i = static_cast<uint64_t>(
-            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.x, ci.x0, ci.inverse)));
-        const auto k = static_cast<uint64_t>(
-            ColumnIndex::Truncated(ColumnIndex::ColumnOf(query.origin.z, ci.z0, ci.inverse)));
-        if (i >= static_cast<uint64_t>(ci.countX) || k >= static_cast<uint64_t>(ci.countZ)) return false;
-        const size_t column = k * static_cast<size_t>(ci.countX) + i;
-        const Collider* const* entry = ci.entries.data();
-        for (uint32_t n = ci.starts[column], end = ci.starts[column + 1]; n < end; ++n) {
-            const Collider& c = *entry[n];
+        const Collider* const* entry;
+        const Collider* const* last;
+        if (!ci.EntriesAt(query.origin.x, query.origin.z, entry, last)) return false;
+        for (; entry != last; ++entry) {
+            const Collider& c = **entry;
             if (query.IsInStraightBounds(c)) query.TestStraightMesh(c);
         }
         return true;

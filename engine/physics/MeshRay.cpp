@@ -303,34 +303,37 @@ btScalar KeyFloat(uint32_t key) {
     return std::bit_cast<btScalar>((key & 0x80000000u) != 0 ? key & 0x7fffffffu : ~key);
 }
 
+// For `holds` that holds at -inf and not at +inf, and from -inf up to some float and nowhere beyond: the
+// order key (FloatKey) of that last float.
+template <typename Holds>
+uint32_t LastKeyWhere(Holds&& holds) {
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    uint32_t lo = FloatKey(-kInfinity), hi = FloatKey(kInfinity);
+    while (hi - lo > 1) {
+        const uint32_t middle = lo + (hi - lo) / 2;
+        (holds(KeyFloat(middle)) ? lo : hi) = middle;
+    }
+    return lo;
+}
+
 // For `holds` that holds from -inf up to some float and nowhere beyond: that float (+inf when it holds
 // everywhere; -inf when nowhere, which no finite float passes).
 template <typename Holds>
 btScalar LastWhere(Holds&& holds) {
     constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
-    uint32_t lo = FloatKey(-kInfinity), hi = FloatKey(kInfinity);
     if (holds(kInfinity)) return kInfinity;
     if (!holds(-kInfinity)) return -kInfinity;
-    while (hi - lo > 1) {
-        const uint32_t middle = lo + (hi - lo) / 2;
-        (holds(KeyFloat(middle)) ? lo : hi) = middle;
-    }
-    return KeyFloat(lo);
+    return KeyFloat(LastKeyWhere(holds));
 }
 
 // For `holds` that holds from some float up to +inf and nowhere before: that float (+inf when it holds
-// nowhere else, -inf when everywhere).
+// nowhere else, -inf when everywhere). It is the one after the last float where it does not hold.
 template <typename Holds>
 btScalar FirstWhere(Holds&& holds) {
     constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
-    uint32_t lo = FloatKey(-kInfinity), hi = FloatKey(kInfinity);
     if (holds(-kInfinity)) return -kInfinity;
     if (!holds(kInfinity)) return kInfinity;
-    while (hi - lo > 1) {
-        const uint32_t middle = lo + (hi - lo) / 2;
-        (holds(KeyFloat(middle)) ? hi : lo) = middle;
-    }
-    return KeyFloat(hi);
+    return KeyFloat(LastKeyWhere([&](btScalar x) { return !holds(x); }) + 1);
 }
 
 // The plain cells' column (or row) of a coordinate, in float: each step keeps order (the subtraction, the
