@@ -389,8 +389,21 @@ RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, flo
     }
     Segment seg;
     if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
+    const bool isInsideHit = insideStart == InsideStart::Hit;
+    if (!isSlantedWalkShortcut) [[unlikely]] {
+        ExactQuery query(seg.origin, seg.direction, seg.length, mask);
+        query.isInsideHit = isInsideHit;
+        impl->CastExactGeneral(query);
+        return QueryAnswer(seg, query);
+    }
+    // Missiles and shots: no zero in the direction, which the oblique walk takes straight away.
+    if (ExactQuery query(seg.origin, seg.direction, seg.length, mask, ExactQuery::Oblique{}); query.HasFiniteInverse()) {
+        query.isInsideHit = isInsideHit;
+        impl->CastOblique(query);
+        return QueryAnswer(seg, query);
+    }
     ExactQuery query(seg.origin, seg.direction, seg.length, mask);
-    query.isInsideHit = insideStart == InsideStart::Hit;
+    query.isInsideHit = isInsideHit;
     // Never straight up or down here (x or z is not a zero, and stays one after normalising).
     impl->CastExact(query);
     return QueryAnswer(seg, query);
