@@ -255,6 +255,16 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
     const uint32_t mask = query.mask;
     Collider* const* const table = impl.buckets.data();
     const uint32_t tableMask = impl.bucketMask;
+    // Near the world's middle, the cells of a short ray come from the whole ray rather than its part
+    // within the level's bounds. Those cells hold all that WalkOneLevel's do, in the same order (by z,
+    // then x, then the bucket's list), and more only where a member's clip fails: the part within a
+    // member's bounds lies within the level's part (the level's bounds hold the member's, and each slab's
+    // rounding is monotone), and the margin around the cells takes in the rounding of the point there by
+    // far while coordinates stay below kNearby. So only clips that fail are added, and the level's own x
+    // and z slabs, which change nothing else, are left out; its y slab stays, as it turns most rays away
+    // from a level of ground.
+    constexpr double kNearby = 1e6;
+    const bool isNearby = std::abs(ox) < kNearby && std::abs(oz) < kNearby && query.best < kNearby;
     for (uint32_t rest = impl.filledLevels; rest != 0; rest &= rest - 1) {
         const int level = std::countr_zero(rest);
         const GridLevel& lv = impl.levels[level];
@@ -262,9 +272,14 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
         const double m = lv.MarginFor(mask);
         // The level's bounds y first, as WalkOneLevel clips them.
         double t0 = 0.0, t1 = query.best;
-        if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1) || !ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) ||
-            !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1))
+        if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1)) continue;
+        if (isNearby) {
+            t0 = 0.0;
+            t1 = query.best;
+        } else if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) ||
+                   !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1)) {
             continue;
+        }
         // The ends of the ray's part in x and z, lower first: t0 <= t1, so the direction's sign orders them
         // (rounding is monotone), as std::min and std::max would, but for equal ends, which then differ
         // at most as zeros of the two signs; a difference of two ends is the negated difference the
