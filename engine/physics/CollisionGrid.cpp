@@ -273,19 +273,22 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
         // The level's bounds y first, as WalkOneLevel clips them.
         double t0 = 0.0, t1 = query.best;
         if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1)) continue;
-        if (isNearby) {
-            t0 = 0.0;
-            t1 = query.best;
-        } else if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) ||
-                   !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1)) {
-            continue;
-        }
-        // The ends of the ray's part in x and z, lower first: t0 <= t1, so the direction's sign orders them
-        // (rounding is monotone), as std::min and std::max would, but for equal ends, which then differ
-        // at most as zeros of the two signs; a difference of two ends is the negated difference the
+        // The ends of the ray's part in x and z; lower first below: t0 <= t1, so the direction's sign orders
+        // them (rounding is monotone), as std::min and std::max would, but for equal ends, which then
+        // differ at most as zeros of the two signs; a difference of two ends is the negated difference the
         // other way round, which is what std::abs makes of it.
-        const double x0 = ox + dx * t0, z0 = oz + dz * t0;
-        const double x1 = ox + dx * t1, z1 = oz + dz * t1;
+        double x0 = ox, z0 = oz, x1, z1;
+        if (isNearby) {
+            x1 = ox + dx * query.best;
+            z1 = oz + dz * query.best;
+        } else {
+            if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) || !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1))
+                continue;
+            x0 = ox + dx * t0;
+            z0 = oz + dz * t0;
+            x1 = ox + dx * t1;
+            z1 = oz + dz * t1;
+        }
         const double xLo = isPosX ? x0 : x1, xHi = isPosX ? x1 : x0;
         const double zLo = isPosZ ? z0 : z1, zHi = isPosZ ? z1 : z0;
         const double width = (xHi - xLo) + 2.0 * m, depth = (zHi - zLo) + 2.0 * m;
