@@ -644,7 +644,14 @@ struct CollisionWorld::Impl {
     static const ObliqueWalk kObliqueWalks[8];
     [[gnu::always_inline]] void WalkOblique(ExactQuery& query) const {
         const glm::dvec3& d = query.direction;
+#if defined(__SSE2__)
+        // A finite inverse leaves no zero or not-a-number in the direction, so a part is above zero exactly
+        // when its sign bit is clear.
+        const int negative = _mm_movemask_pd(_mm_loadu_pd(&d.x)) | _mm_movemask_pd(_mm_load_sd(&d.z)) << 2;
+        kObliqueWalks[~negative & 7](*this, query);
+#else
         kObliqueWalks[(d.x > 0.0 ? 1 : 0) | (d.y > 0.0 ? 2 : 0) | (d.z > 0.0 ? 4 : 0)](*this, query);
+#endif
     }
     [[gnu::always_inline]] void CastOblique(ExactQuery& query) const {
         WalkOblique(query);
