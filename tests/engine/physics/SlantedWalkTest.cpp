@@ -37,8 +37,10 @@ float Waves(float x, float z) {
 
 struct Scene {
     CollisionWorld world;
+    // Where the scene stands: near the world's middle, or far out, where the walk clips each level.
+    glm::vec3 offset;
 
-    Scene() {
+    explicit Scene(glm::vec3 at) : offset(at) {
         Log::StartCapture();
         // Ground tiles edge to edge, each as wide as a cell of its level, as the game lays them.
         constexpr int kSamples = 17;
@@ -65,6 +67,16 @@ struct Scene {
             if (k % 3 == 0) Place(world.CreateSphere(glm::vec3(0.f), 1.5f), at + glm::vec3(0.f, 3.f, 0.f), kIdentity, kBug);
             if (k % 7 == 0) Place(world.CreateBox(glm::vec3(0.f), {3.f, 1.f, 5.f}), at, turn, k % 2 ? kBug : kOther);
         }
+        // Pairs of boxes with one top face, overlapping across a cell's edge (in x, then in z): a ray down
+        // onto the overlap meets both at one distance, and the cell walked first wins.
+        for (int k = -3; k <= 3; ++k) {
+            const float edge = 16.f * static_cast<float>(k), along = 16.f * static_cast<float>(k) + 5.f;
+            const float y = Waves(edge, along) + 5.f;
+            for (const float side : {-1.f, 1.f}) {
+                Place(world.CreateBox(glm::vec3(0.f), {3.f, 3.f, 3.f}), {edge + side, y, along}, kIdentity, kBug);
+                Place(world.CreateBox(glm::vec3(0.f), {3.f, 3.f, 3.f}), {along, y, edge + side}, kIdentity, kBug);
+            }
+        }
         // A wide slab on a level of its own, and one wider than every level.
         Place(world.CreateBox(glm::vec3(0.f), {90.f, 0.5f, 90.f}), {0.f, -3.f, 0.f}, kIdentity, kGround);
         Place(world.CreateBox(glm::vec3(0.f), {40000.f, 0.5f, 40000.f}), {0.f, -6.f, 0.f}, kIdentity, kGround);
@@ -76,12 +88,12 @@ struct Scene {
 
     void Place(uint32_t id, glm::vec3 at, glm::quat turn, int layer) {
         world.SetLayer(id, layer);
-        world.SetPose(id, at, turn, kOne);
+        world.SetPose(id, at + offset, turn, kOne);
     }
 };
 
-TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalk) {
-    Scene scene;
+void ExpectShortcutsAnswerAsTheGeneralWalk(glm::vec3 at) {
+    Scene scene(at);
     CollisionWorld& w = scene.world;
     struct Ray {
         float length;
@@ -106,7 +118,7 @@ TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalk) {
             for (float y : {1.f, 4.f, 12.f})
                 for (const glm::vec3& d : directions)
                     for (const Ray& kind : kinds) {
-                        const glm::vec3 origin(x, Waves(x, z) + y, z);
+                        const glm::vec3 origin = glm::vec3(x, Waves(x, z) + y, z) + at;
                         const RayHit fast = w.Raycast(origin, d, kind.length, kind.mask, kind.inside);
                         w.isSlantedWalkShortcut = false;
                         const RayHit general = w.Raycast(origin, d, kind.length, kind.mask, kind.inside);
@@ -122,6 +134,14 @@ TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalk) {
                     }
     EXPECT_EQ(wrong, 0) << "of " << rays << " rays";
     EXPECT_GT(hits, rays / 4) << "most rays should meet something";
+}
+
+TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalk) {
+    ExpectShortcutsAnswerAsTheGeneralWalk(glm::vec3(0.f));
+}
+
+TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalkFarOut) {
+    ExpectShortcutsAnswerAsTheGeneralWalk({3.0e6f, 0.f, -2.5e6f});
 }
 
 } // namespace
