@@ -323,8 +323,9 @@ struct ExactQuery {
           inverse(std::numeric_limits<double>::infinity(), d.y, std::numeric_limits<double>::infinity()),
           best(length), mask(queryMask), isVertical(true) {}
 
-    // A closest-hit query whose direction may have no zero component: the inverse as the first constructor
-    // makes it wherever it is finite (HasFiniteInverse), and no other query is made this way.
+    // The first constructor without its tests for zeros, for a direction that mostly has none: the inverse
+    // is the first constructor's wherever it is finite (HasFiniteInverse), and the query is made again the
+    // first way where it is not.
     struct Oblique {};
     ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask, Oblique)
         : origin(o), direction(d), inverse(1.0 / d.x, 1.0 / d.y, 1.0 / d.z), best(length), mask(queryMask) {}
