@@ -297,13 +297,15 @@ template <bool isMesh = false>
 // turning a normal round turns its floats round: their sign bits, as a float's negation does.
 [[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
                                                  const unsigned char* kept, double dy) {
-    uint32_t bits[3];
-    std::memcpy(bits, kept, sizeof bits);
+    // One by one, so that none goes through memory on the way.
+    uint32_t x, y, z;
+    std::memcpy(&x, kept, sizeof x);
+    std::memcpy(&y, kept + sizeof x, sizeof y);
+    std::memcpy(&z, kept + 2 * sizeof x, sizeof z);
     const uint32_t flip = dy > 0.0 ? 0x80000000u : 0u;
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
-    hit.normal = glm::vec3(std::bit_cast<float>(bits[0] ^ flip), std::bit_cast<float>(bits[1] ^ flip),
-                           std::bit_cast<float>(bits[2] ^ flip));
+    hit.normal = glm::vec3(std::bit_cast<float>(x ^ flip), std::bit_cast<float>(y ^ flip), std::bit_cast<float>(z ^ flip));
     hit.distance = static_cast<float>(distance);
     hit.collider = c.id;
     hit.user = c.user;
