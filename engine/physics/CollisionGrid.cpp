@@ -430,9 +430,13 @@ void CollisionWorld::Impl::BuildColumns() const {
         return a.rank < b.rank;
     });
 
+    const bool isFieldsOnly = std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
+        return member.collider->kind == ShapeKind::HeightField && member.collider->isUnrotated;
+    });
     // The columns span the members' bounds; a few across the smallest member, so that most of a tile's
-    // columns list that tile alone.
-    constexpr double kColumnsAcrossSmallest = 4.0;
+    // columns list that tile alone. More for fields alone, whose rays take a column within one field
+    // (FieldSpot) on a way of their own.
+    const double kColumnsAcrossSmallest = isFieldsOnly ? 16.0 : 4.0;
     constexpr double kMostColumns = 1 << 14;
     constexpr size_t kMostEntries = size_t{1} << 18;
     glm::dvec2 lo(ci.members[0].collider->boundsMin.x, ci.members[0].collider->boundsMin.z);
@@ -495,17 +499,75 @@ void CollisionWorld::Impl::BuildColumns() const {
             for (int32_t i = i0; i <= i1; ++i)
                 ci.entries[ci.fill[static_cast<size_t>(j) * ci.countX + i]++] = &c;
     }
-    ci.isFieldsOnly = std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
-        return member.collider->kind == ShapeKind::HeightField && member.collider->isUnrotated;
-    });
     ci.isMeshesOnly =
         std::all_of(ci.members.begin(), ci.members.end(), [](const ColumnIndex::Member& member) {
             return member.collider->kind == ShapeKind::Mesh;
         });
+    ci.isFieldsOnly = isFieldsOnly;
+    if (isFieldsOnly) ListFieldSpots(size);
     ci.isRefused = false;
     ci.isBuilt = true;
     if (ci.fieldsOnlyMask) *ci.fieldsOnlyMask = ci.isFieldsOnly ? mask : 0;
     if (ci.meshesOnlyMask) *ci.meshesOnlyMask = ci.isMeshesOnly ? mask : 0;
+}
+
+void CollisionWorld::Impl::ListFieldSpots(double size) const {
+    ColumnIndex& ci = columns;
+    const size_t columns = ci.starts.size() - 1;
+    if (ci.spotOf.capacity() < columns) ci.spotOf.reserve(2 * columns);
+    ci.spotOf.assign(columns, nullptr);
+    if (ci.spots.capacity() < ci.members.size()) ci.spots.reserve(2 * ci.members.size());
+    ci.spots.clear();
+    // A column's x in [x0 + i size, x0 + (i + 1) size), the first's from a column before (EntriesAt),
+    // to within rounding far below the quarter column kept to spare.
+    const double spare = 0.25 * size;
+    auto span = [&](int32_t k, double origin, double& lo, double& hi) {
+        lo = origin + (k == 0 ? -size : k * size) - spare;
+        hi = origin + (k + 1) * size + spare;
+        return (std::abs(lo) + std::abs(hi)) * 1e-12 < spare;
+    };
+    for (const ColumnIndex::Member& member : ci.members) {
+        const Collider& c = *member.collider;
+        ColumnIndex::FieldSpot& spot = ci.spots.emplace_back();
+        spot.collider = &c;
+        spot.x = static_cast<double>(c.position.x);
+        spot.y = static_cast<double>(c.position.y);
+        spot.z = static_cast<double>(c.position.z);
+        spot.inverseX = c.fieldInverseX;
+        spot.inverseZ = c.fieldInverseZ;
+        spot.boundsMinY = c.boundsMin.y;
+        spot.boundsMaxY = c.boundsMax.y;
+        spot.cells = c.fieldTable.data();
+        spot.rowCells = static_cast<size_t>(c.countX - 1);
+        if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0)) continue;
+        // Within the cells: the solve's u (and v) from its origin's bounds, where it is at least 0 and
+        // below the last corner, truncates to the cell its clamp would give, and passes its edge tests.
+        // The solve's arithmetic keeps order (a rounded difference or a product with a positive number
+        // never puts a larger number before a smaller one), so a whole span passes when its ends do.
+        const double lastU = static_cast<double>(c.countX - 1), lastV = static_cast<double>(c.countZ - 1);
+        auto isWithin = [&](double lo, double hi, double boundsLo, double boundsHi, double at, double inverse,
+                            double last) {
+            return lo >= boundsLo && hi <= boundsHi && (lo - at) * inverse >= 0.0 && (hi - at) * inverse < last;
+        };
+        const int32_t i0 = std::max(static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMin.x, ci.x0, ci.inverse)), 0);
+        const int32_t i1 = static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMax.x, ci.x0, ci.inverse));
+        const int32_t j0 = std::max(static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMin.z, ci.z0, ci.inverse)), 0);
+        const int32_t j1 = static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMax.z, ci.z0, ci.inverse));
+        for (int32_t j = j0; j <= j1; ++j) {
+            double zLo, zHi;
+            if (!span(j, ci.z0, zLo, zHi) ||
+                !isWithin(zLo, zHi, c.boundsMin.z, c.boundsMax.z, spot.z, spot.inverseZ, lastV))
+                continue;
+            for (int32_t i = i0; i <= i1; ++i) {
+                double xLo, xHi;
+                if (!span(i, ci.x0, xLo, xHi) ||
+                    !isWithin(xLo, xHi, c.boundsMin.x, c.boundsMax.x, spot.x, spot.inverseX, lastU))
+                    continue;
+                const size_t k = static_cast<size_t>(j) * ci.countX + i;
+                if (ci.starts[k + 1] - ci.starts[k] == 1) ci.spotOf[k] = &spot;
+            }
+        }
+    }
 }
 
 } // namespace engine

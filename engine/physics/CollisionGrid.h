@@ -135,18 +135,47 @@ struct ColumnIndex {
     std::vector<Member> members;
     std::vector<uint32_t> fill;
 
+    // For lists of unturned height fields alone: what a straight ray reads of the one field a column
+    // lists, where the whole column, a quarter column to spare on every side, lies within that field's
+    // bounds in x and z and within its cells. A ray there meets that field alone, and its bounds' x and z
+    // tests and the solve's edge tests and clamps cannot fail, so they are left out. Copied when the lists
+    // are made (any change to the field drops them).
+    struct FieldSpot {
+        const Collider* collider = nullptr;
+        // The field's position, its cells' inverse sizes and its bounds in y, as the solve reads them.
+        double x = 0.0, y = 0.0, z = 0.0;
+        double inverseX = 0.0, inverseZ = 0.0;
+        double boundsMinY = 0.0, boundsMaxY = 0.0;
+        const double* cells = nullptr;
+        size_t rowCells = 0;
+    };
+    // One a listed field, and by column its spot or null (the column's entries answer its rays); made
+    // only for fields-only lists, and read only while they are the lists.
+    std::vector<FieldSpot> spots;
+    std::vector<const FieldSpot*> spotOf;
+
     // The entries listed for the column that holds (x, z), in the walk's order; false for a point the
     // columns do not hold. A point up to a column before the first falls in the first too: it lies outside
     // every listed collider's bounds, so it meets none of them, as in the walk.
     [[gnu::always_inline]] bool EntriesAt(double x, double z, const Collider* const*& first,
                                           const Collider* const*& last) const {
+        size_t column;
+        if (!ColumnAt(x, z, column)) return false;
+        EntriesOf(column, first, last);
+        return true;
+    }
+    // The column that holds (x, z), as EntriesAt finds it.
+    [[gnu::always_inline]] bool ColumnAt(double x, double z, size_t& column) const {
         const auto i = static_cast<uint64_t>(Truncated(ColumnOf(x, x0, inverse)));
         const auto k = static_cast<uint64_t>(Truncated(ColumnOf(z, z0, inverse)));
         if (i >= static_cast<uint64_t>(countX) || k >= static_cast<uint64_t>(countZ)) return false;
-        const size_t column = k * static_cast<size_t>(countX) + i;
+        column = k * static_cast<size_t>(countX) + i;
+        return true;
+    }
+    [[gnu::always_inline]] void EntriesOf(size_t column, const Collider* const*& first,
+                                          const Collider* const*& last) const {
         first = entries.data() + starts[column];
         last = entries.data() + starts[column + 1];
-        return true;
     }
     bool IsFieldsOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isFieldsOnly; }
     bool IsMeshesOnly(uint32_t queryMask) const { return mask == queryMask && isBuilt && isMeshesOnly; }

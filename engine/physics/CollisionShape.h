@@ -379,9 +379,15 @@ struct Collider {
     // collider's record keeps its size): its lowest and highest sample (a slanted ray passes most cells
     // well above or below them, and reads only these), its corners (x, z), (x+1, z), (x, z+1), (x+1, z+1)
     // at the current scale (scale y times the sample), and its two triangles' normals, lower then upper,
-    // as a ray straight down is answered with them. The samples and the normals are floats, kept exactly.
-    static constexpr size_t kFieldCellSize = 12;
+    // as a ray straight down is answered with them. The samples are floats, kept exactly; the normals are
+    // kept as the floats they are answered with, three each in the room of the last three doubles, and
+    // are read and written by their bytes (FieldNormal).
+    static constexpr size_t kFieldCellSize = 9;
     std::vector<double> fieldTable;
+
+    static const unsigned char* FieldNormal(const double* cell, bool isUpper) {
+        return reinterpret_cast<const unsigned char*>(cell + 6) + (isUpper ? 3 * sizeof(float) : 0);
+    }
 
     const double* FieldCell(int i, int j) const {
         return fieldTable.data() +

@@ -300,13 +300,18 @@ template <bool isMesh = false>
 // The same for a ray straight up or down onto an unturned height field, whose normals are kept by
 // triangle as a downward ray hands them out (SetFieldCells). Such a normal is finite with a y above zero, so
 // FaceTheRay's test is the sign of the y part, which is the ray's own (the x and z parts are zeros), and
-// turning a normal round turns its floats round.
+// turning a normal round turns its floats round: their sign bits, as a float's negation does.
 [[gnu::always_inline]] inline RayHit FieldAnswer(const Collider& c, double px, double py, double pz, double distance,
-                                                 const double* kept, double dy) {
-    const glm::vec3 n(static_cast<float>(kept[0]), static_cast<float>(kept[1]), static_cast<float>(kept[2]));
+                                                 const unsigned char* kept, double dy) {
+    // One by one, so that none goes through memory on the way.
+    uint32_t x, y, z;
+    std::memcpy(&x, kept, sizeof x);
+    std::memcpy(&y, kept + sizeof x, sizeof y);
+    std::memcpy(&z, kept + 2 * sizeof x, sizeof z);
+    const uint32_t flip = dy > 0.0 ? 0x80000000u : 0u;
     RayHit hit;
     hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
-    hit.normal = dy > 0.0 ? -n : n;
+    hit.normal = glm::vec3(std::bit_cast<float>(x ^ flip), std::bit_cast<float>(y ^ flip), std::bit_cast<float>(z ^ flip));
     hit.distance = static_cast<float>(distance);
     hit.collider = c.id;
     hit.user = c.user;
@@ -331,7 +336,11 @@ RayHit CollisionWorld::RaycastFields(const glm::vec3& origin, const glm::vec3& d
     static_assert(kMinStraightY == kMinDirection);
     constexpr InsideStart kAny = InsideStart::PassOut;
     assert(impl->columns.IsFieldsOnly(mask));
-    if (!IsListRayUsable(origin)) [[unlikely]]
+    // The switches, but not the origin's y (IsListRayUsable): not finite, it is a miss here as it is the
+    // query's way. Each field's y test comes first, and an infinity puts the ray's span beyond the bounds
+    // (with an unlimited length, its far end is a not-a-number, which std::max and std::min leave for the
+    // infinity); a not-a-number passes it but fails the solve's distance test.
+    if (isBulletNarrowphaseOnly || !isColumnListUsed) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
     const float fy = direction.y;
     Segment seg;
@@ -340,7 +349,7 @@ RayHit CollisionWorld::RaycastFields(const glm::vec3& origin, const glm::vec3& d
     seg.length = static_cast<double>(maxLength);
     const Collider* c = nullptr;
     double t = 0.0;
-    const double* normal = nullptr;
+    const unsigned char* normal = nullptr;
     if (!impl->CastFieldColumn(seg, c, t, normal)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
     if (!c) return {};

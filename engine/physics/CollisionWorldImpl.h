@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <cmath>
 #include <future>
@@ -231,22 +232,41 @@ struct CollisionWorld::Impl {
     // made: TestStraight's bounds and height tests, the field's solve and Record's first-wins rule, in the
     // lists' order. False leaves the ray to the query (the lists do not hold its point); true answers it,
     // `hit.collider` null for a miss.
-    // The lists must be made for the ray's mask and hold fields alone (ColumnIndex::IsFieldsOnly).
+    // The lists must be made for the ray's mask and hold fields alone (ColumnIndex::IsFieldsOnly), and
+    // `hitCollider` come in null.
     [[gnu::always_inline]] bool CastFieldColumn(const Segment& seg, const Collider*& hitCollider, double& hitT,
-                                                const double*& hitNormal) const {
+                                                const unsigned char*& hitNormal) const {
         const ColumnIndex& ci = columns;
         const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
+        size_t column;
+        if (!ci.ColumnAt(ox, oz, column)) return false;
+        double best = seg.length;
+        if (const ColumnIndex::FieldSpot* spot = ci.spotOf[column]) {
+            // The column's one field, its x and z tests known to pass (FieldSpot): the rest as below.
+            const double y1 = oy + dy * best;
+            if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
+            const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
+            const int i = static_cast<int>(u), j = static_cast<int>(v);
+            const double* cell =
+                spot->cells + Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
+            double t;
+            bool isUpper;
+            if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
+            hitCollider = spot->collider;
+            hitT = t;
+            hitNormal = Collider::FieldNormal(cell, isUpper);
+            return true;
+        }
         const Collider* const* entry;
         const Collider* const* last;
-        if (!ci.EntriesAt(ox, oz, entry, last)) return false;
-        double best = seg.length;
+        ci.EntriesOf(column, entry, last);
         for (; entry != last; ++entry) {
             const Collider& c = **entry;
             if (ox < c.boundsMin.x || ox > c.boundsMax.x || oz < c.boundsMin.z || oz > c.boundsMax.z) continue;
             const double y1 = oy + dy * best;
             if (std::max(oy, y1) < c.boundsMin.y || std::min(oy, y1) > c.boundsMax.y) continue;
             double t, slopeX, slopeZ;
-            const double* normal;
+            const unsigned char* normal;
             if (!SolveFieldStraight(c, ox - static_cast<double>(c.position.x), oy - static_cast<double>(c.position.y),
                                     oz - static_cast<double>(c.position.z), dy, best, t, normal, slopeX, slopeZ))
                 continue;
@@ -275,6 +295,8 @@ struct CollisionWorld::Impl {
     // Counts a ray of the mask and makes the lists on its second; true when they are made for it.
     bool PrepareColumns(uint32_t mask) const;
     void BuildColumns() const;
+    // The lists' FieldSpots, for fields-only lists made with columns `size` wide.
+    void ListFieldSpots(double size) const;
 
     // Bullet's broadphase, for queries Bullet answers alone. Terrain and meshes are few, large and still;
     // boxes, spheres and capsules are many, small and on the move, so they live in separate trees.
@@ -748,10 +770,8 @@ struct CollisionWorld::Impl {
                     FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
                     double nx = -slopeX, ny = 1.0, nz = -slopeZ;
                     FaceTheRay(nx, ny, nz, 0.0, -1.0, 0.0);
-                    double* kept = cell + (isUpper ? 9 : 6);
-                    kept[0] = static_cast<float>(nx);
-                    kept[1] = static_cast<float>(ny);
-                    kept[2] = static_cast<float>(nz);
+                    const float kept[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                    std::memcpy(const_cast<unsigned char*>(Collider::FieldNormal(cell, isUpper)), kept, sizeof kept);
                 }
             }
     }

@@ -235,12 +235,24 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
     }
 }
 
+// SolveFieldStraight's solve in the cell found, at (fu, fv) within it: false when the ray misses it, else
+// the distance and which triangle it meets.
+[[gnu::always_inline]] inline bool SolveFieldCell(const double* cell, double fu, double fv, double ay, double by,
+                                                  double best, double& t, bool& isUpper) {
+    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+    isUpper = !(fu + fv <= 1.0);
+    const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
+                              : h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
+    t = (y - ay) * by;
+    return t >= 0.0 && t <= best;
+}
+
 // A ray straight up or down through a height field, in the field's frame: from (ax, ay, az) along y's
 // sign `by` (1 or -1 to within 1e-18), within `best`. The one cell under it, split as Bullet splits it
 // (corner (x+1, z) to (x, z+1)); false when it misses, else the distance, the kept normal of the triangle
 // met (Collider::fieldTable) and its slopes.
 [[gnu::always_inline]] inline bool SolveFieldStraight(const Collider& c, double ax, double ay, double az, double by,
-                                                      double best, double& t, const double*& normal,
+                                                      double best, double& t, const unsigned char*& normal,
                                                       double& slopeX, double& slopeZ) {
     const int lastX = c.countX - 1, lastZ = c.countZ - 1;
     const double u = ax * c.fieldInverseX, v = az * c.fieldInverseZ;
@@ -249,15 +261,10 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
     // The cell, clamped to the field: u is at least -kFieldEdge, so truncation floors it (a u in (-1, 0)
     // truncates to the 0 that the floor's -1 clamps to).
     const int i = std::min(static_cast<int>(u), lastX - 1), j = std::min(static_cast<int>(v), lastZ - 1);
-    const double fu = u - i, fv = v - j;
     const double* cell = c.FieldCell(i, j);
-    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
-    const bool isUpper = !(fu + fv <= 1.0);
-    const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
-                              : h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
-    t = (y - ay) * by;
-    if (!(t >= 0.0 && t <= best)) return false;
-    normal = cell + (isUpper ? 9 : 6);
+    bool isUpper;
+    if (!SolveFieldCell(cell, u - i, v - j, ay, by, best, t, isUpper)) return false;
+    normal = Collider::FieldNormal(cell, isUpper);
     FieldSlopes(c, cell, isUpper, slopeX, slopeZ);
     return true;
 }
@@ -449,7 +456,7 @@ struct ExactQuery {
     // A ray straight up or down through a height field, in the field's frame: the one cell under it.
     [[gnu::always_inline]] void CastFieldStraight(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
         double t, slopeX, slopeZ;
-        const double* normal;
+        const unsigned char* normal;
         if (!SolveFieldStraight(c, a.x, a.y, a.z, b.y, best, t, normal, slopeX, slopeZ)) return;
         // Left at any length and either way round: the query's answer is made unit and facing the ray.
         if (c.isUnrotated) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -233,6 +234,22 @@ void ReliefTilesEdgeToEdge(Ground& g) {
     g.hi = 320.f;
 }
 
+// One field alone, off the origin and raised, with every one of its sample lines marked: rays on its cells'
+// borders and corners, a float to either side of them, and past its edges. Most of its lists' columns lie
+// within it, where its rays take a way of their own.
+void LoneFieldCellLinesMarked(Ground& g) {
+    const glm::vec2 corner(-37.5f, 12.25f);
+    constexpr float kSize = 160.f;
+    constexpr int kSamples = 17;
+    g.Field(corner, kSize, kSamples, Waves, 3.5f);
+    const float spacing = kSize / static_cast<float>(kSamples - 1);
+    for (int k = 1; k + 1 < kSamples; ++k)
+        g.Edges({corner.x + spacing * static_cast<float>(k)}, {corner.y + spacing * static_cast<float>(k)});
+    g.lo = -60.f;
+    g.hi = 195.f;
+    g.step = 3.7f;
+}
+
 // The game's own tiles: its reliefs as meshes, a vertex every 5 units on 200, laid edge to edge, one turned,
 // and a turned height field over part of them, or not.
 void ShippedReliefMeshes(Ground& g, bool isFieldAmongThem) {
@@ -323,6 +340,10 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
           {"a tile rescaled", [](Ground& g) { g.world.SetPose(g.ids[2], g.at[2], kIdentity, {0.5f, 3.f, 0.75f}); }},
           {"a tile turned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], TurnY(90.f), kOne); }},
           {"the tile unturned", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], kIdentity, kOne); }}}},
+        {"a lone field, its cell lines marked", LoneFieldCellLinesMarked,
+         {{"moved by part of a cell", [](Ground& g) { Move(g, 0, {3.3f, -1.f, -6.1f}); }},
+          {"rescaled", [](Ground& g) { g.world.SetPose(g.ids[0], g.at[0], kIdentity, {0.75f, 2.f, 1.5f}); }},
+          {"scaled back and shrunk by its sign", [](Ground& g) { g.world.SetPose(g.ids[0], g.at[0], kIdentity, {-1.f, 1.f, -1.f}); }}}},
         {"shipped relief meshes", [](Ground& g) { ShippedReliefMeshes(g, true); },
          {{"the turned field turned further", [](Ground& g) { g.world.SetPose(g.ids[9], {150.f, -0.5f, 50.f}, TurnY(25.f), kOne); }}}},
         {"shipped relief meshes alone", [](Ground& g) { ShippedReliefMeshes(g, false); },
@@ -346,6 +367,35 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
                 ExpectListsAnswerAsTheWalk(g, mask);
             }
         }
+}
+
+// A ray from a y that is not finite misses, through a field's lists as through the query's way, wherever
+// it stands: within one field, on a seam, outside the ground; up or down, of any length.
+TEST(ColumnListTest, RaysFromAYThatIsNotFiniteMissOnFieldsAlone) {
+    Ground g;
+    ReliefTilesEdgeToEdge(g);
+    CollisionWorld& w = g.world;
+    for (int k = 0; k < 2; ++k)
+        w.Raycast({10.f, 100.f, 10.f}, {0.f, -1.f, 0.f}, kInf, kGroundMask);
+    ASSERT_TRUE(w.HasColumnList(kGroundMask));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec2 points[] = {{10.f, 10.f}, {-100.f, 37.f}, {-100.01f, 37.f}, {250.f, 250.f}, {900.f, 0.f}};
+    for (const glm::vec2 p : points)
+        for (const float y : {kInf, -kInf, nan})
+            for (const float dy : {-1.f, 1.f})
+                for (const float length : {kInf, 50.f, std::numeric_limits<float>::max()}) {
+                    const glm::vec3 origin(p.x, y, p.y), direction(0.f, dy, 0.f);
+                    const RayHit listed = w.Raycast(origin, direction, length, kGroundMask);
+                    w.isColumnListUsed = false;
+                    const RayHit walked = w.Raycast(origin, direction, length, kGroundMask);
+                    w.isColumnListUsed = true;
+                    EXPECT_FALSE(listed) << "at (" << p.x << ", " << y << ", " << p.y << ") dir y " << dy
+                                         << " length " << length;
+                    EXPECT_TRUE(SameAnswer(listed, walked));
+                }
+    // A finite ray still hits after them.
+    EXPECT_TRUE(w.Raycast({10.f, 100.f, 10.f}, {0.f, -1.f, 0.f}, kInf, kGroundMask));
+    EXPECT_TRUE(w.HasColumnList(kGroundMask));
 }
 
 // What drops the lists and what leaves them: only a change to a collider the mask sees.
