@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -57,6 +58,26 @@ glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
 template <typename T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// glm::normalize to the bit, four lanes at once: the length from the squares summed as glm's dot sums
+// them, (w * w + x * x) + (y * y + z * z), and each part times one over it; a length of zero or less
+// gives the identity, as glm's does.
+glm::quat Normalised(const glm::quat& q) {
+#if defined(__SSE2__)
+    static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float));
+    const __m128 parts = _mm_loadu_ps(&q.x);
+    const __m128 squares = _mm_mul_ps(parts, parts);
+    const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 2, 3)));
+    const float length =
+        _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+    if (length <= 0.f) return {1.f, 0.f, 0.f, 0.f};
+    glm::quat r;
+    _mm_storeu_ps(&r.x, _mm_mul_ps(parts, _mm_set1_ps(1.f / length)));
+    return r;
+#else
+    return glm::normalize(q);
+#endif
 }
 
 // A zero scale axis is legal (a ring flattened to a disc); its inverse maps that axis to zero instead
@@ -152,7 +173,7 @@ void Node::RecomputeRotation() const {
     subtreeMark = 0;
     if (parent) {
         if (parent->stale & kStaleRotation) parent->RecomputeRotation();
-        worldRotation = glm::normalize(parent->worldRotation * localRotation);
+        worldRotation = Normalised(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
         stale &= static_cast<uint8_t>(~kStaleRotation);
     } else {
@@ -209,7 +230,7 @@ glm::mat4 Node::WorldToLocal() const {
 glm::vec3 Node::LocalPositionFor(glm::vec3 p) const { return parent ? parent->InverseTransformPoint(p) : p; }
 
 glm::quat Node::LocalRotationFor(const glm::quat& q) const {
-    return glm::normalize(parent ? glm::conjugate(parent->Rotation()) * q : q);
+    return Normalised(parent ? glm::conjugate(parent->Rotation()) * q : q);
 }
 
 glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
@@ -217,7 +238,7 @@ glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
 }
 
 glm::quat Node::RotationFromLocal(const glm::quat& local) const {
-    return parent ? glm::normalize(parent->Rotation() * local) : local;
+    return parent ? Normalised(parent->Rotation() * local) : local;
 }
 
 void Node::SetPosition(glm::vec3 p) {
@@ -227,19 +248,24 @@ void Node::SetPosition(glm::vec3 p) {
 }
 
 void Node::SetRotation(const glm::quat& q) {
-    if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    else localRotation = glm::normalize(q);
+    if (parent) localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
+    else localRotation = Normalised(q);
     MarkDirty(kMarkAll);
 }
 
 void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
-    if (parent) {
-        localPosition = parent->InverseTransformPoint(p);
-        localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    } else {
-        localPosition = p;
-        localRotation = glm::normalize(q);
-    }
+    // Most nodes moved and turned each frame are roots (units): the child's sums are out of line, so that
+    // a root's write keeps nothing across a call.
+    if (parent) [[unlikely]]
+        return SetPositionAndRotationUnderParent(p, q);
+    localPosition = p;
+    localRotation = Normalised(q);
+    MarkDirty(kMarkAll);
+}
+
+void Node::SetPositionAndRotationUnderParent(glm::vec3 p, const glm::quat& q) {
+    localPosition = parent->InverseTransformPoint(p);
+    localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
     MarkDirty(kMarkAll);
 }
 
@@ -260,7 +286,7 @@ void Node::SetLocalPosition(glm::vec3 p) {
 }
 
 void Node::SetLocalRotation(const glm::quat& q) {
-    localRotation = glm::normalize(q);
+    localRotation = Normalised(q);
     MarkDirty(kMarkAll);
 }
 
@@ -302,7 +328,7 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
     if (keepWorldPose) {
         if (parent) {
             localPosition = parent->InverseTransformPoint(p);
-            localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+            localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
             localScale = s * SafeInverse(parent->LossyScale());
         } else {
             localPosition = p;

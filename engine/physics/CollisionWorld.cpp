@@ -1,6 +1,7 @@
 #include "engine/physics/CollisionWorldImpl.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/physics/BulletMemory.h"
@@ -167,12 +168,106 @@ Collider* CollisionWorld::RecordOf(uint32_t id) const {
 void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
                              const glm::vec3& scale) {
     // A solid moved at the scale it was built with (its last usable scale, bit for bit) is the commonest
-    // sync of all; a pose that did not change, as below, leaves it as it is.
+    // sync of all; a pose that did not change, as below, leaves it as it is. Its shape, its group and
+    // Bullet's copy stay as they are, so only its pose, place, bounds and cell follow, in one pass; a pose
+    // that cannot be used goes to the general path with nothing changed.
     if (c.isPoseUsable && IsConvex(c.kind) && std::memcmp(&scale, &c.poseScale, sizeof scale) == 0) [[likely]] {
         if (std::memcmp(&position, &c.position, sizeof position) == 0 &&
             std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0)
             return;
-        if (impl->MoveSolid(c, position, rotation)) return;
+        Impl& world = *impl;
+        // Where the rotation turns the shape's origin or its extent: the general sums, out of line.
+        const auto moveTurned = [](Impl& world, Collider& c, uint32_t zeroParts) __attribute__((noinline)) {
+            c.shapeOrigin = ShapeOrigin(c.position, c.rotation, zeroParts, c.shapeOffset, c.originTurnZeros);
+            if (HasZeroParts(zeroParts, c.extentTurnZeros))
+                Impl::SetPaddedBounds(c, c.keptExtent);
+            else
+                Impl::SetBounds(c, TurnedSolidExtent(c, c.rotation));
+            world.GridMove(c);
+            world.MarkBulletStale(c);
+        };
+#if defined(__SSE2__)
+        // The rotation's four parts at once, with glm::length's products and sums in its order,
+        // (w * w + x * x) + (y * y + z * z), and its product with one over the length part by part.
+        static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float));
+        const __m128 parts = _mm_loadu_ps(&rotation.x);
+        const __m128 squares = _mm_mul_ps(parts, parts);
+        const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 2, 3)));
+        const float rotationLength =
+            _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+        if (AreFinite(position, rotationLength) && rotationLength > 1e-6f) [[likely]] {
+            const __m128 unit = _mm_mul_ps(parts, _mm_set1_ps(1.f / rotationLength));
+            c.position = position;
+            _mm_storeu_ps(&c.poseRotation.x, parts);
+            _mm_storeu_ps(&c.rotation.x, unit);
+            c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
+            const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
+            if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
+                return moveTurned(world, c, zeroParts);
+            // Neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not
+            // turned): the offset is (+0, y, +0) and the origin ShapeOrigin's shortcut. From here on x and z
+            // go two at a time, y and the third alone, by the very operations SetPaddedBounds, GridMove and
+            // GridLevel::Grow make one at a time: x86's min and max take the first operand when it is
+            // smaller or greater, else the second, as std::min(a, b) is (b < a) ? b : a and std::max(a, b)
+            // is (a < b) ? b : a.
+            const float ox = position.x + 0.f, oy = position.y + c.shapeOffset.y, oz = position.z + 0.f;
+            c.shapeOrigin = {ox, oy, oz};
+            const __m128d originXY = _mm_cvtps_pd(_mm_setr_ps(ox, oy, 0.f, 0.f));
+            const double originZ = oz;
+            const __m128d paddedXY = _mm_loadu_pd(&c.keptExtent.x);
+            const __m128d minXY = _mm_sub_pd(originXY, paddedXY), maxXY = _mm_add_pd(originXY, paddedXY);
+            const double minZ = originZ - c.keptExtent.z, maxZ = originZ + c.keptExtent.z;
+            _mm_storeu_pd(&c.boundsMin.x, minXY);
+            c.boundsMin.z = minZ;
+            _mm_storeu_pd(&c.boundsMax.x, maxXY);
+            c.boundsMax.z = maxZ;
+            // GridMove: the width, the cell in cell units and the reach, as it works them out.
+            const double width =
+                Larger(_mm_cvtsd_f64(_mm_sub_pd(maxXY, minXY)), maxZ - minZ) - 2.0 * kBoundsPad;
+            const __m128d minXZ = _mm_unpacklo_pd(minXY, _mm_set_sd(minZ));
+            const __m128d maxXZ = _mm_unpacklo_pd(maxXY, _mm_set_sd(maxZ));
+            const __m128d uv =
+                _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ)), _mm_set1_pd(c.cellInverse));
+            const __m128d isInCell = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), uv),
+                                                _mm_cmplt_pd(uv, _mm_loadu_pd(&c.cellU1)));
+            if (!(width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3))
+                [[unlikely]] {
+                // Bullet's copy and the grid touch nothing of each other's.
+                world.MarkBulletStale(c);
+                return world.GridPlace(c);
+            }
+            // max(max(x0 - minX, maxX - x1), max(z0 - minZ, maxZ - z1)).
+            const __m128d sides = _mm_max_pd(_mm_sub_pd(maxXZ, _mm_loadu_pd(&c.cellX1)),
+                                             _mm_sub_pd(_mm_loadu_pd(&c.cellX0), minXZ));
+            const double reach = Larger(_mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(sides, sides), sides)), 0.0);
+            world.columns.Touch(c.group);
+            GridLevel& level = world.levels[c.gridLevel];
+            if (level.count != 0) [[likely]] {
+                // Grow's lo = glm::min(lo, boundsMin) and hi = glm::max(hi, boundsMax).
+                _mm_storeu_pd(&level.lo.x, _mm_min_pd(minXY, _mm_loadu_pd(&level.lo.x)));
+                level.lo.z = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(minZ), _mm_set_sd(level.lo.z)));
+                _mm_storeu_pd(&level.hi.x, _mm_max_pd(maxXY, _mm_loadu_pd(&level.hi.x)));
+                level.hi.z = _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(maxZ), _mm_set_sd(level.hi.z)));
+                if (level.reach[c.layer] < reach) {
+                    level.reach[c.layer] = reach;
+                    level.marginMask = 0;
+                }
+            } else {
+                level.Grow(c, reach);
+            }
+            world.MarkBulletStale(c);
+            return;
+        }
+#else
+        const float rotationLength = glm::length(rotation);
+        if (AreFinite(position, rotationLength) && rotationLength > 1e-6f) {
+            c.position = position;
+            c.poseRotation = rotation;
+            c.rotation = rotation * (1.f / rotationLength);
+            c.isUnrotated = IsIdentity(c.rotation);
+            return moveTurned(world, c, ZeroParts(c.rotation));
+        }
+#endif
     }
     impl->SetAnyPose(c, position, rotation, scale);
 }
