@@ -186,6 +186,17 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             world.GridMove(c);
             world.MarkBulletStale(c);
         };
+        // The rarer ends of the common move, out of line too, so that the move itself keeps nothing
+        // across a call: into another cell or level, and the first member of its level.
+        const auto place = [](Impl& world, Collider& c) __attribute__((noinline)) {
+            world.GridPlace(c);
+            world.MarkBulletStale(c);
+        };
+        const auto growFirst = [](Impl& world, Collider& c, GridLevel& level, double reach)
+            __attribute__((noinline)) {
+            level.Grow(c, reach);
+            world.MarkBulletStale(c);
+        };
 #if defined(__SSE2__)
         // The rotation's four parts at once, with glm::length's products and sums in its order,
         // (w * w + x * x) + (y * y + z * z), and its product with one over the length part by part.
@@ -213,50 +224,45 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             const float ox = position.x + 0.f, oy = position.y + c.shapeOffset.y, oz = position.z + 0.f;
             c.shapeOrigin = {ox, oy, oz};
             const __m128d originXY = _mm_cvtps_pd(_mm_setr_ps(ox, oy, 0.f, 0.f));
-            const double originZ = oz;
-            const __m128d paddedXY = _mm_loadu_pd(&c.keptExtent.x);
+            const __m128d originZ = _mm_set_sd(oz);
+            const __m128d paddedXY = _mm_loadu_pd(&c.keptExtent.x), paddedZ = _mm_load_sd(&c.keptExtent.z);
             const __m128d minXY = _mm_sub_pd(originXY, paddedXY), maxXY = _mm_add_pd(originXY, paddedXY);
-            const double minZ = originZ - c.keptExtent.z, maxZ = originZ + c.keptExtent.z;
+            const __m128d minZ = _mm_sub_sd(originZ, paddedZ), maxZ = _mm_add_sd(originZ, paddedZ);
             _mm_storeu_pd(&c.boundsMin.x, minXY);
-            c.boundsMin.z = minZ;
+            _mm_store_sd(&c.boundsMin.z, minZ);
             _mm_storeu_pd(&c.boundsMax.x, maxXY);
-            c.boundsMax.z = maxZ;
-            // GridMove: the width, the cell in cell units and the reach, as it works them out.
+            _mm_store_sd(&c.boundsMax.z, maxZ);
+            // GridMove: the width, the cell in cell units and the reach, as it works them out; Larger(a, b)
+            // is _mm_max_sd(b, a).
             const double width =
-                Larger(_mm_cvtsd_f64(_mm_sub_pd(maxXY, minXY)), maxZ - minZ) - 2.0 * kBoundsPad;
-            const __m128d minXZ = _mm_unpacklo_pd(minXY, _mm_set_sd(minZ));
-            const __m128d maxXZ = _mm_unpacklo_pd(maxXY, _mm_set_sd(maxZ));
+                _mm_cvtsd_f64(_mm_max_sd(_mm_sub_sd(maxZ, minZ), _mm_sub_pd(maxXY, minXY))) - 2.0 * kBoundsPad;
+            const __m128d minXZ = _mm_unpacklo_pd(minXY, minZ), maxXZ = _mm_unpacklo_pd(maxXY, maxZ);
             const __m128d uv =
                 _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ)), _mm_set1_pd(c.cellInverse));
             const __m128d isInCell = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), uv),
                                                 _mm_cmplt_pd(uv, _mm_loadu_pd(&c.cellU1)));
             if (!(width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3))
-                [[unlikely]] {
-                // Bullet's copy and the grid touch nothing of each other's.
-                world.MarkBulletStale(c);
-                return world.GridPlace(c);
-            }
+                [[unlikely]]
+                return place(world, c);
             // max(max(x0 - minX, maxX - x1), max(z0 - minZ, maxZ - z1)).
             const __m128d sides = _mm_max_pd(_mm_sub_pd(maxXZ, _mm_loadu_pd(&c.cellX1)),
                                              _mm_sub_pd(_mm_loadu_pd(&c.cellX0), minXZ));
-            const double reach = Larger(_mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(sides, sides), sides)), 0.0);
+            const __m128d reach =
+                _mm_max_sd(_mm_setzero_pd(), _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
             world.columns.Touch(c.group);
             GridLevel& level = world.levels[c.gridLevel];
-            if (level.count != 0) [[likely]] {
-                // Grow's lo = glm::min(lo, boundsMin) and hi = glm::max(hi, boundsMax).
-                _mm_storeu_pd(&level.lo.x, _mm_min_pd(minXY, _mm_loadu_pd(&level.lo.x)));
-                level.lo.z = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(minZ), _mm_set_sd(level.lo.z)));
-                _mm_storeu_pd(&level.hi.x, _mm_max_pd(maxXY, _mm_loadu_pd(&level.hi.x)));
-                level.hi.z = _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(maxZ), _mm_set_sd(level.hi.z)));
-                if (level.reach[c.layer] < reach) {
-                    level.reach[c.layer] = reach;
-                    level.marginMask = 0;
-                }
-            } else {
-                level.Grow(c, reach);
+            if (level.count == 0) [[unlikely]]
+                return growFirst(world, c, level, _mm_cvtsd_f64(reach));
+            // Grow's lo = glm::min(lo, boundsMin) and hi = glm::max(hi, boundsMax).
+            _mm_storeu_pd(&level.lo.x, _mm_min_pd(minXY, _mm_loadu_pd(&level.lo.x)));
+            _mm_store_sd(&level.lo.z, _mm_min_sd(minZ, _mm_load_sd(&level.lo.z)));
+            _mm_storeu_pd(&level.hi.x, _mm_max_pd(maxXY, _mm_loadu_pd(&level.hi.x)));
+            _mm_store_sd(&level.hi.z, _mm_max_sd(maxZ, _mm_load_sd(&level.hi.z)));
+            if (level.reach[c.layer] < _mm_cvtsd_f64(reach)) {
+                level.reach[c.layer] = _mm_cvtsd_f64(reach);
+                level.marginMask = 0;
             }
-            world.MarkBulletStale(c);
-            return;
+            return world.MarkBulletStale(c);
         }
 #else
         const float rotationLength = glm::length(rotation);
