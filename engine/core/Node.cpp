@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/QuatParts.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -60,17 +60,12 @@ bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// glm::normalize to the bit, four lanes at once: the length from the squares summed as glm's dot sums
-// them, (w * w + x * x) + (y * y + z * z), and each part times one over it; a length of zero or less
-// gives the identity, as glm's does.
+// glm::normalize to the bit, four lanes at once: glm's length and each part times one over it; a length
+// of zero or less gives the identity, as glm's does.
 glm::quat Normalised(const glm::quat& q) {
 #if defined(__SSE2__)
-    static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float));
     const __m128 parts = _mm_loadu_ps(&q.x);
-    const __m128 squares = _mm_mul_ps(parts, parts);
-    const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 2, 3)));
-    const float length =
-        _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
+    const float length = math::LengthOfParts(parts);
     if (length <= 0.f) return {1.f, 0.f, 0.f, 0.f};
     glm::quat r;
     _mm_storeu_ps(&r.x, _mm_mul_ps(parts, _mm_set1_ps(1.f / length)));
