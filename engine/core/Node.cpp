@@ -12,6 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/QuatParts.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -57,6 +58,21 @@ glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
 template <typename T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// glm::normalize to the bit, four lanes at once: glm's length and each part times one over it; a length
+// of zero or less gives the identity, as glm's does.
+glm::quat Normalised(const glm::quat& q) {
+#if defined(__SSE2__)
+    const __m128 parts = _mm_loadu_ps(&q.x);
+    const float length = math::LengthOfParts(parts);
+    if (length <= 0.f) return {1.f, 0.f, 0.f, 0.f};
+    glm::quat r;
+    _mm_storeu_ps(&r.x, _mm_mul_ps(parts, _mm_set1_ps(1.f / length)));
+    return r;
+#else
+    return glm::normalize(q);
+#endif
 }
 
 // A zero scale axis is legal (a ring flattened to a disc); its inverse maps that axis to zero instead
@@ -152,7 +168,7 @@ void Node::RecomputeRotation() const {
     subtreeMark = 0;
     if (parent) {
         if (parent->stale & kStaleRotation) parent->RecomputeRotation();
-        worldRotation = glm::normalize(parent->worldRotation * localRotation);
+        worldRotation = Normalised(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
         stale &= static_cast<uint8_t>(~kStaleRotation);
     } else {
@@ -209,7 +225,7 @@ glm::mat4 Node::WorldToLocal() const {
 glm::vec3 Node::LocalPositionFor(glm::vec3 p) const { return parent ? parent->InverseTransformPoint(p) : p; }
 
 glm::quat Node::LocalRotationFor(const glm::quat& q) const {
-    return glm::normalize(parent ? glm::conjugate(parent->Rotation()) * q : q);
+    return Normalised(parent ? glm::conjugate(parent->Rotation()) * q : q);
 }
 
 glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
@@ -217,7 +233,7 @@ glm::vec3 Node::PositionFromLocal(glm::vec3 local) const {
 }
 
 glm::quat Node::RotationFromLocal(const glm::quat& local) const {
-    return parent ? glm::normalize(parent->Rotation() * local) : local;
+    return parent ? Normalised(parent->Rotation() * local) : local;
 }
 
 void Node::SetPosition(glm::vec3 p) {
@@ -227,19 +243,24 @@ void Node::SetPosition(glm::vec3 p) {
 }
 
 void Node::SetRotation(const glm::quat& q) {
-    if (parent) localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    else localRotation = glm::normalize(q);
+    if (parent) localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
+    else localRotation = Normalised(q);
     MarkDirty(kMarkAll);
 }
 
 void Node::SetPositionAndRotation(glm::vec3 p, const glm::quat& q) {
-    if (parent) {
-        localPosition = parent->InverseTransformPoint(p);
-        localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
-    } else {
-        localPosition = p;
-        localRotation = glm::normalize(q);
-    }
+    // Most nodes moved and turned each frame are roots (units): the child's sums are out of line, so that
+    // a root's write keeps nothing across a call.
+    if (parent) [[unlikely]]
+        return SetPositionAndRotationUnderParent(p, q);
+    localPosition = p;
+    localRotation = Normalised(q);
+    MarkDirty(kMarkAll);
+}
+
+void Node::SetPositionAndRotationUnderParent(glm::vec3 p, const glm::quat& q) {
+    localPosition = parent->InverseTransformPoint(p);
+    localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
     MarkDirty(kMarkAll);
 }
 
@@ -260,7 +281,7 @@ void Node::SetLocalPosition(glm::vec3 p) {
 }
 
 void Node::SetLocalRotation(const glm::quat& q) {
-    localRotation = glm::normalize(q);
+    localRotation = Normalised(q);
     MarkDirty(kMarkAll);
 }
 
@@ -302,7 +323,7 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
     if (keepWorldPose) {
         if (parent) {
             localPosition = parent->InverseTransformPoint(p);
-            localRotation = glm::normalize(glm::conjugate(parent->Rotation()) * q);
+            localRotation = Normalised(glm::conjugate(parent->Rotation()) * q);
             localScale = s * SafeInverse(parent->LossyScale());
         } else {
             localPosition = p;

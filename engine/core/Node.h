@@ -120,6 +120,7 @@ private:
     // them the scales and forward axes), a turn or a new scale leaves nothing.
     static constexpr uint8_t kMarkMoved = 1, kMarkAll = 2;
     void MarkDirty(uint8_t mark);
+    [[gnu::noinline]] void SetPositionAndRotationUnderParent(glm::vec3 p, const glm::quat& q);
     // Marks the node and its subtree stale that far, the parts of it already marked so left alone.
     template <uint8_t kMark> void MarkSubtree();
     // Most reads find the cached pose current; only a stale one pays for the call.

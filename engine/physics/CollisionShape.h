@@ -334,8 +334,9 @@ struct Collider {
     double cellWidthAbove = 0.0;
     double cellWidthUpTo = -std::numeric_limits<double>::infinity();
     double cellInverse = 0.0;
-    double cellU0 = 0.0, cellU1 = 0.0, cellV0 = 0.0, cellV1 = 0.0;
-    double cellX0 = 0.0, cellX1 = 0.0, cellZ0 = 0.0, cellZ1 = 0.0;
+    // Each pair of u and v, and of x and z, side by side: a move reads them two at a time.
+    double cellU0 = 0.0, cellV0 = 0.0, cellU1 = 0.0, cellV1 = 0.0;
+    double cellX0 = 0.0, cellZ0 = 0.0, cellX1 = 0.0, cellZ1 = 0.0;
 
     uint32_t id = 0;
     int layer = 0;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/core/QuatParts.h"
 #include "engine/physics/BulletMemory.h"
 
 namespace engine {
@@ -164,15 +165,121 @@ Collider* CollisionWorld::RecordOf(uint32_t id) const {
     return impl->Find(id);
 }
 
+namespace {
+// The ends of a solid's move (CollisionWorld::SetPose) once its pose is stored, for the world's private
+// state as `World`. The rarer ones are out of line, so that the common move keeps nothing across a call:
+// into another cell or level, and the first member of its level.
+template <class World> [[gnu::noinline]] void PlaceSolid(World& world, Collider& c) {
+    world.GridPlace(c);
+    world.MarkBulletStale(c);
+}
+
+template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& c, GridLevel& level, double reach) {
+    level.Grow(c, reach);
+    world.MarkBulletStale(c);
+}
+
+#if defined(__SSE2__)
+// SetPaddedBounds, GridMove and GridLevel::Grow for a solid whose shape's origin and padded half sizes are
+// given, x and z two at a time and y and the third alone, by the very operations they make one at a time:
+// x86's min and max take the first operand when it is smaller or greater, else the second, as
+// std::min(a, b) is (b < a) ? b : a and std::max(a, b) (and Larger) is (a < b) ? b : a.
+template <class World>
+[[gnu::always_inline]] inline void FileSolid(World& world, Collider& c, glm::vec3 origin, __m128d paddedXY,
+                                             __m128d paddedZ) {
+    const __m128d originXY = _mm_cvtps_pd(_mm_setr_ps(origin.x, origin.y, 0.f, 0.f));
+    const __m128d originZ = _mm_set_sd(origin.z);
+    const __m128d minXY = _mm_sub_pd(originXY, paddedXY), maxXY = _mm_add_pd(originXY, paddedXY);
+    const __m128d minZ = _mm_sub_sd(originZ, paddedZ), maxZ = _mm_add_sd(originZ, paddedZ);
+    _mm_storeu_pd(&c.boundsMin.x, minXY);
+    _mm_store_sd(&c.boundsMin.z, minZ);
+    _mm_storeu_pd(&c.boundsMax.x, maxXY);
+    _mm_store_sd(&c.boundsMax.z, maxZ);
+    // GridMove: the width, the cell in cell units and the reach, as it works them out.
+    const double width =
+        _mm_cvtsd_f64(_mm_max_sd(_mm_sub_sd(maxZ, minZ), _mm_sub_pd(maxXY, minXY))) - 2.0 * kBoundsPad;
+    const __m128d minXZ = _mm_unpacklo_pd(minXY, minZ), maxXZ = _mm_unpacklo_pd(maxXY, maxZ);
+    const __m128d uv =
+        _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ)), _mm_set1_pd(c.cellInverse));
+    const __m128d isInCell =
+        _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), uv), _mm_cmplt_pd(uv, _mm_loadu_pd(&c.cellU1)));
+    if (!(width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3)) [[unlikely]]
+        return PlaceSolid(world, c);
+    // max(max(x0 - minX, maxX - x1), max(z0 - minZ, maxZ - z1)), and then Larger(reach, 0).
+    const __m128d sides =
+        _mm_max_pd(_mm_sub_pd(maxXZ, _mm_loadu_pd(&c.cellX1)), _mm_sub_pd(_mm_loadu_pd(&c.cellX0), minXZ));
+    const __m128d reach = _mm_max_sd(_mm_setzero_pd(), _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
+    world.columns.Touch(c.group);
+    GridLevel& level = world.levels[c.gridLevel];
+    if (level.count == 0) [[unlikely]]
+        return GrowFirst(world, c, level, _mm_cvtsd_f64(reach));
+    // Grow's lo = glm::min(lo, boundsMin) and hi = glm::max(hi, boundsMax).
+    _mm_storeu_pd(&level.lo.x, _mm_min_pd(minXY, _mm_loadu_pd(&level.lo.x)));
+    _mm_store_sd(&level.lo.z, _mm_min_sd(minZ, _mm_load_sd(&level.lo.z)));
+    _mm_storeu_pd(&level.hi.x, _mm_max_pd(maxXY, _mm_loadu_pd(&level.hi.x)));
+    _mm_store_sd(&level.hi.z, _mm_max_sd(maxZ, _mm_load_sd(&level.hi.z)));
+    if (level.reach[c.layer] < _mm_cvtsd_f64(reach)) {
+        level.reach[c.layer] = _mm_cvtsd_f64(reach);
+        level.marginMask = 0;
+    }
+    world.MarkBulletStale(c);
+}
+#endif
+
+// A solid whose rotation turns its shape's origin or its extent: the general sums, out of line.
+template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
+    c.shapeOrigin = ShapeOrigin(c.position, c.rotation, zeroParts, c.shapeOffset, c.originTurnZeros);
+    const glm::dvec3 padded = HasZeroParts(zeroParts, c.extentTurnZeros)
+                                  ? c.keptExtent
+                                  : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
+#if defined(__SSE2__)
+    FileSolid(world, c, c.shapeOrigin, _mm_loadu_pd(&padded.x), _mm_load_sd(&padded.z));
+#else
+    World::SetPaddedBounds(c, padded);
+    world.GridMove(c);
+    world.MarkBulletStale(c);
+#endif
+}
+} // namespace
+
 void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
                              const glm::vec3& scale) {
     // A solid moved at the scale it was built with (its last usable scale, bit for bit) is the commonest
-    // sync of all; a pose that did not change, as below, leaves it as it is.
+    // sync of all; a pose that did not change, as below, leaves it as it is. Its shape, its group and
+    // Bullet's copy stay as they are, so only its pose, place, bounds and cell follow, in one pass; a pose
+    // that cannot be used goes to the general path with nothing changed.
     if (c.isPoseUsable && IsConvex(c.kind) && std::memcmp(&scale, &c.poseScale, sizeof scale) == 0) [[likely]] {
         if (std::memcmp(&position, &c.position, sizeof position) == 0 &&
             std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0)
             return;
-        if (impl->MoveSolid(c, position, rotation)) return;
+#if defined(__SSE2__)
+        // The rotation's four parts at once: glm's length, and the product with one over it part by part.
+        const __m128 parts = _mm_loadu_ps(&rotation.x);
+        const float rotationLength = math::LengthOfParts(parts);
+        if (AreFinite(position, rotationLength) && rotationLength > 1e-6f) [[likely]] {
+            const __m128 unit = _mm_mul_ps(parts, _mm_set1_ps(1.f / rotationLength));
+            c.position = position;
+            _mm_storeu_ps(&c.poseRotation.x, parts);
+            _mm_storeu_ps(&c.rotation.x, unit);
+            c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
+            const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
+            if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
+                return MoveTurnedSolid(*impl, c, zeroParts);
+            // Neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not
+            // turned): the offset is (+0, y, +0), and the origin ShapeOrigin's shortcut.
+            c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
+            return FileSolid(*impl, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
+        }
+#else
+        const float rotationLength = glm::length(rotation);
+        if (AreFinite(position, rotationLength) && rotationLength > 1e-6f) {
+            c.position = position;
+            c.poseRotation = rotation;
+            c.rotation = rotation * (1.f / rotationLength);
+            c.isUnrotated = IsIdentity(c.rotation);
+            return MoveTurnedSolid(*impl, c, ZeroParts(c.rotation));
+        }
+#endif
     }
     impl->SetAnyPose(c, position, rotation, scale);
 }

@@ -380,45 +380,6 @@ struct CollisionWorld::Impl {
         ComputeBounds(c);
     }
 
-    // The commonest move of all: a box, sphere or capsule that was hittable goes on at the scale it was
-    // built with. Its shape, its group and Bullet's copy stay as they are, so only its pose, place, bounds
-    // and cell follow, in one pass. False, with nothing changed, for a pose that cannot be used.
-    [[gnu::always_inline]] bool MoveSolid(Collider& c, const glm::vec3& position, const glm::quat& rotation) {
-#if defined(__SSE2__)
-        // The rotation's four parts at once, with glm::length's products and sums in its order,
-        // (w * w + x * x) + (y * y + z * z), and its product with one over the length part by part.
-        static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float));
-        const __m128 parts = _mm_loadu_ps(&rotation.x);
-        const __m128 squares = _mm_mul_ps(parts, parts);
-        const __m128 pairs = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(0, 1, 2, 3)));
-        const float rotationLength =
-            _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)))));
-        if (!(AreFinite(position, rotationLength) && rotationLength > 1e-6f)) return false;
-        const __m128 unit = _mm_mul_ps(parts, _mm_set1_ps(1.f / rotationLength));
-        c.position = position;
-        _mm_storeu_ps(&c.poseRotation.x, parts);
-        _mm_storeu_ps(&c.rotation.x, unit);
-        c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
-        const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
-#else
-        const float rotationLength = glm::length(rotation);
-        if (!(AreFinite(position, rotationLength) && rotationLength > 1e-6f)) return false;
-        c.position = position;
-        c.poseRotation = rotation;
-        c.rotation = rotation * (1.f / rotationLength);
-        c.isUnrotated = IsIdentity(c.rotation);
-        const uint32_t zeroParts = ZeroParts(c.rotation);
-#endif
-        c.shapeOrigin = ShapeOrigin(c.position, c.rotation, zeroParts, c.shapeOffset, c.originTurnZeros);
-        if (HasZeroParts(zeroParts, c.extentTurnZeros)) [[likely]]
-            SetPaddedBounds(c, c.keptExtent);
-        else
-            SetBounds(c, TurnedSolidExtent(c, c.rotation));
-        GridMove(c);
-        // Last, as neither it nor the grid touches what the other does: the common sync needs no frame.
-        MarkBulletStale(c);
-        return true;
-    }
     // Every other pose: CollisionWorld::SetPose's general path.
     [[gnu::noinline]] void SetAnyPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
                                       const glm::vec3& scale);

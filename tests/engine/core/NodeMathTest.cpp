@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -487,6 +490,45 @@ TEST_F(NodeTest, APointPlacedUnderAParentIsItsPoseUndoneToTheBit) {
             child->GetNode().SetPosition(p);
             EXPECT_TRUE(SameBits(child->GetNode().LocalPosition(), expected))
                 << s.x << " " << s.y << " " << s.z << " / " << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
+
+// Every write of a rotation makes it unit, by the root's own quick sums or by a child's after its
+// parent's turn; either must give glm::normalize's bits, whatever the length (none, tiny, huge, not a
+// number) and the parts' signs, and a root's world rotation must then read as what it holds.
+TEST_F(NodeTest, EveryRotationWriteIsMadeUnitAsGlmMakesIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::quat rotations[] = {
+        {1, 0, 0, 0},          {0.9f, 0.1f, -0.3f, 0.2f}, {-0.f, 0.f, -0.f, 0.f}, {2.f, -3.f, 0.5f, 7.f},
+        {1e-20f, 0, 0, 1e-21f}, {3e18f, -1e18f, 0, 2e18f},  {0.f, -0.f, 1.f, 0.f},   {nan, 0, 0, 1},
+        {0.70710677f, 0.f, 0.70710677f, 0.f},
+    };
+    Object* root = World::CreateObject("Root");
+    Object* parent = World::CreateObject("Parent");
+    Object* child = World::CreateObject("Child", &parent->GetNode());
+    parent->GetNode().SetPositionAndRotation({1, 2, 3}, math::Euler(10, 70, -20));
+    using Write = void (*)(engine::Node&, const glm::quat&);
+    const std::pair<const char*, Write> writes[] = {
+        {"position and rotation", [](engine::Node& n, const glm::quat& q) { n.SetPositionAndRotation({4, 5, 6}, q); }},
+        {"rotation", [](engine::Node& n, const glm::quat& q) { n.SetRotation(q); }},
+        {"local rotation", [](engine::Node& n, const glm::quat& q) { n.SetLocalRotation(q); }},
+    };
+    for (const auto& [name, write] : writes) {
+        for (const glm::quat& q : rotations) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(q.w) + " " + std::to_string(q.x) + " " +
+                         std::to_string(q.y) + " " + std::to_string(q.z));
+            write(root->GetNode(), q);
+            const glm::quat rootExpected = glm::normalize(q);
+            EXPECT_TRUE(SameBits(root->GetNode().LocalRotation(), rootExpected));
+            EXPECT_TRUE(SameBits(root->GetNode().Rotation(), rootExpected));
+            write(child->GetNode(), q);
+            const bool isLocal = std::string(name) == "local rotation";
+            const glm::quat childExpected =
+                glm::normalize(isLocal ? q : glm::conjugate(parent->GetNode().Rotation()) * q);
+            EXPECT_TRUE(SameBits(child->GetNode().LocalRotation(), childExpected));
+            EXPECT_TRUE(SameBits(child->GetNode().Rotation(),
+                                 glm::normalize(parent->GetNode().Rotation() * childExpected)));
         }
     }
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/CollisionShape.h"
 #include "engine/physics/CollisionWorld.h"
 #include "engine/physics/HeightFieldCollider.h"
 #include "engine/physics/MeshCollider.h"
@@ -177,6 +182,73 @@ TEST_F(ColliderQueryTest, ChildColliderHearsEveryMoveOfItsParents) {
 // A collider hands its node's world pose to the collision world as the node works it out: under a parent
 // that moves, turns and is rescaled, with a pose of its own, it answers every ray exactly as a shape made
 // in a world of its own at the node's world position, rotation and scale.
+// A unit's capsule is moved by the root's quick writes and synced by the quick move (upright turns keep
+// its extent, a lean does not); under a parent and back, the writes take the general sums. After every
+// step of the walk the record must hold what a capsule placed afresh at the node's world pose holds, to
+// the bit, with its cell as the grid files one placed there.
+TEST_F(ColliderQueryTest, AUnitsCapsuleAfterEveryMoveTurnAndReparentIsOnePlacedAfresh) {
+    Object* unit = World::CreateObject("Unit");
+    unit->SetLayer(Layers::NameToLayer("Bug"));
+    unit->AddComponent<CapsuleCollider>(2.f, 8.f, 1, glm::vec3(0.f, 4.f, 0.f));
+    Object* carrier = World::CreateObject("Carrier");
+    carrier->GetNode().SetPositionAndRotation({30.f, 2.f, -8.f}, glm::angleAxis(0.4f, glm::vec3(0.f, 1.f, 0.f)));
+    Node& node = unit->GetNode();
+    const glm::vec3 up(0.f, 1.f, 0.f), lean = glm::normalize(glm::vec3(1.f, 0.f, 0.3f));
+    const struct {
+        const char* what;
+        void (*step)(Node& node, Node& carrier, glm::vec3 up, glm::vec3 lean);
+    } steps[] = {
+        {"set", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({1, 0, 2}, glm::angleAxis(0.3f, u)); }},
+        {"move in the cell", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetPosition({1.5f, 0.25f, 2.5f}); }},
+        {"turn upright", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({1.5f, 0.25f, 2.5f}, glm::angleAxis(-2.f, u)); }},
+        {"into the next cell", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({17.9f, 0, 2.5f}, glm::angleAxis(-2.1f, u)); }},
+        {"lean", [](Node& n, Node&, glm::vec3, glm::vec3 l) { n.SetPositionAndRotation({18.f, 0, 2.6f}, glm::angleAxis(0.2f, l)); }},
+        {"lean further, moved", [](Node& n, Node&, glm::vec3, glm::vec3 l) { n.SetPositionAndRotation({18.5f, 0, 2.6f}, glm::angleAxis(0.25f, l)); }},
+        {"upright again", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetRotation(glm::angleAxis(1.f, u)); }},
+        {"onto the carrier", [](Node& n, Node& c, glm::vec3, glm::vec3) { n.SetParent(&c); }},
+        {"set on the carrier", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({31, 3, -7}, glm::angleAxis(0.9f, u)); }},
+        {"carrier moved", [](Node&, Node& c, glm::vec3 u, glm::vec3) { c.SetPositionAndRotation({-40, 1, 6}, glm::angleAxis(-1.2f, u)); }},
+        {"carrier leaned", [](Node&, Node& c, glm::vec3, glm::vec3 l) { c.SetRotation(glm::angleAxis(0.3f, l)); }},
+        {"off the carrier", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetParent(nullptr); }},
+        {"set far away", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({900, -3, -650}, glm::angleAxis(2.5f, u)); }},
+        {"back", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({1, 0, 2}, glm::angleAxis(0.3f, u)); }},
+    };
+    const auto bits = [](const auto& v) {
+        std::array<unsigned char, sizeof v> b;
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    const uint32_t id = unit->GetComponent<CapsuleCollider>()->Id();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step(node, carrier->GetNode(), up, lean);
+        World::FlushTransformChanges();
+        const collision::Collider& moved = *Physics::Shapes().RecordOf(id);
+        CollisionWorld alone;
+        const uint32_t freshId = alone.CreateCapsule({0.f, 4.f, 0.f}, 2.f, 8.f, 1);
+        alone.SetEnabled(freshId, false);
+        alone.SetPose(freshId, node.Position(), node.Rotation(), node.LossyScale());
+        alone.SetEnabled(freshId, true);
+        const collision::Collider& fresh = *alone.RecordOf(freshId);
+        EXPECT_EQ(bits(moved.position), bits(fresh.position));
+        EXPECT_EQ(bits(moved.rotation), bits(fresh.rotation));
+        EXPECT_EQ(bits(moved.shapeOrigin), bits(fresh.shapeOrigin));
+        EXPECT_EQ(bits(moved.boundsMin), bits(fresh.boundsMin));
+        EXPECT_EQ(bits(moved.boundsMax), bits(fresh.boundsMax));
+        EXPECT_EQ(moved.gridLevel, fresh.gridLevel);
+        EXPECT_EQ(moved.cellX, fresh.cellX);
+        EXPECT_EQ(moved.cellZ, fresh.cellZ);
+        // Straight down onto the capsule's top, as the ground rays of the units around it come.
+        const glm::vec3 top = node.Position() + glm::vec3(0.f, 20.f, 0.f);
+        const RayHit hit = Physics::Raycast(top, {0.f, -1.f, 0.f}, 100.f, Layers::Mask("Bug"));
+        const RayHit expected = alone.Raycast(top, {0.f, -1.f, 0.f}, 100.f, ~0u);
+        ASSERT_TRUE(hit);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(bits(hit.point), bits(expected.point));
+        EXPECT_EQ(hit.distance, expected.distance);
+    }
+}
+
 TEST_F(ColliderQueryTest, ColliderUnderMovedTurnedScaledParentsIsWhereItsNodeIs) {
     Object* unit = World::CreateObject("Unit");
     Object* part = World::CreateObject("Turret", &unit->GetNode());
