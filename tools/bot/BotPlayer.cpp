@@ -39,23 +39,6 @@ constexpr float kMaxSweep = 60.f;
 // this many degrees high.
 constexpr float kGunBelowSight = 2.2f;
 constexpr float kViewHeightDegrees = 60.f;
-// The view, and the gun with it, pitches up to 35 degrees: a flyer higher than that in the sky can not
-// be hit from here, and the bot waits for it to come lower while it shoots at what it can reach.
-constexpr float kReachableElevation = 33.f;
-
-// The nearest threat the gun can reach, else the nearest of all; null without any.
-const ScreenState::Threat* NearestThreat(const ScreenState& screen) {
-    const ScreenState::Threat* nearest = nullptr;
-    const ScreenState::Threat* reachable = nullptr;
-    for (const ScreenState::Threat& t : screen.threats) {
-        if (!nearest || t.distance < nearest->distance) nearest = &t;
-        // One at or below the view's height is within reach whatever its distance: its elevation is
-        // not above zero, so it is worked out only for those above.
-        if ((!reachable || t.distance < reachable->distance) && (t.rise <= 0.f || t.Elevation() < kReachableElevation))
-            reachable = &t;
-    }
-    return reachable ? reachable : nearest;
-}
 // A thumb keeps this far from the screen's edges, pixels; the movement thumb pushes its stick this far.
 constexpr float kThumbMargin = 20.f;
 constexpr float kStickPush = 50.f;
@@ -126,7 +109,8 @@ void BotPlayer::Step(const ScreenState& screen) {
         Click(screen, *strike);
         return;
     }
-    const ScreenState::Threat* nearest = NearestThreat(screen);
+    // A flyer too high in the sky waits for it to come lower while the bot shoots at what it can reach.
+    const ScreenState::Threat* nearest = screen.pick.Followed();
     Aim(screen, nearest);
     Steer(screen, nearest);
 }

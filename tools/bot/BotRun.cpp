@@ -94,7 +94,8 @@ BotRun::Outcome BotRun::Play(const Options& options) {
     while (engine::Clock::Time() - begin < options.timeLimit) {
         const bool isCounted = engine::Clock::Time() - begin >= kAllocationsWarmUp;
         long frameStart = allocations::Count();
-        ScreenReader::Read(seen);
+        // The threats are listed for the trace alone: the bot follows the one picked as they are read.
+        ScreenReader::Read(seen, isTracing);
         if (isTracing && engine::Clock::Time() >= nextTrace) {
             const long traceStart = allocations::Count();
             nextTrace += 10.0;

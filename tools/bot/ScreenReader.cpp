@@ -87,9 +87,10 @@ ScreenState ScreenReader::Read() {
     return s;
 }
 
-void ScreenReader::Read(ScreenState& s) {
+void ScreenReader::Read(ScreenState& s, bool isListed) {
     s.buttons.clear();
     s.threats.clear();
+    s.pick.Clear();
     s.buttons.reserve(kButtonRoom);
     s.threats.reserve(kThreatRoom);
     FoundButtons().reserve(kButtonRoom);
@@ -133,10 +134,12 @@ void ScreenReader::Read(ScreenState& s) {
         const game::Entity* e = slot.Get();
         if (!e || !e->isAlive || !e->isGrounded || e->IsDestroyed() || e->isNeutral || e->faction == side) continue;
         const glm::vec3 at = e->CenterPosition();
-        ScreenState::Threat& t = s.threats.emplace_back();
+        ScreenState::Threat t;
         t.seenAt = at;
         t.distance = glm::length(game::Manager::Vector2D(at - eye));
         t.rise = at.y - eye.y;
+        s.pick.Offer(t);
+        if (isListed) s.threats.push_back(t);
     }
 }
 

@@ -8,8 +8,9 @@ namespace bot {
 class ScreenReader {
 public:
     static ScreenState Read();
-    // The same into `out`, whose lists keep their room from frame to frame.
-    static void Read(ScreenState& out);
+    // The same into `out`, whose lists keep their room from frame to frame; the threats are listed
+    // only when `isListed` (the pick of them is made in any case).
+    static void Read(ScreenState& out, bool isListed = true);
     // Fills in a threat's place on the screen, and its bearing when it is out of view or when
     // `isBearingWanted`, seen from the view as it stood when the threat was read (nothing may move in
     // between). Once is enough.

@@ -38,6 +38,36 @@ struct ScreenState {
         glm::vec3 seenAt{0.f};
     };
 
+    // The threat the bot follows, kept as the threats are read, in the order the game lists its
+    // units: the nearest the gun can reach, else the nearest of all; each the first of those as near.
+    // One at or below the view's height is within reach whatever its distance; one above it while it
+    // is seen less than kReachableElevation degrees up (the view, and the gun with it, pitches up to
+    // 35 degrees: a flyer higher than that can not be hit from here).
+    struct ThreatPick {
+        static constexpr float kReachableElevation = 33.f;
+        Threat nearest;
+        Threat reachable;
+        bool hasNearest = false;
+        bool hasReachable = false;
+
+        void Clear() { hasNearest = hasReachable = false; }
+        void Offer(const Threat& t) {
+            if (!hasNearest || t.distance < nearest.distance) {
+                nearest = t;
+                hasNearest = true;
+            }
+            // Its elevation is not above zero at or below the view, so it is worked out only for those
+            // above.
+            if ((!hasReachable || t.distance < reachable.distance) &&
+                (t.rise <= 0.f || t.Elevation() < kReachableElevation)) {
+                reachable = t;
+                hasReachable = true;
+            }
+        }
+        // Null without any threat.
+        const Threat* Followed() const { return hasReachable ? &reachable : hasNearest ? &nearest : nullptr; }
+    };
+
     int width = 0;
     int height = 0;
     // The player has the controls (no screen in the way, not paused, the level still running).
@@ -47,7 +77,10 @@ struct ScreenState {
     bool isGameOverShown = false;
     // The buttons one could press now, topmost screen first.
     std::vector<Button> buttons;
+    // Every threat, listed only when the reader is asked for the list (a trace); the pick is made of
+    // them all either way.
     std::vector<Threat> threats;
+    ThreatPick pick;
     float hull = 0.f;
     // The game is played as on a phone: by the touch sticks, not by mouse and keys. Their touch
     // areas in pixels from the bottom left (x, y, width, height); they may run past the screen's edge.

@@ -13,7 +13,10 @@
 #include "engine/render/MaterialFields.h"
 #include "engine/render/Mesh.h"
 #include "engine/resources/ComponentRegistry.h"
+#include "engine/resources/ObjectData.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/SceneData.h"
+#include "engine/resources/Template.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/terrain/TerrainBehavior.h"
 #include "game/player/Tank.h"
@@ -141,6 +144,55 @@ ReliefData BuildReliefData(int variant, float tileSize) {
         }
     return made;
 }
+
+// Reliefs worked out ahead (TerrainManager::PrepareReliefs), their trees started, until a manager of
+// their tile size takes them.
+struct PreparedReliefs {
+    float tileSize = 0.f;
+    bool isMade = false;
+    std::array<ReliefData, TerrainManager::kReliefCount> reliefs;
+};
+
+PreparedReliefs& Prepared() {
+    static PreparedReliefs prepared;
+    return prepared;
+}
+
+// The tile size of the first manager in the object tree, as its reader will take it; false when there
+// is none, or when its size is written in a way only the reader should judge.
+bool FindTerrainSize(const engine::ObjectData& object, int& size) {
+    for (const engine::ObjectData::ComponentEntry& entry : object.components) {
+        if (!entry.cls || entry.cls->type != typeid(TerrainManager)) continue;
+        const auto field = entry.fields.find("terrainsize");
+        if (field == entry.fields.end()) {
+            size = TerrainManager::kDefaultTerrainSize;
+            return true;
+        }
+        if (!field->is_number_integer()) return false;
+        size = field->get<int>();
+        return true;
+    }
+    for (const engine::ObjectData& child : object.children)
+        if (FindTerrainSize(child, size)) return true;
+    return false;
+}
+
+// A level builds its pools, its screens and its manager before it gets to its ground: the ground's
+// trees, the longest wait of a level's start, are begun as the scene's build begins instead. A scene
+// without ground leaves nothing prepared behind it.
+const bool kPreparedAtSceneStart = (engine::Resources::OnSceneSettings([](const engine::SceneData& scene) {
+                                        Prepared() = PreparedReliefs{};
+                                        for (const engine::SceneData::Root& root : scene.roots) {
+                                            const engine::ObjectData* object =
+                                                root.placed ? &root.placed->Root() : root.object.get();
+                                            int size = 0;
+                                            if (object && FindTerrainSize(*object, size)) {
+                                                TerrainManager::PrepareReliefs(static_cast<float>(size));
+                                                return;
+                                            }
+                                        }
+                                    }),
+                                    engine::Statics::OnReset([] { Prepared() = PreparedReliefs{}; }), true);
 
 std::shared_ptr<engine::Mesh> MakeReliefMesh(int variant, ReliefData&& d) {
     return engine::Mesh::Create(TerrainManager::ReliefMeshName(variant), std::move(d.vertices), std::move(d.uv),
@@ -276,9 +328,10 @@ float TerrainManager::ReliefHeight(int variant, float tileSize, float x, float z
     return Relief(variant, tileSize).Height(x, z);
 }
 
-void TerrainManager::RegisterReliefMeshes(float tileSize) {
-    // The reliefs after the first are worked out on threads of their own while this one does the first;
-    // the meshes are still made here, in the same order.
+void TerrainManager::PrepareReliefs(float tileSize) {
+    PreparedReliefs& prepared = Prepared();
+    prepared = PreparedReliefs{};
+    // The reliefs after the first are worked out on threads of their own while this one does the first.
     std::array<std::future<ReliefData>, kReliefCount> ahead;
     try {
         for (int v = 1; v < kReliefCount; ++v)
@@ -288,13 +341,32 @@ void TerrainManager::RegisterReliefMeshes(float tileSize) {
     }
     for (int v = 0; v < kReliefCount; ++v) {
         std::future<ReliefData>& made = ahead[static_cast<size_t>(v)];
-        ReliefData data = made.valid() ? made.get() : BuildReliefData(v, tileSize);
-        // The first tiles make their ground colliders from these meshes as the level starts; their
-        // trees are made meanwhile, while the rest of the level is set up.
-        const std::shared_ptr<engine::Mesh> relief = MakeReliefMesh(v, std::move(data));
-        engine::Physics::Shapes().PrepareTriangleMesh(relief->Vertices(), relief->Indices());
+        ReliefData& data = prepared.reliefs[static_cast<size_t>(v)];
+        data = made.valid() ? made.get() : BuildReliefData(v, tileSize);
+        // The first tiles make their ground colliders from these triangles as the level starts (the
+        // mesh keeps them as they are); their trees are made meanwhile, while the rest of the level
+        // is set up.
+        engine::Physics::Shapes().PrepareTriangleMesh(data.vertices, data.indices);
+    }
+    prepared.tileSize = tileSize;
+    prepared.isMade = true;
+}
+
+bool TerrainManager::AreReliefsPrepared(float tileSize) {
+    const PreparedReliefs& prepared = Prepared();
+    return prepared.isMade && prepared.tileSize == tileSize;
+}
+
+void TerrainManager::RegisterReliefMeshes(float tileSize) {
+    (void)kPreparedAtSceneStart;
+    if (!AreReliefsPrepared(tileSize)) PrepareReliefs(tileSize);
+    PreparedReliefs& prepared = Prepared();
+    // The meshes are made here, in the same order, whenever their reliefs were worked out.
+    for (int v = 0; v < kReliefCount; ++v) {
+        MakeReliefMesh(v, std::move(prepared.reliefs[static_cast<size_t>(v)]));
         BuildRocks(v, tileSize);
     }
+    prepared = PreparedReliefs{};
 }
 
 } // namespace game

@@ -45,6 +45,12 @@ public:
     // zero at the tile's edges, so that any two of them meet without a step.
     static constexpr int kReliefCount = 3;
     static void RegisterReliefMeshes(float tileSize);
+    // Works out the reliefs of tiles `tileSize` wide and starts their collision trees, for the
+    // manager's RegisterReliefMeshes to take up; the data alone, no mesh registered. A scene that
+    // places a manager has it done as its build begins, before the objects that come ahead of the
+    // manager are made, so that the trees are ready sooner. Whether the reliefs of that size wait.
+    static void PrepareReliefs(float tileSize);
+    static bool AreReliefsPrepared(float tileSize);
     // The relief's height (before the manager's vertical scale) at a point of the tile, measured
     // from the tile's centre.
     static float ReliefHeight(int variant, float tileSize, float x, float z);
@@ -69,7 +75,8 @@ public:
     // manager's range squared times this.
     int farMultiplier = 6;
     // The tile's edge in world units.
-    int terrainsize = 200;
+    static constexpr int kDefaultTerrainSize = 200;
+    int terrainsize = kDefaultTerrainSize;
     int range = 200;
     // The vertical scale of every new ground mesh.
     float heightMultiplier = 1.f;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/resources/Resources.h"
+#include "engine/resources/SceneData.h"
 #include "game/core/util/DebugLog.h"
 #include "game/core/terrain/ProceduralTerrain.h"
 #include "game/core/terrain/TerrainBehavior.h"
@@ -128,6 +133,89 @@ TEST_F(TerrainTest, DrivingFarAtFullUpgradedSpeedNeverLosesTheGroundAndRecyclesT
     EXPECT_EQ(misses, 0);
     EXPECT_LT(mostTiles, 60u) << "far tiles are moved, not left behind";
     ExpectNoTwoTilesTogether(*terrain);
+}
+
+// Scenes named "Ground Ahead - <template>" place that template alone ("none": nothing), and a scene
+// settings hook notes, as each of them begins its build, whether the reliefs of 200- and of 120-unit
+// tiles wait to be taken up. Registered once for the whole test program.
+struct PreparedAtStart {
+    bool of200 = false;
+    bool of120 = false;
+};
+PreparedAtStart& SeenAtStart() {
+    static PreparedAtStart seen;
+    return seen;
+}
+void RegisterGroundAheadScenes() {
+    static const bool registered = [] {
+        const std::string prefix = "Ground Ahead - ";
+        engine::Resources::RegisterSceneGenerator([prefix](const std::string& name, nlohmann::json& out) {
+            if (name.rfind(prefix, 0) != 0) return false;
+            const std::string placed = name.substr(prefix.size());
+            nlohmann::json objects = nlohmann::json::array();
+            if (placed != "none") objects.push_back({{"template", placed}});
+            out = {{"objects", objects}};
+            return true;
+        });
+        engine::Resources::OnSceneSettings([prefix](const engine::SceneData& scene) {
+            if (scene.name.rfind(prefix, 0) != 0) return;
+            SeenAtStart() = {TerrainManager::AreReliefsPrepared(200.f), TerrainManager::AreReliefsPrepared(120.f)};
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+// Every vertex of the relief meshes stands where a relief of tiles `size` wide puts it.
+void ExpectReliefsOfSize(float size) {
+    for (int variant = 0; variant < TerrainManager::kReliefCount; ++variant) {
+        SCOPED_TRACE("relief " + std::to_string(variant + 1));
+        const std::shared_ptr<engine::Mesh> mesh = engine::Mesh::Find(TerrainManager::ReliefMeshName(variant));
+        ASSERT_NE(mesh, nullptr);
+        float reach = 0.f;
+        for (const glm::vec3& v : mesh->Vertices()) {
+            reach = std::max({reach, std::abs(v.x), std::abs(v.z)});
+            ASSERT_EQ(v.y, TerrainManager::ReliefHeight(variant, size, v.x, v.z));
+        }
+        EXPECT_EQ(reach, size * 0.5f);
+    }
+}
+
+TEST_F(TerrainTest, AScenesGroundIsWorkedOutAsItsBuildBeginsAndTakenByAManagerOfItsSizeAlone) {
+    RegisterGroundAheadScenes();
+    engine::Resources::InstallSceneBuilder();
+    // The game's own ground, 200-unit tiles: ready before the first object is made, and taken up by
+    // its manager.
+    ASSERT_TRUE(World::BuildScene("Ground Ahead - Terrain"));
+    EXPECT_TRUE(SeenAtStart().of200);
+    EXPECT_FALSE(SeenAtStart().of120);
+    EXPECT_FALSE(TerrainManager::AreReliefsPrepared(200.f)) << "taken, not kept for another scene";
+    ExpectReliefsOfSize(200.f);
+
+    // Another tile size, as a template of its own writes it.
+    const std::filesystem::path small = tempDir / "data" / "templates" / "Small Terrain.json";
+    {
+        std::ofstream file(small);
+        file << R"({ "components": [ { "type": "TerrainManager", "behaviorObject": "Terrain/Tile",
+            "terrainObject": ["Terrain/Ground 1", "Terrain/Ground 2", "Terrain/Ground 3"],
+            "terrainsize": 120, "range": 120 } ] })";
+    }
+    ASSERT_TRUE(World::BuildScene("Ground Ahead - Small Terrain"));
+    EXPECT_FALSE(SeenAtStart().of200);
+    EXPECT_TRUE(SeenAtStart().of120);
+    ExpectReliefsOfSize(120.f);
+
+    // Reliefs of one size are no use to a manager of another, which works out its own.
+    TerrainManager::PrepareReliefs(120.f);
+    ASSERT_NE(engine::Resources::Instantiate("Terrain"), nullptr);
+    EXPECT_FALSE(TerrainManager::AreReliefsPrepared(120.f));
+    ExpectReliefsOfSize(200.f);
+
+    // A scene without ground leaves none prepared behind it.
+    TerrainManager::PrepareReliefs(200.f);
+    ASSERT_TRUE(World::BuildScene("Ground Ahead - none"));
+    EXPECT_FALSE(SeenAtStart().of200);
+    EXPECT_FALSE(TerrainManager::AreReliefsPrepared(200.f));
 }
 
 TEST_F(TerrainTest, TheReliefIsGentleAndMeetsEveryNeighbourAtHeightZero) {
