@@ -241,7 +241,18 @@ struct CollisionWorld::Impl {
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
         double best = seg.length;
-        if (const ColumnIndex::FieldSpot* spot = ci.spotOf[column]) {
+        const ColumnIndex::FieldSpot* spot = ci.spotOf[column];
+        if (!spot) [[unlikely]] {
+            const uint32_t* seam = ci.seamStarts.data() + column;
+            for (const ColumnIndex::SeamPart *part = ci.seamParts.data() + seam[0],
+                                             *end = ci.seamParts.data() + seam[1];
+                 part != end; ++part)
+                if (ox > part->xLo && ox < part->xHi && oz > part->zLo && oz < part->zHi) {
+                    spot = part->spot;
+                    break;
+                }
+        }
+        if (spot) {
             // The column's one field, its x and z tests known to pass (FieldSpot): the rest as below.
             const double y1 = oy + dy * best;
             if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
