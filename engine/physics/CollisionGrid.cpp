@@ -526,6 +526,10 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
         hi = origin + (k + 1) * size + spare;
         return (std::abs(lo) + std::abs(hi)) * 1e-12 < spare;
     };
+    auto isWithin = [](double lo, double hi, double boundsLo, double boundsHi, double at, double inverse,
+                       double last) {
+        return lo >= boundsLo && hi <= boundsHi && (lo - at) * inverse >= 0.0 && (hi - at) * inverse < last;
+    };
     for (const ColumnIndex::Member& member : ci.members) {
         const Collider& c = *member.collider;
         ColumnIndex::FieldSpot& spot = ci.spots.emplace_back();
@@ -545,10 +549,6 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
         // The solve's arithmetic keeps order (a rounded difference or a product with a positive number
         // never puts a larger number before a smaller one), so a whole span passes when its ends do.
         const double lastU = static_cast<double>(c.countX - 1), lastV = static_cast<double>(c.countZ - 1);
-        auto isWithin = [&](double lo, double hi, double boundsLo, double boundsHi, double at, double inverse,
-                            double last) {
-            return lo >= boundsLo && hi <= boundsHi && (lo - at) * inverse >= 0.0 && (hi - at) * inverse < last;
-        };
         const int32_t i0 = std::max(static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMin.x, ci.x0, ci.inverse)), 0);
         const int32_t i1 = static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMax.x, ci.x0, ci.inverse));
         const int32_t j0 = std::max(static_cast<int32_t>(ColumnIndex::ColumnOf(c.boundsMin.z, ci.z0, ci.inverse)), 0);
@@ -568,6 +568,63 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
             }
         }
     }
+
+    // The columns of several entries: their parts where one field is met alone (SeamPart). Each entry's
+    // part starts as the column's span and is cut, for each other entry whose bounds it overlaps, to the
+    // largest piece of it beside those bounds; a part still within the entry's bounds and cells is kept.
+    if (ci.seamStarts.capacity() < columns + 1) ci.seamStarts.reserve(2 * (columns + 1));
+    ci.seamStarts.assign(columns + 1, 0u);
+    ci.seamParts.clear();
+    for (int32_t j = 0; j < ci.countZ; ++j) {
+        double zLo, zHi;
+        const bool isZKept = span(j, ci.z0, zLo, zHi);
+        for (int32_t i = 0; i < ci.countX; ++i) {
+            const size_t k = static_cast<size_t>(j) * ci.countX + i;
+            ci.seamStarts[k] = static_cast<uint32_t>(ci.seamParts.size());
+            double xLo, xHi;
+            if (!isZKept || !span(i, ci.x0, xLo, xHi)) continue;
+            const uint32_t first = ci.starts[k], last = ci.starts[k + 1];
+            if (last - first < 2) continue;
+            for (uint32_t a = first; a != last; ++a) {
+                const Collider& c = *ci.entries[a];
+                const auto found = std::find_if(ci.spots.begin(), ci.spots.end(),
+                                                [&](const ColumnIndex::FieldSpot& spot) { return spot.collider == &c; });
+                if (found == ci.spots.end() || !(found->inverseX > 0.0 && found->inverseZ > 0.0)) continue;
+                ColumnIndex::SeamPart part{xLo, xHi, zLo, zHi, &*found};
+                bool isEmpty = false;
+                for (uint32_t b = first; b != last && !isEmpty; ++b) {
+                    if (b == a) continue;
+                    const Collider& o = *ci.entries[b];
+                    if (part.xHi <= o.boundsMin.x || part.xLo >= o.boundsMax.x || part.zHi <= o.boundsMin.z ||
+                        part.zLo >= o.boundsMax.z)
+                        continue;
+                    const double width = part.xHi - part.xLo, depth = part.zHi - part.zLo;
+                    const double pieces[4] = {o.boundsMin.x > part.xLo ? (o.boundsMin.x - part.xLo) * depth : 0.0,
+                                              o.boundsMax.x < part.xHi ? (part.xHi - o.boundsMax.x) * depth : 0.0,
+                                              o.boundsMin.z > part.zLo ? (o.boundsMin.z - part.zLo) * width : 0.0,
+                                              o.boundsMax.z < part.zHi ? (part.zHi - o.boundsMax.z) * width : 0.0};
+                    const auto largest = std::max_element(pieces, pieces + 4) - pieces;
+                    if (!(pieces[largest] > 0.0)) {
+                        isEmpty = true;
+                        break;
+                    }
+                    // The part then ends where the other's bounds begin: a ray strictly inside it is outside them.
+                    switch (largest) {
+                    case 0: part.xHi = o.boundsMin.x; break;
+                    case 1: part.xLo = o.boundsMax.x; break;
+                    case 2: part.zHi = o.boundsMin.z; break;
+                    default: part.zLo = o.boundsMax.z; break;
+                    }
+                }
+                if (isEmpty) continue;
+                const double lastU = static_cast<double>(c.countX - 1), lastV = static_cast<double>(c.countZ - 1);
+                if (isWithin(part.xLo, part.xHi, c.boundsMin.x, c.boundsMax.x, found->x, found->inverseX, lastU) &&
+                    isWithin(part.zLo, part.zHi, c.boundsMin.z, c.boundsMax.z, found->z, found->inverseZ, lastV))
+                    ci.seamParts.push_back(part);
+            }
+        }
+    }
+    ci.seamStarts[columns] = static_cast<uint32_t>(ci.seamParts.size());
 }
 
 } // namespace engine

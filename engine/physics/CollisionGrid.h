@@ -153,6 +153,17 @@ struct ColumnIndex {
     // only for fields-only lists, and read only while they are the lists.
     std::vector<FieldSpot> spots;
     std::vector<const FieldSpot*> spotOf;
+    // A column of several entries, on a seam of tiles, may still have parts where a ray meets one field
+    // alone: open boxes in x and z that lie within that field's bounds and cells, as a spot's column does,
+    // and outside every other entry's bounds in x or in z, so that each of those fails its bounds test.
+    // A ray strictly inside such a part takes the field's spot. By column, the range of its parts in
+    // `seamParts` (seamStarts[column] to seamStarts[column + 1]); made with the spots.
+    struct SeamPart {
+        double xLo = 0.0, xHi = 0.0, zLo = 0.0, zHi = 0.0;
+        const FieldSpot* spot = nullptr;
+    };
+    std::vector<SeamPart> seamParts;
+    std::vector<uint32_t> seamStarts;
 
     // The entries listed for the column that holds (x, z), in the walk's order; false for a point the
     // columns do not hold. A point up to a column before the first falls in the first too: it lies outside

@@ -45,6 +45,10 @@ constexpr float kMoverSlack = 0.5f;
 constexpr float kBoundsPad = 0.02f;
 // A ray straight down a height field is taken this far (in cells) past the field's outer corners.
 constexpr double kFieldEdge = 1e-7;
+// A slanted ray's walk over a height field widens the field's extent (in cells) and every height range
+// it tests by this much. The same as the edge, so that the walk's clip in x and z reads the edges kept.
+constexpr double kFieldWalkSlack = 1e-7;
+static_assert(kFieldWalkSlack == kFieldEdge);
 
 // The grid the exact queries walk: level k has square cells of kFinestCell * 2^k in x and z, and holds
 // the colliders at most one cell wide, each in the one cell that holds the centre of its bounds.
@@ -366,9 +370,15 @@ struct Collider {
     // One over a field cell's world size in x and z, at the current scale.
     double fieldInverseX = 1.0;
     double fieldInverseZ = 1.0;
-    // The last cell corner in x and z plus the edge a straight ray is still taken at, in cell units.
+    // The last cell corner in x and z plus the edge a straight ray is still taken at, in cell units. A
+    // slanted ray's walk clips to the same edges, and in y to the scaled height range widened by as much.
     double fieldEdgeU = 0.0;
     double fieldEdgeV = 0.0;
+    double fieldClipLoY = 0.0;
+    double fieldClipHiY = 0.0;
+    // A field cell's world size in x and z, at the current scale.
+    double fieldCellX = 1.0;
+    double fieldCellZ = 1.0;
 
     // The bounds Bullet's broadphase holds; they contain the shape's own bounds.
     btVector3 slackMin{0.f, 0.f, 0.f}, slackMax{0.f, 0.f, 0.f};
@@ -377,12 +387,12 @@ struct Collider {
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
     // What a field's rays read of a cell, a record a cell, row-major with x fastest (one block, so that the
-    // collider's record keeps its size): its lowest and highest sample (a slanted ray passes most cells
-    // well above or below them, and reads only these), its corners (x, z), (x+1, z), (x, z+1), (x+1, z+1)
-    // at the current scale (scale y times the sample), and its two triangles' normals, lower then upper,
-    // as a ray straight down is answered with them. The samples are floats, kept exactly; the normals are
-    // kept as the floats they are answered with, three each in the room of the last three doubles, and
-    // are read and written by their bytes (FieldNormal).
+    // collider's record keeps its size): its lowest and highest sample at the current scale, less and plus
+    // kFieldWalkSlack (a slanted ray passes most cells well above or below them, and reads only these), its
+    // corners (x, z), (x+1, z), (x, z+1), (x+1, z+1) at the current scale (scale y times the sample), and
+    // its two triangles' normals, lower then upper, as a ray straight down is answered with them. The
+    // normals are kept as the floats they are answered with, three each in the room of the last three
+    // doubles, and are read and written by their bytes (FieldNormal).
     static constexpr size_t kFieldCellSize = 9;
     std::vector<double> fieldTable;
 

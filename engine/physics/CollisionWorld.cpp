@@ -115,15 +115,6 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     c->countZ = countZ;
     c->fieldTable.assign(Collider::kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1),
                          0.0);
-    for (int z = 0; z + 1 < countZ; ++z) {
-        for (int x = 0; x + 1 < countX; ++x) {
-            const float* row = c->heights.data() + x + static_cast<size_t>(z) * countX;
-            const auto [cellLo, cellHi] = std::minmax({row[0], row[1], row[countX], row[countX + 1]});
-            double* range = c->FieldCell(x, z);
-            range[0] = cellLo;
-            range[1] = cellHi;
-        }
-    }
 
     auto field = std::make_unique<btHeightfieldTerrainShape>(countX, countZ, c->heights.data(), minHeight,
                                                              maxHeight, 1, false);

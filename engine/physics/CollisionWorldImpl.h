@@ -241,7 +241,18 @@ struct CollisionWorld::Impl {
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
         double best = seg.length;
-        if (const ColumnIndex::FieldSpot* spot = ci.spotOf[column]) {
+        const ColumnIndex::FieldSpot* spot = ci.spotOf[column];
+        if (!spot) [[unlikely]] {
+            const uint32_t* seam = ci.seamStarts.data() + column;
+            for (const ColumnIndex::SeamPart *part = ci.seamParts.data() + seam[0],
+                                             *end = ci.seamParts.data() + seam[1];
+                 part != end; ++part)
+                if (ox > part->xLo && ox < part->xHi && oz > part->zLo && oz < part->zHi) {
+                    spot = part->spot;
+                    break;
+                }
+        }
+        if (spot) {
             // The column's one field, its x and z tests known to pass (FieldSpot): the rest as below.
             const double y1 = oy + dy * best;
             if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
@@ -710,17 +721,26 @@ struct CollisionWorld::Impl {
     }
 
     static void SetFieldCells(Collider& c) {
-        c.fieldInverseX = 1.0 / (static_cast<double>(c.spacing.x) * c.shapeScale.x);
-        c.fieldInverseZ = 1.0 / (static_cast<double>(c.spacing.y) * c.shapeScale.z);
+        c.fieldCellX = static_cast<double>(c.spacing.x) * c.shapeScale.x;
+        c.fieldCellZ = static_cast<double>(c.spacing.y) * c.shapeScale.z;
+        c.fieldInverseX = 1.0 / c.fieldCellX;
+        c.fieldInverseZ = 1.0 / c.fieldCellZ;
         c.fieldEdgeU = (c.countX - 1) + kFieldEdge;
         c.fieldEdgeV = (c.countZ - 1) + kFieldEdge;
+        const double sy = static_cast<double>(c.shapeScale.y);
+        c.fieldClipLoY = sy * static_cast<double>(c.minHeight) - kFieldWalkSlack;
+        c.fieldClipHiY = sy * static_cast<double>(c.maxHeight) + kFieldWalkSlack;
         // The table is made with the field and keeps its size, so a field scaled in play takes no heap call.
         if (c.fieldTable.empty()) return;
-        const double sy = static_cast<double>(c.shapeScale.y);
         auto scaled = [&](int x, int z) { return sy * static_cast<double>(c.heights[x + static_cast<size_t>(z) * c.countX]); };
         for (int j = 0; j + 1 < c.countZ; ++j)
             for (int i = 0; i + 1 < c.countX; ++i) {
                 double* cell = c.FieldCell(i, j);
+                // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
+                const float* row = c.heights.data() + i + static_cast<size_t>(j) * c.countX;
+                const auto [lo, hi] = std::minmax({row[0], row[1], row[c.countX], row[c.countX + 1]});
+                cell[0] = sy * static_cast<double>(lo) - kFieldWalkSlack;
+                cell[1] = sy * static_cast<double>(hi) + kFieldWalkSlack;
                 cell[2] = scaled(i, j);
                 cell[3] = scaled(i + 1, j);
                 cell[4] = scaled(i, j + 1);

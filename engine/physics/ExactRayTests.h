@@ -480,11 +480,9 @@ struct ExactQuery {
         }
         // Back to the world: the field's normals, turned as the field is.
         auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : rotation * n; };
-        const glm::dvec3 s(c.shapeScale);
-        const double cellX = c.spacing.x * s.x, cellZ = c.spacing.y * s.z;
+        const double cellX = c.fieldCellX, cellZ = c.fieldCellZ;
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-        auto height = [&](int x, int z) { return s.y * static_cast<double>(c.heights[x + z * c.countX]); };
 
         if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
             CastFieldStraight(c, a, b);
@@ -500,12 +498,11 @@ struct ExactQuery {
         };
         const glm::dvec3 gInverse(inverseOf(gb.x), inverseOf(gb.y), inverseOf(gb.z));
         const bool isAlongU = std::isfinite(gInverse.x), isAlongV = std::isfinite(gInverse.z);
-        const double yLo = s.y * static_cast<double>(c.minHeight),
-                     yHi = s.y * static_cast<double>(c.maxHeight);
-        constexpr double kSlack = 1e-7;
+        // The extent's far edges, last corner plus the slack, are the straight ray's kept edges.
+        constexpr double kSlack = kFieldWalkSlack;
         double t0 = 0.0, t1 = best;
-        if (!ClipToBox(ga, gb, gInverse, glm::dvec3(-kSlack, yLo - kSlack, -kSlack),
-                       glm::dvec3(lastX + kSlack, yHi + kSlack, lastZ + kSlack), t0, t1))
+        if (!ClipToBox(ga, gb, gInverse, glm::dvec3(-kSlack, c.fieldClipLoY, -kSlack),
+                       glm::dvec3(c.fieldEdgeU, c.fieldClipHiY, c.fieldEdgeV), t0, t1))
             return;
 
         int i = std::clamp(static_cast<int>(FloorToInt(ga.x + gb.x * t0)), 0, lastX - 1);
@@ -520,13 +517,10 @@ struct ExactQuery {
         for (;;) {
             const double exit = std::min({nextU, nextV, t1});
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
-            // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
-            const double* range = c.FieldCell(i, j);
-            const double cellLo = s.y * range[0] - kSlack;
-            const double cellHi = s.y * range[1] + kSlack;
-            if (std::min(yEnter, yExit) <= cellHi && std::max(yEnter, yExit) >= cellLo) {
-                const double h00 = height(i, j), h10 = height(i + 1, j), h01 = height(i, j + 1),
-                             h11 = height(i + 1, j + 1);
+            // Its scaled range, slack included, and its scaled corners, as the table keeps them.
+            const double* cell = c.FieldCell(i, j);
+            if (std::min(yEnter, yExit) <= cell[1] && std::max(yEnter, yExit) >= cell[0]) {
+                const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
                 const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
                 const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),
                     p11((i + 1) * cellX, h11, (j + 1) * cellZ);
