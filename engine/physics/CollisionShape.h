@@ -332,6 +332,12 @@ struct Collider {
     // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
     uint32_t extentTurnZeros = kNoTurnShortcut;
     glm::dvec3 keptExtent{0.0};
+    // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
+    // extent last worked out by the general sums, and the unit rotation they were worked out for (all
+    // zeros, which no unit rotation is, while there are none for the shape as it now stands).
+    glm::quat turnedFor{0.f, 0.f, 0.f, 0.f};
+    glm::vec3 turnedOffset{0.f};
+    glm::dvec3 turnedExtent{0.0};
     // The cell the grid holds it in, as a move tells that it stays there (GridMove): the widths its level
     // takes (above the cells of the level below, up to its own), one over its cell size, and the cell in
     // cell units and in the world. Outside every cell the widths are ones no bounds have.
@@ -441,6 +447,7 @@ inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
 // extent, are then the very bits of the identity's; a sphere's does not turn at all.
 inline void KeepSolidExtent(Collider& c) {
     c.keptExtent = SolidExtent(c, glm::quat(1.f, 0.f, 0.f, 0.f)) + double{kBoundsPad};
+    c.turnedFor = glm::quat(0.f, 0.f, 0.f, 0.f);
     switch (c.kind) {
     case ShapeKind::Sphere:
         c.extentTurnZeros = 0u;

@@ -217,12 +217,20 @@ template <class World>
 }
 #endif
 
-// A solid whose rotation turns its shape's origin or its extent: the general sums, out of line.
+// A solid whose rotation turns its shape's origin or its extent: the general sums, out of line, worked out
+// again only for a rotation other than the one they were last worked out for. The origin is the position
+// plus the turned offset, as ShapeOrigin adds them; its shortcut's offset is (+0, y, +0).
 template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
-    c.shapeOrigin = ShapeOrigin(c.position, c.rotation, zeroParts, c.shapeOffset, c.originTurnZeros);
-    const glm::dvec3 padded = HasZeroParts(zeroParts, c.extentTurnZeros)
-                                  ? c.keptExtent
-                                  : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
+    if (std::memcmp(&c.turnedFor, &c.rotation, sizeof c.rotation) != 0) {
+        c.turnedOffset = HasZeroParts(zeroParts, c.originTurnZeros) ? glm::vec3(0.f, c.shapeOffset.y, 0.f)
+                                                                    : Turned(c.rotation, c.shapeOffset);
+        c.turnedExtent = HasZeroParts(zeroParts, c.extentTurnZeros)
+                             ? c.keptExtent
+                             : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
+        c.turnedFor = c.rotation;
+    }
+    c.shapeOrigin = c.position + c.turnedOffset;
+    const glm::dvec3& padded = c.turnedExtent;
 #if defined(__SSE2__)
     FileSolid(world, c, c.shapeOrigin, _mm_loadu_pd(&padded.x), _mm_load_sd(&padded.z));
 #else

@@ -183,7 +183,8 @@ TEST_F(ColliderQueryTest, ChildColliderHearsEveryMoveOfItsParents) {
 // that moves, turns and is rescaled, with a pose of its own, it answers every ray exactly as a shape made
 // in a world of its own at the node's world position, rotation and scale.
 // A unit's capsule is moved by the root's quick writes and synced by the quick move (upright turns keep
-// its extent, a lean does not); under a parent and back, the writes take the general sums. After every
+// its extent, a lean does not, and a lean kept from one move to the next keeps what it was turned into,
+// until a new scale makes a new shape); under a parent and back, the writes take the general sums. After every
 // step of the walk the record must hold what a capsule placed afresh at the node's world pose holds, to
 // the bit, with its cell as the grid files one placed there.
 TEST_F(ColliderQueryTest, AUnitsCapsuleAfterEveryMoveTurnAndReparentIsOnePlacedAfresh) {
@@ -204,6 +205,11 @@ TEST_F(ColliderQueryTest, AUnitsCapsuleAfterEveryMoveTurnAndReparentIsOnePlacedA
         {"into the next cell", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({17.9f, 0, 2.5f}, glm::angleAxis(-2.1f, u)); }},
         {"lean", [](Node& n, Node&, glm::vec3, glm::vec3 l) { n.SetPositionAndRotation({18.f, 0, 2.6f}, glm::angleAxis(0.2f, l)); }},
         {"lean further, moved", [](Node& n, Node&, glm::vec3, glm::vec3 l) { n.SetPositionAndRotation({18.5f, 0, 2.6f}, glm::angleAxis(0.25f, l)); }},
+        {"moved, leaning as before", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetPosition({18.6f, 0.5f, 2.7f}); }},
+        {"rescaled, leaning as before", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetLocalScale(glm::vec3(1.5f, 2.f, 1.5f)); }},
+        {"moved at the new scale, leaning as before", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetPosition({18.7f, 0, 2.6f}); }},
+        {"scale back, leaning as before", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetLocalScale(glm::vec3(1.f)); }},
+        {"moved at the old scale, leaning as before", [](Node& n, Node&, glm::vec3, glm::vec3) { n.SetPosition({18.5f, 0, 2.6f}); }},
         {"upright again", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetRotation(glm::angleAxis(1.f, u)); }},
         {"onto the carrier", [](Node& n, Node& c, glm::vec3, glm::vec3) { n.SetParent(&c); }},
         {"set on the carrier", [](Node& n, Node&, glm::vec3 u, glm::vec3) { n.SetPositionAndRotation({31, 3, -7}, glm::angleAxis(0.9f, u)); }},
