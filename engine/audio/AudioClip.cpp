@@ -72,34 +72,36 @@ bool AudioClip::Exists(std::string_view name) {
 }
 
 AudioClip* AudioClip::Load(std::string_view name) {
+    if (IsSafeName(name)) {
+        for (const char* extension : {".wav", ".ogg"}) {
+            std::filesystem::path file = Directory() / (std::string(name) + extension);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(file, ec)) return LoadFile(name, std::move(file));
+        }
+    }
     std::unique_ptr<AudioClip> clip(new AudioClip());
     clip->name = std::string(name);
     clip->isMissing = true;
-    AudioBackend& backend = Audio::Backend();
-    bool found = false;
-    if (IsSafeName(name)) {
-        for (const char* extension : {".wav", ".ogg"}) {
-            std::filesystem::path file = Directory() / (clip->name + extension);
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(file, ec)) continue;
-            found = true;
-            auto loaded = backend.Load(file);
-            if (!loaded) {
-                Log::Write("engine: audio clip \"" + clip->name + "\" could not be read from " +
-                           file.string());
-                break;
-            }
-            clip->file = file;
-            clip->length = loaded->length;
-            clip->isMissing = false;
-            if (loaded->bytes > kKeepDecodedBytes)
-                clip->shared = loaded->samples;
-            else
-                clip->kept = loaded->samples;
-            break;
-        }
+    Log::Write("engine: audio clip \"" + clip->name + "\" not found");
+    return Cached(std::move(clip));
+}
+
+AudioClip* AudioClip::LoadFile(std::string_view name, std::filesystem::path file) {
+    std::unique_ptr<AudioClip> clip(new AudioClip());
+    clip->name = std::string(name);
+    clip->isMissing = true;
+    auto loaded = Audio::Backend().Load(file);
+    if (!loaded) {
+        Log::Write("engine: audio clip \"" + clip->name + "\" could not be read from " + file.string());
+        return Cached(std::move(clip));
     }
-    if (!found) Log::Write("engine: audio clip \"" + clip->name + "\" not found");
+    clip->file = std::move(file);
+    clip->length = loaded->length;
+    clip->isMissing = false;
+    if (loaded->bytes > kKeepDecodedBytes)
+        clip->shared = loaded->samples;
+    else
+        clip->kept = loaded->samples;
     return Cached(std::move(clip));
 }
 
@@ -115,7 +117,12 @@ void AudioClip::LoadShortClips() {
         std::filesystem::path name = file.lexically_relative(directory);
         name.replace_extension();
         const std::string key = name.generic_string();
-        if (!Cache().clips.contains(key)) Load(key);
+        if (Cache().clips.contains(key)) continue;
+        // The walk has found the file and its kind: it is read once, not looked for again.
+        if (IsSafeName(key))
+            LoadFile(key, file);
+        else
+            Load(key);
     }
     if (!ec) Cache().walked = directory;
 }

@@ -50,6 +50,8 @@ public:
 private:
     AudioClip() = default;
     static AudioClip* Load(std::string_view name);
+    // The clip read from a file known to be there; on a bad file, a missing clip and a message.
+    static AudioClip* LoadFile(std::string_view name, std::filesystem::path file);
     // Into the cache, its name kept.
     static AudioClip* Cached(std::unique_ptr<AudioClip> clip);
 

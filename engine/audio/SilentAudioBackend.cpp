@@ -35,6 +35,32 @@ std::optional<double> SilentAudioBackend::LoaderWavLength(const std::filesystem:
 
 namespace {
 
+// A file's first bytes, read once: a WAV file's chunk headers are all near its start, and a stream sought
+// to each of them read its whole buffer again. Bytes past them are read from the file.
+class HeadReader {
+public:
+    HeadReader(std::ifstream& in, std::uintmax_t size) : in(in) {
+        in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(std::min<std::uintmax_t>(size, kBytes)));
+        held = static_cast<std::uintmax_t>(in.gcount());
+        in.clear();
+    }
+    // `n` bytes from `at` into `out`; false where the file ends first.
+    bool Read(std::uintmax_t at, void* out, size_t n) {
+        if (at + n <= held) {
+            std::memcpy(out, head + at, n);
+            return true;
+        }
+        in.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(n)));
+    }
+
+private:
+    static constexpr size_t kBytes = 512;
+    std::ifstream& in;
+    unsigned char head[kBytes];
+    std::uintmax_t held = 0;
+};
+
 uint64_t ReadLe(const unsigned char* p, int n) {
     uint64_t v = 0;
     for (int i = n - 1; i >= 0; --i)
@@ -48,23 +74,21 @@ uint64_t ReadLe(const unsigned char* p, int n) {
 // frames, the file exactly as long as its header says, and a sample count, if there is one, equal to
 // the data's (the loader may cut the data short by one). Empty for anything else, which then goes
 // through the loader.
-std::optional<double> PlainWavLength(std::ifstream& in, std::uintmax_t size) {
+std::optional<double> PlainWavLength(HeadReader& in, std::uintmax_t size) {
     unsigned char head[16];
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head + 8, "WAVE", 4) != 0 ||
+    if (!in.Read(0, head, 12) || std::memcmp(head + 8, "WAVE", 4) != 0 ||
         ReadLe(head + 4, 4) + 8 != size)
         return std::nullopt;
     uint64_t channels = 0, rate = 0, align = 0, bits = 0;
     std::optional<uint64_t> sampleCount;
     bool hasFormat = false;
     for (std::uintmax_t at = 12; at + 8 <= size;) {
-        in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(head), 8)) return std::nullopt;
+        if (!in.Read(at, head, 8)) return std::nullopt;
         const uint64_t length = ReadLe(head + 4, 4);
         if (std::memcmp(head, "fmt ", 4) == 0) {
             unsigned char format[40];
             const size_t known = length >= 40 ? 40 : 16;
-            if (hasFormat || length < 16 || !in.read(reinterpret_cast<char*>(format), static_cast<std::streamsize>(known)))
+            if (hasFormat || length < 16 || !in.Read(at + 8, format, known))
                 return std::nullopt;
             channels = ReadLe(format + 2, 2);
             rate = ReadLe(format + 4, 4);
@@ -80,7 +104,7 @@ std::optional<double> PlainWavLength(std::ifstream& in, std::uintmax_t size) {
             if (!isPcm) return std::nullopt;
             hasFormat = true;
         } else if (std::memcmp(head, "fact", 4) == 0) {
-            if (sampleCount || length < 4 || !in.read(reinterpret_cast<char*>(head), 4)) return std::nullopt;
+            if (sampleCount || length < 4 || !in.Read(at + 8, head, 4)) return std::nullopt;
             sampleCount = ReadLe(head, 4);
         } else if (std::memcmp(head, "data", 4) == 0) {
             const bool isPlain = hasFormat && (bits == 8 || bits == 16 || bits == 32) && channels >= 1 &&
@@ -132,10 +156,11 @@ std::optional<double> SilentAudioBackend::ReadLength(const std::filesystem::path
     auto size = std::filesystem::file_size(file, ec);
     if (ec || size < 12 || size > kMaxFileBytes) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
+    HeadReader reader(in, size);
     char magic[4] = {};
-    if (!in.read(magic, 4)) return std::nullopt;
+    if (!reader.Read(0, magic, 4)) return std::nullopt;
     if (std::memcmp(magic, "RIFF", 4) == 0) {
-        if (std::optional<double> plain = PlainWavLength(in, size)) return plain;
+        if (std::optional<double> plain = PlainWavLength(reader, size)) return plain;
         return LoaderWavLength(file);
     }
     if (std::memcmp(magic, "OggS", 4) != 0) return std::nullopt;

@@ -16,33 +16,33 @@ void* BlockRecycler::Take(std::size_t size) {
     if (!kIsRecycling || c >= kClasses) return ::operator new(size);
     std::vector<void*>& list = spare[c];
     // None spare: a run of blocks, the first of them handed out first.
-    if (list.empty()) AddRun(c);
+    if (list.empty()) AddRuns(c, 1);
     void* block = list.back();
     list.pop_back();
     return block;
 }
 
-void BlockRecycler::AddRun(std::size_t c) {
+void BlockRecycler::AddRuns(std::size_t c, std::size_t runCount) {
     const std::size_t blockBytes = c * kGranule;
     const std::size_t count = BlocksInRun(blockBytes);
-    auto* run = static_cast<char*>(::operator new(count * blockBytes));
-    runs.push_back(run);
-    made[c] += count;
+    // One allocation for them all: a reservation of hundreds of runs taken one by one touched a fresh
+    // page of the heap with each. The blocks go onto the spare list run by run, as separate runs did,
+    // so that they are handed out in the same order.
+    auto* block = static_cast<char*>(::operator new(runCount * count * blockBytes));
+    runs.push_back(block);
+    made[c] += runCount * count;
     std::vector<void*>& list = spare[c];
     list.reserve(made[c]);
-    for (std::size_t i = count; i-- > 0;) list.push_back(run + i * blockBytes);
+    for (std::size_t r = 0; r < runCount; ++r, block += count * blockBytes)
+        for (std::size_t i = count; i-- > 0;) list.push_back(block + i * blockBytes);
 }
 
 void BlockRecycler::Reserve(std::size_t size, std::size_t count) {
     const std::size_t c = ClassOf(size);
     if (!kIsRecycling || c >= kClasses) return;
     if (made[c] >= count) return;
-    // The spare list takes its room for every run at once: grown run by run, it was copied whole
-    // with each run (a pool's reservation is hundreds of runs).
     const std::size_t perRun = BlocksInRun(c * kGranule);
-    const std::size_t runCount = (count - made[c] + perRun - 1) / perRun;
-    spare[c].reserve(made[c] + runCount * perRun);
-    while (made[c] < count) AddRun(c);
+    AddRuns(c, (count - made[c] + perRun - 1) / perRun);
 }
 
 BlockRecycler::~BlockRecycler() {

@@ -43,8 +43,8 @@ public:
 
 private:
     static std::size_t ClassOf(std::size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
-    // A run of blocks of class `c` onto its spare list.
-    void AddRun(std::size_t c);
+    // `runCount` runs of class `c` onto its spare list, in one allocation.
+    void AddRuns(std::size_t c, std::size_t runCount);
     std::vector<void*> spare[kClasses];
     // Blocks of each class made so far: every one of them may come back, so its spare list has room.
     std::size_t made[kClasses] = {};

@@ -54,10 +54,15 @@ float Camera::Aspect() const {
     return size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.f;
 }
 
+namespace {
+glm::mat4 ViewFrom(glm::vec3 eye, glm::vec3 forward, glm::vec3 up) {
+    return glm::lookAtLH(eye, eye + forward, up);
+}
+} // namespace
+
 glm::mat4 Camera::ViewMatrix() const {
     const Node& n = GetNode();
-    glm::vec3 eye = n.Position();
-    return glm::lookAtLH(eye, eye + n.Forward(), n.Up());
+    return ViewFrom(n.Position(), n.Forward(), n.Up());
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {
@@ -83,11 +88,13 @@ const Camera::Projection& Camera::CurrentProjection() const {
     if (isLensKept && p.nodeVersion == version) return p;
     // A camera that only moved (the rig follows the tank every frame) keeps its lens: the projection is
     // made from the fields and the target's size alone.
-    p.view = ViewMatrix();
+    // The node's axes are asked for once, for the view and for the way back; its right only when a
+    // point is taken back into the world (the bot and the markers only project).
     p.position = n.Position();
-    p.right = n.Right();
-    p.up = n.Up();
     p.forward = n.Forward();
+    p.up = n.Up();
+    p.view = ViewFrom(p.position, p.forward, p.up);
+    p.isRightSet = false;
     p.nodeVersion = version;
     if (isLensKept) return p;
     p.projection = ProjectionMatrix();
@@ -114,7 +121,12 @@ glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
 }
 
 glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
-    const Projection& p = CurrentProjection();
+    Projection& p = projected;
+    CurrentProjection();
+    if (!p.isRightSet) {
+        p.right = GetNode().Right();
+        p.isRightSet = true;
+    }
     float ndcX = viewport.x * 2.f - 1.f, ndcY = viewport.y * 2.f - 1.f;
     glm::vec3 viewPos;
     if (isOrthographic) {

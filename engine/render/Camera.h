@@ -97,6 +97,8 @@ private:
         float nearClip = 0.f;
         float farClip = 0.f;
         bool isOrthographic = false;
+        // The right axis is worked out only when a point goes back into the world.
+        bool isRightSet = false;
         glm::mat4 view{1.f};
         glm::mat4 projection{1.f};
         float aspect = 1.f;

@@ -352,7 +352,16 @@ TEST_F(AudioTest, WavLengthsFromTheHeadersAreTheLoadersToTheBit) {
     const std::vector<unsigned char> fact = {'f', 'a', 'c', 't', 4, 0, 0, 0, 10, 0, 0, 0};
     // 2205 frames, the count of the sound below.
     const std::vector<unsigned char> fullCount = {'f', 'a', 'c', 't', 4, 0, 0, 0, 0x9D, 0x08, 0, 0};
+    // Chunks that put the format past the first bytes the reader keeps, and its header across their end.
+    const auto padding = [](uint32_t bytes) {
+        std::vector<unsigned char> chunk = {'J', 'U', 'N', 'K'};
+        for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<unsigned char>(bytes >> (8 * i)));
+        chunk.resize(chunk.size() + bytes, 0);
+        return chunk;
+    };
     const Wav made[] = {
+        {"long chunk first", 1, 1, 22050, 2, 16, padding(900), 4410, 4410},
+        {"format across the kept head", 1, 1, 22050, 2, 16, padding(488), 4410, 4410},
         {"8-bit stereo", 1, 2, 11025, 2, 8, {}, 22050, 22050},
         {"odd chunk first", 1, 1, 22050, 2, 16, list, 4410, 4410},
         {"sample count", 1, 1, 22050, 2, 16, fact, 4410, 4410},
@@ -428,6 +437,19 @@ TEST_F(AudioTest, ShortClipsLoadAheadSoTheirFirstLookUpCostsNoHeapCall) {
     EXPECT_NEAR(AudioClip::Get("Battle")->Length(), 2.0, 1e-9);
     EXPECT_GT(allocations::Count() - beforeTrack, 0);
     EXPECT_TRUE(FullLog().empty());
+}
+
+TEST_F(AudioTest, ABadShortClipFoundInTheFolderIsNamedOnceAndPlaysAsSilence) {
+    WriteWav(tempDir / "Good.wav", 22050, 1, 11025);
+    std::ofstream(tempDir / "Broken.wav", std::ios::binary) << "RIFF this is no sound";
+    AudioClip::LoadShortClips();
+    // One line, naming the file: it is not looked for again, nor said to be missing.
+    EXPECT_EQ(FullLog(), (std::vector<std::string>{"engine: audio clip \"Broken\" could not be read from " +
+                                                   (tempDir / "Broken.wav").string()}));
+    const AudioClip* broken = AudioClip::Get("Broken");
+    EXPECT_TRUE(broken->IsMissing());
+    EXPECT_FALSE(AudioClip::Get("Good")->IsMissing());
+    EXPECT_NEAR(AudioClip::Get("Good")->Length(), 0.5, 1e-9);
 }
 
 TEST_F(AudioTest, SpatializeFadesWithDistanceAndPansByDirection) {

@@ -93,15 +93,37 @@ TEST(BlockRecyclerTest, AReserveTakesWholeRunsBeforePlaySoThatThatManyBlocksCost
     EXPECT_EQ(blocks.SpareCount(), 0u);
     for (void* p : taken) blocks.Give(p, 128);
 
-    // A pool's reservation is hundreds of runs: the spare list takes its room for all of them at once
-    // (made room by room, it was copied whole with every run). One heap call a run, the spare list's
-    // one, and the list of runs growing by doubling.
-    BlockRecycler many;
-    const std::size_t runCount = 200;
-    before = allocations::Count();
-    many.Reserve(64, runCount * (BlockRecycler::kRunBytes / 64));
-    EXPECT_EQ(many.SpareCount(), runCount * (BlockRecycler::kRunBytes / 64));
-    EXPECT_LE(allocations::Count() - before, static_cast<long>(runCount) + 1 + 10);
+    // A pool's reservation is hundreds of runs: they are taken from the heap at once (taken one by one,
+    // each touched a page of its own before play), with the spare list's room for all of them.
+    struct Case {
+        std::size_t size;
+        std::size_t runCount;
+    };
+    for (const Case& c : {Case{64, 200}, Case{448, 3}, Case{1900, 40}}) {
+        SCOPED_TRACE(c.size);
+        BlockRecycler many;
+        const std::size_t blockBytes = (c.size + 63) / 64 * 64;
+        const std::size_t run = BlockRecycler::kRunBytes / blockBytes;
+        before = allocations::Count();
+        many.Reserve(c.size, c.runCount * run);
+        EXPECT_EQ(many.SpareCount(), c.runCount * run);
+        EXPECT_LE(allocations::Count() - before, 3);
+        std::vector<char*> out;
+        out.reserve(c.runCount * run);
+        const long reserved = allocations::Count();
+        for (std::size_t i = 0; i < c.runCount * run; ++i) out.push_back(static_cast<char*>(many.Take(c.size)));
+        EXPECT_EQ(allocations::Count() - reserved, 0);
+        // Handed out as separate runs were: a run's blocks upwards, the runs from the last to the first.
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::size_t r = c.runCount - 1 - i / run, k = i % run;
+            EXPECT_EQ(out[i], out[out.size() - run] + r * run * blockBytes + k * blockBytes) << i;
+        }
+        // Every block its own, whole.
+        for (std::size_t i = 0; i < out.size(); ++i) std::fill(out[i], out[i] + c.size, static_cast<char>(i));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::all_of(out[i], out[i] + c.size, [i](char b) { return b == static_cast<char>(i); }));
+        for (char* p : out) many.Give(p, c.size);
+    }
 }
 
 class RecycledObjectTest : public test::WorldFixture {};

@@ -120,6 +120,7 @@ TEST_F(CameraTest, ProjectedPointsFollowEveryChangeOfTheCamera) {
         {"the parent moves", [&] { rig->GetNode().SetPosition({3, 0, 1}); }},
         {"the parent turns", [&] { rig->GetNode().SetEulerAngles({0, 25, 0}); }},
         {"the node turns", [&] { cam->GetNode().SetLocalEulerAngles({10, 0, 0}); }},
+        {"the node is aimed anew", [&] { cam->GetNode().SetForward({0.3f, -0.2f, 0.9f}); }},
         {"the field of view", [&] { cam->fieldOfView = 35.f; }},
         {"the near plane", [&] { cam->nearClip = 2.f; }},
         {"the far plane", [&] { cam->farClip = 50.f; }},
