@@ -78,6 +78,10 @@ struct MeshRayGrid {
         // pass (see MakeBeyond in MeshRay.cpp), for rays within rayLimit; beyond[2] is +inf for a
         // triangle too steep or thin for the argument.
         double beyond[3];
+        // A plain ray's column with x and z within these (low x, high x, low z, high z) lies so far inside
+        // the box in both that the box test comes down to its y slab (see MakeInside in MeshRay.cpp), for
+        // rays within rayLimit whose direction's inverse is at most 2 in y.
+        btScalar inside[4];
         TrianglePlane plane;
     };
     std::vector<Triangle> triangles;
