@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace engine::collision {
@@ -181,6 +182,39 @@ void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
     t.beyond[0] = ux;
     t.beyond[1] = uz;
     t.beyond[2] = ux * from.x() + uz * from.z() + height / 16 + rayLimit / 1024;
+}
+
+// When a plain vertical ray's box test (btRayAabb2) is its y slab alone, and why.
+//
+// A plain ray's direction has inverses L = BT_LARGE_FLOAT (1e18) in x and z and sign 0 there; the test
+// makes tmin = fl(fl(x0 - x) L), tmax = fl(fl(x1 - x) L) from the box's x bounds, ty0 = fl(fl(y[s] - sy) iy)
+// and ty1 = fl(fl(y[1 - s] - sy) iy) from its y bounds, and z's like x's. A plain ray's dy = ty - sy has a
+// square that is a normal float (at least SIMD_EPSILON^2, the set-up's check) and, for a ray within S
+// (rayLimit) with S below 1e18, finite: so y = dy (1 / sqrt(dy dy)) is +-1 to a few float steps, and
+// |iy| = |1 / y| <= 2. With B the largest coordinate of any box, |ty0| and |ty1| are at most (B + S) (1 + u) 2 (1 + u)
+// < T = 2.25 (B + S). For a column with x >= x0 + m/2 and x <= x1 - m/2, m = T 2^-40, the differences round to at
+// most -m/4 and at least m/4 (rounding keeps order), and times L to beyond -T and T by a factor of 1e5: so
+// tmin < ty1 and ty0 < tmax, the test goes on with ty0 and ty1 for its entry and exit, and z, likewise,
+// changes neither. What is left is ty0 < lambdaMax and ty1 > 0, with the same floats as the test makes.
+// The bounds here are x0 + m and x1 - m in double (|x0| <= B, so rounded by far less than m / 2), then to
+// the float inward; a bound past the largest float, or a box narrower than 2m, lets no column through,
+// which only sends the ray to the full test; so does a mesh with S at 1e18 or more, whose bounds let none.
+void MakeInside(MeshRayGrid::Triangle& t, double boundsLargest, double rayLimit) {
+    const double m = 2.25 * (boundsLargest + rayLimit) * 0x1p-40;
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    if (!(rayLimit < 1e18)) {
+        t.inside[0] = t.inside[2] = kInfinity;
+        t.inside[1] = t.inside[3] = -kInfinity;
+        return;
+    }
+    for (int a = 0; a < 2; ++a) {
+        const double low = double{t.bounds[0][2 * a]} + m, high = double{t.bounds[1][2 * a]} - m;
+        btScalar lowFloat = static_cast<btScalar>(low), highFloat = static_cast<btScalar>(high);
+        if (double{lowFloat} < low) lowFloat = std::nextafter(lowFloat, kInfinity);
+        if (double{highFloat} > high) highFloat = std::nextafter(highFloat, -kInfinity);
+        t.inside[2 * a] = lowFloat;
+        t.inside[2 * a + 1] = highFloat;
+    }
 }
 
 // How far from a slanted ray's segment a leaf's box can lie and still pass the walk's box test
@@ -576,8 +610,14 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     treeMin = bvh->*TreeQuantization::Min();
     treeMax = bvh->*TreeQuantization::Max();
     quantization = bvh->*TreeQuantization::Scale();
+    double boundsLargest = 0;
+    for (const Triangle& record : triangles)
+        for (const btVector3& corner : record.bounds)
+            for (int a = 0; a < 3; ++a)
+                boundsLargest = std::max(boundsLargest, std::abs(double{corner[a]}));
     for (Triangle& record : triangles) {
         MakeBeyond(record, rayLimit);
+        MakeInside(record, boundsLargest, rayLimit);
         record.plane = MakeTrianglePlane(record.corners);
     }
     ranked.reserve(static_cast<size_t>(leafCount));
@@ -635,11 +675,13 @@ constexpr uint32_t kPlainBound = 0x7f7fffffu;
 // With the four neither zeros nor NaNs, PlainBits is each magnitude's bits less one, and magnitudes compare
 // as their bits do: so the largest of them is below `nearBits` (a positive float's bits) exactly when every
 // coordinate's magnitude is at most that float, which sets `isNear` without four more compares.
+// `isColumn`: the caller made both ends from one x and z, so they need no check.
+template <bool isColumn = false>
 [[gnu::always_inline]] inline bool SetUpPlain(const btVector3& from, const btVector3& to,
                                               const btTransform& worldToObject, const btVector3& scale,
                                               VerticalRay& ray, uint32_t nearBits = 0) {
-    if (std::bit_cast<uint32_t>(from.x()) != std::bit_cast<uint32_t>(to.x()) ||
-        std::bit_cast<uint32_t>(from.z()) != std::bit_cast<uint32_t>(to.z()))
+    if (!isColumn && (std::bit_cast<uint32_t>(from.x()) != std::bit_cast<uint32_t>(to.x()) ||
+                      std::bit_cast<uint32_t>(from.z()) != std::bit_cast<uint32_t>(to.z())))
         return false;
     const btVector3& origin = worldToObject.getOrigin();
     const btScalar sx = (from.x() + origin.x()) / scale.x(), sy = (from.y() + origin.y()) / scale.y(),
@@ -849,8 +891,9 @@ template <bool isPlainOnly = false, typename Reporter>
     const btQuantizedBvh& tree = *grid.tree;
     const unsigned int sign[3] = {0, direction[1] < 0.0, 0};
 
-    // Triangles the column is far outside of are left out (see MakeBeyond), for rays within the bounds
-    // the argument assumes.
+    // Triangles the column is far outside of are left out (see MakeBeyond), and the box test is its y slab
+    // for a plain ray far enough inside the box (see MakeInside), for rays within the bounds the arguments
+    // assume. A plain ray's loop is made for each answer, so that neither is asked of each triangle.
     const btScalar limit = grid.rayLimitFloat;
     const bool isNear = isPlainOnly ? ray.isNear
                                     : std::abs(source.x()) <= limit && std::abs(source.z()) <= limit &&
@@ -858,14 +901,24 @@ template <bool isPlainOnly = false, typename Reporter>
     const double columnX = source.x(), columnZ = source.z();
     // Both this and the box test below only decide whether the triangle is tested, so the cheaper goes
     // first (the argument for leaving a triangle out is about one that passes the box test; one that does
-    // not is left out anyway).
-    auto test = [&](int triangleIndex) __attribute__((always_inline)) {
+    // not is left out anyway). `isNearPlain`: near, and plain.
+    auto test = [&](int triangleIndex, auto isNearPlain, bool isNearRay) __attribute__((always_inline)) {
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
-        if (isNear && columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2]) return;
+        if ((isNearPlain || isNearRay) &&
+            columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2])
+            return;
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.
-        btScalar param = 1.0;
-        if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) return;
+        const btScalar* inside = record.inside;
+        if (isNearPlain && source.x() >= inside[0] && source.x() <= inside[1] && source.z() >= inside[2] &&
+            source.z() <= inside[3]) {
+            const btScalar entry = (record.bounds[sign[1]].y() - source.y()) * direction.y();
+            const btScalar exit = (record.bounds[1 - sign[1]].y() - source.y()) * direction.y();
+            if (!(entry < lambdaMax && exit > btScalar(0.0f))) return;
+        } else {
+            btScalar param = 1.0;
+            if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) return;
+        }
         btScalar distance;
         btVector3 normal;
         if (!RayTriangleAsBullet(source, target, record.corners, record.plane, flags, hitFraction, distance,
@@ -876,7 +929,16 @@ template <bool isPlainOnly = false, typename Reporter>
 
     const MeshRayGrid::PlainCells& plain = grid.plain;
     if (isPlainOnly || (ray.isPlain && plain.countX > 0)) {
-        ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(), test);
+        if (isNear)
+            ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
+                             [&](int triangleIndex) __attribute__((always_inline)) {
+                                 test(triangleIndex, std::true_type{}, true);
+                             });
+        else
+            ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
+                             [&](int triangleIndex) __attribute__((always_inline)) {
+                                 test(triangleIndex, std::false_type{}, false);
+                             });
         return true;
     }
     if constexpr (isPlainOnly) return true;
@@ -900,7 +962,7 @@ template <bool isPlainOnly = false, typename Reporter>
         if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
             queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
-        test(leaf.getTriangleIndex());
+        test(leaf.getTriangleIndex(), false, isNear);
     }
     return true;
 }
@@ -970,9 +1032,10 @@ template <bool isPlainOnly>
     return CastStraight<false>(ray, object, mesh, flags, hit);
 }
 
-// `scale` is the scaled shape's own, and the mesh's grid is built. The ground rays (plain, on an unturned
-// mesh with plain cells) go their own way, which holds nothing else; the set-up the other way makes first
-// is this one, so a ray it turns away is set up there as it would have been.
+// `scale` is the scaled shape's own, and the mesh's grid is built; `isColumn` as for SetUpPlain. The ground
+// rays (plain, on an unturned mesh with plain cells) go their own way, which holds nothing else; the set-up
+// the other way makes first is this one, so a ray it turns away is set up there as it would have been.
+template <bool isColumn = false>
 [[gnu::always_inline]] inline bool StraightMeshRay(const btVector3& from, const btVector3& to,
                                                    const btCollisionObject& object, const btTransform& worldToObject,
                                                    bool isUnturned, const MeshGeometry& mesh, const btVector3& scale,
@@ -980,7 +1043,8 @@ template <bool isPlainOnly>
     hit.isHit = false;
     VerticalRay ray;
     if (isUnturned && mesh.rays.plain.countX > 0 &&
-        SetUpPlain(from, to, worldToObject, scale, ray, std::bit_cast<uint32_t>(mesh.rays.rayLimitFloat)))
+        SetUpPlain<isColumn>(from, to, worldToObject, scale, ray,
+                             std::bit_cast<uint32_t>(mesh.rays.rayLimitFloat)))
         return CastStraight<true>(ray, object, mesh, flags, hit);
     return StraightMeshRayElse(from, to, object, worldToObject, isUnturned, mesh, scale, flags, hit);
 }
@@ -1004,11 +1068,12 @@ void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
     btVector3 from, to;
     if (!MeshSegment<true>(t0, t1, from, to)) return;
     // A collider with a mesh has the scaled shape over the mesh's tree, scaled by its shape scale (both are
-    // only ever set together), so the shape need not be asked for either on each ray.
+    // only ever set together), so the shape need not be asked for either on each ray. MeshSegment makes
+    // both ends from one x and z.
     StraightHit straight;
     if (!c.mesh || !c.mesh->rays.IsBuilt() ||
-        !StraightMeshRay(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh, ToBt(c.shapeScale),
-                         kMeshRayFlags, straight)) {
+        !StraightMeshRay<true>(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh,
+                               ToBt(c.shapeScale), kMeshRayFlags, straight)) {
         CastMesh(c, t0, t1);
         return;
     }

@@ -31,6 +31,8 @@ struct TrianglePlane {
     // The corners by coordinate, one corner a lane (the fourth lane repeats the first): the three edge
     // tests side by side, each lane with the float operations of one edge's test.
     __m128 cornersX, cornersY, cornersZ;
+    // The normal's coordinates and the tolerance, each in every lane, as the edge tests take them.
+    __m128 normalX, normalY, normalZ, toleranceLanes;
 #endif
 };
 
@@ -47,6 +49,10 @@ inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
     plane.cornersX = lanes(0);
     plane.cornersY = lanes(1);
     plane.cornersZ = lanes(2);
+    plane.normalX = _mm_set1_ps(plane.normal.x());
+    plane.normalY = _mm_set1_ps(plane.normal.y());
+    plane.normalZ = _mm_set1_ps(plane.normal.z());
+    plane.toleranceLanes = _mm_set1_ps(plane.tolerance);
 #endif
     return plane;
 }
@@ -78,6 +84,10 @@ struct MeshRayGrid {
         // pass (see MakeBeyond in MeshRay.cpp), for rays within rayLimit; beyond[2] is +inf for a
         // triangle too steep or thin for the argument.
         double beyond[3];
+        // A plain ray's column with x and z within these (low x, high x, low z, high z) lies so far inside
+        // the box in both that the box test comes down to its y slab (see MakeInside in MeshRay.cpp), for
+        // rays within rayLimit whose direction's inverse is at most 2 in y.
+        btScalar inside[4];
         TrianglePlane plane;
     };
     std::vector<Triangle> triangles;
@@ -175,14 +185,13 @@ struct MeshRayGrid {
     const __m128 nextY = _mm_shuffle_ps(y, y, _MM_SHUFFLE(0, 3, 2, 1));
     const __m128 nextZ = _mm_shuffle_ps(z, z, _MM_SHUFFLE(0, 3, 2, 1));
     // Each cross coordinate is taken into the sum as soon as it is made, so that fewer vectors live at once.
-    const __m128 axes = _mm_loadu_ps(&n.x());
     const __m128 crossX = _mm_sub_ps(_mm_mul_ps(y, nextZ), _mm_mul_ps(z, nextY));
-    __m128 value = _mm_mul_ps(crossX, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(0, 0, 0, 0)));
+    __m128 value = _mm_mul_ps(crossX, plane.normalX);
     const __m128 crossY = _mm_sub_ps(_mm_mul_ps(z, nextX), _mm_mul_ps(x, nextZ));
-    value = _mm_add_ps(value, _mm_mul_ps(crossY, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(1, 1, 1, 1))));
+    value = _mm_add_ps(value, _mm_mul_ps(crossY, plane.normalY));
     const __m128 crossZ = _mm_sub_ps(_mm_mul_ps(x, nextY), _mm_mul_ps(y, nextX));
-    value = _mm_add_ps(value, _mm_mul_ps(crossZ, _mm_shuffle_ps(axes, axes, _MM_SHUFFLE(2, 2, 2, 2))));
-    if ((_mm_movemask_ps(_mm_cmpge_ps(value, _mm_set1_ps(plane.tolerance))) & 7) != 7) return false;
+    value = _mm_add_ps(value, _mm_mul_ps(crossZ, plane.normalZ));
+    if ((_mm_movemask_ps(_mm_cmpge_ps(value, plane.toleranceLanes)) & 7) != 7) return false;
     (void)corners;
 #else
     btVector3 point;

@@ -208,6 +208,18 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
                     }
         }
     }
+    // Where the box test is its y slab alone: at the boxes' x and z bounds, at the bounds of the columns
+    // that take it so, and a float step either side of each, in every pairing of an x with a z.
+    for (size_t t = 0; t < grid.triangles.size(); t += stride * kBeyondStride) {
+        const MeshRayGrid::Triangle& record = grid.triangles[t];
+        const float xs[] = {record.bounds[0].x(), record.bounds[1].x(), record.inside[0], record.inside[1]};
+        const float zs[] = {record.bounds[0].z(), record.bounds[1].z(), record.inside[2], record.inside[3]};
+        for (float x : xs)
+            for (float z : zs)
+                for (float step : {-1.f, 0.f, 1.f})
+                    if (std::isfinite(x) && std::isfinite(z))
+                        columns.emplace_back(std::nextafter(x, x + step), 0, std::nextafter(z, z - step));
+    }
     for (int k = 0; k <= std::max(grid.cellsX, grid.cellsZ); ++k) {
         const unsigned short q = static_cast<unsigned short>(std::min(65535, grid.baseX + k * grid.width));
         const unsigned short border[3] = {
