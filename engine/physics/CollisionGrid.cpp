@@ -2,10 +2,36 @@
 
 namespace engine {
 
-uint32_t CollisionWorld::Impl::CellHash(int level, int32_t x, int32_t z) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(z) * 0x85EBCA77u ^
-                 static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+namespace {
+
+// A cell's hash in two parts: the row's (its z and level), which a walk along the row keeps, and the x.
+[[gnu::always_inline]] inline uint32_t RowHashPart(int level, int32_t z) {
+    return static_cast<uint32_t>(z) * 0x85EBCA77u ^ static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+}
+[[gnu::always_inline]] inline uint32_t CellHashIn(uint32_t rowPart, int32_t x) {
+    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ rowPart;
     return h ^ (h >> 15);
+}
+
+// One slab of ClipToBox for a ray component of known sign (never a zero), its two ends taken in the order
+// ClipToBox's swap leaves them. With lo <= hi, as every level's and collider's bounds are (they are
+// finite: a pose that is not never reaches the grid), rounding keeps the nearer end no larger than the
+// farther, so the swap is known beforehand; only two equal ends may come out the other way round, and
+// those differ at most as zeros of the two signs, which nothing after the clip tells apart (ClipToBox's
+// own slab order allows the same).
+template <bool isPositive>
+[[gnu::always_inline]] inline bool ClipSlab(double o, double inverse, double lo, double hi, double& t0, double& t1) {
+    const double ta = ((isPositive ? lo : hi) - o) * inverse;
+    const double tb = ((isPositive ? hi : lo) - o) * inverse;
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+    return !(t0 > t1);
+}
+
+} // namespace
+
+uint32_t CollisionWorld::Impl::CellHash(int level, int32_t x, int32_t z) {
+    return CellHashIn(RowHashPart(level, z), x);
 }
 
 void CollisionWorld::Impl::Rehash(size_t size) {
@@ -216,11 +242,106 @@ void CollisionWorld::Impl::WalkLevel(int level, ExactQuery& query) const {
     WalkOneLevel(level, query);
 }
 
+// WalkOneLevel<true> over every level, for a direction of known signs whose inverse is finite, as
+// missiles' and shots' rays are. The same colliders are cast in the same order with the same numbers:
+// the ray's parts are read once (no test changes them), each slab's ends come in their known order
+// (ClipSlab), and a short ray's cells are walked as WalkOneLevel walks them, with the row's part of the
+// hash made once a row; a level the ray crosses too far for that goes to WalkOneLevel itself.
+template <bool isPosX, bool isPosY, bool isPosZ>
+void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query) {
+    const double ox = query.origin.x, oy = query.origin.y, oz = query.origin.z;
+    const double dx = query.direction.x, dz = query.direction.z;
+    const double ix = query.inverse.x, iy = query.inverse.y, iz = query.inverse.z;
+    const uint32_t mask = query.mask;
+    Collider* const* const table = impl.buckets.data();
+    const uint32_t tableMask = impl.bucketMask;
+    // Near the world's middle, the cells of a short ray come from the whole ray rather than its part
+    // within the level's bounds. Those cells hold all that WalkOneLevel's do, in the same order (by z,
+    // then x, then the bucket's list), and more only where a member's clip fails: the part within a
+    // member's bounds lies within the level's part (the level's bounds hold the member's, and each slab's
+    // rounding is monotone), and the margin around the cells takes in the rounding of the point there by
+    // far while coordinates stay below kNearby. So only clips that fail are added, and the level's own x
+    // and z slabs, which change nothing else, are left out; its y slab stays, as it turns most rays away
+    // from a level of ground.
+    constexpr double kNearby = 1e6;
+    const bool isNearby = std::abs(ox) < kNearby && std::abs(oz) < kNearby && query.best < kNearby;
+    for (uint32_t rest = impl.filledLevels; rest != 0; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
+        const GridLevel& lv = impl.levels[level];
+        if ((lv.layers.layers & mask) == 0) continue;
+        const double m = lv.MarginFor(mask);
+        // The level's bounds y first, as WalkOneLevel clips them.
+        double t0 = 0.0, t1 = query.best;
+        if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1)) continue;
+        // The ends of the ray's part in x and z; lower first below: t0 <= t1, so the direction's sign orders
+        // them (rounding is monotone), as std::min and std::max would, but for equal ends, which then
+        // differ at most as zeros of the two signs; a difference of two ends is the negated difference the
+        // other way round, which is what std::abs makes of it.
+        double x0 = ox, z0 = oz, x1, z1;
+        if (isNearby) {
+            x1 = ox + dx * query.best;
+            z1 = oz + dz * query.best;
+        } else {
+            if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) || !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1))
+                continue;
+            x0 = ox + dx * t0;
+            z0 = oz + dz * t0;
+            x1 = ox + dx * t1;
+            z1 = oz + dz * t1;
+        }
+        const double xLo = isPosX ? x0 : x1, xHi = isPosX ? x1 : x0;
+        const double zLo = isPosZ ? z0 : z1, zHi = isPosZ ? z1 : z0;
+        const double width = (xHi - xLo) + 2.0 * m, depth = (zHi - zLo) + 2.0 * m;
+        if (!(width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize)) {
+            impl.WalkOneLevel<true>(level, query);
+            continue;
+        }
+        const double inverse = lv.inverseCell;
+        const auto cx0 = static_cast<int32_t>(FloorToInt((xLo - m) * inverse));
+        const auto cx1 = static_cast<int32_t>(FloorToInt((xHi + m) * inverse));
+        const auto cz0 = static_cast<int32_t>(FloorToInt((zLo - m) * inverse));
+        const auto cz1 = static_cast<int32_t>(FloorToInt((zHi + m) * inverse));
+        for (int32_t z = cz0; z <= cz1; ++z) {
+            const uint32_t rowPart = RowHashPart(level, z);
+            for (int32_t x = cx0; x <= cx1; ++x)
+                for (const Collider* c = table[CellHashIn(rowPart, x) & tableMask]; c; c = c->gridNext) {
+                    if (c->cellX != x || c->cellZ != z || c->gridLevel != level || (c->group & mask) == 0) continue;
+                    // The collider's bounds x first, as Test clips them.
+                    double ta = 0.0, tb = query.best;
+                    if (ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb) &&
+                        ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
+                        ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb))
+                        query.Cast(*c, ta, tb);
+                }
+        }
+    }
+}
+
+const CollisionWorld::Impl::ObliqueWalk CollisionWorld::Impl::kObliqueWalks[8] = {
+    &WalkObliqueSigned<false, false, false>, &WalkObliqueSigned<true, false, false>,
+    &WalkObliqueSigned<false, true, false>,  &WalkObliqueSigned<true, true, false>,
+    &WalkObliqueSigned<false, false, true>,  &WalkObliqueSigned<true, false, true>,
+    &WalkObliqueSigned<false, true, true>,   &WalkObliqueSigned<true, true, true>};
+
+void CollisionWorld::Impl::CastExactGeneral(ExactQuery& query) const {
+    for (uint32_t rest = filledLevels; rest != 0 && !query.isDone; rest &= rest - 1) {
+        const int level = std::countr_zero(rest);
+        if ((levels[level].layers.layers & query.mask) != 0) WalkLevel(level, query);
+    }
+    if (query.isDone || (oversizeLayers.layers & query.mask) == 0) return;
+    for (const Collider* c = oversize; c && !query.isDone; c = c->gridNext)
+        query.Test(*c);
+}
+
 void CollisionWorld::Impl::WalkLevels(ExactQuery& query) const {
     // Missiles and shots: a closest hit along a direction with no zero component, the commonest slanted
     // query, walks without the tests that cannot apply to it.
     const glm::dvec3& d = query.direction;
     if (!query.isAnyHitEnough && d.x != 0.0 && d.y != 0.0 && d.z != 0.0) {
+        if (query.HasFiniteInverse()) {
+            WalkOblique(query);
+            return;
+        }
         for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
             const int level = std::countr_zero(rest);
             if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel<true>(level, query);

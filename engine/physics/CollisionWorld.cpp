@@ -273,13 +273,19 @@ template <bool isMesh = false>
 }
 
 // A query's answer, when it has run.
-[[gnu::always_inline]] inline RayHit QueryAnswer(const Segment& seg, const ExactQuery& query) {
+// (`origin` and `direction`: the segment's, or the query's copies of them, which a caller that kept no
+// segment across the query reads back.)
+[[gnu::always_inline]] inline RayHit QueryAnswer(const glm::dvec3& origin, const glm::dvec3& direction,
+                                                 const ExactQuery& query) {
     const Collider* c = query.hit.collider;
     if (!c) return {};
     const double t = query.hit.t;
-    const double dx = seg.direction.x, dy = seg.direction.y, dz = seg.direction.z;
-    return Answer(*c, seg.origin.x + dx * t, seg.origin.y + dy * t, seg.origin.z + dz * t, t, query.hit.normal.x,
+    const double dx = direction.x, dy = direction.y, dz = direction.z;
+    return Answer(*c, origin.x + dx * t, origin.y + dy * t, origin.z + dz * t, t, query.hit.normal.x,
                   query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+}
+[[gnu::always_inline]] inline RayHit QueryAnswer(const Segment& seg, const ExactQuery& query) {
+    return QueryAnswer(seg.origin, seg.direction, query);
 }
 
 // The same for a ray straight up or down onto an unturned height field, whose normals are kept by
@@ -389,8 +395,21 @@ RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, flo
     }
     Segment seg;
     if (!NormaliseRay(origin, direction, maxLength, seg)) return {};
+    const bool isInsideHit = insideStart == InsideStart::Hit;
+    if (!isSlantedWalkShortcut) [[unlikely]] {
+        ExactQuery query(seg.origin, seg.direction, seg.length, mask);
+        query.isInsideHit = isInsideHit;
+        impl->CastExactGeneral(query);
+        return QueryAnswer(seg, query);
+    }
+    // Missiles and shots: no zero in the direction, which the oblique walk takes straight away.
+    if (ExactQuery query(seg.origin, seg.direction, seg.length, mask, ExactQuery::Oblique{}); query.HasFiniteInverse()) {
+        query.isInsideHit = isInsideHit;
+        impl->CastOblique(query);
+        return QueryAnswer(query.origin, query.direction, query);
+    }
     ExactQuery query(seg.origin, seg.direction, seg.length, mask);
-    query.isInsideHit = insideStart == InsideStart::Hit;
+    query.isInsideHit = isInsideHit;
     // Never straight up or down here (x or z is not a zero, and stays one after normalising).
     impl->CastExact(query);
     return QueryAnswer(seg, query);

@@ -120,6 +120,10 @@ public:
     // lists of them by where they stand in x and z, made on the mask's second such ray since they last
     // changed. Turned off, every ray walks the grid; the answers are the same to the bit. Kept to compare.
     bool isColumnListUsed = true;
+    // A slanted closest-hit ray (Raycast with x or z not a zero) walks the grid with shortcuts for its
+    // kind: a direction with no zero component has a walk of its own. Turned off, every such ray walks
+    // each level the general way; the answers are the same to the bit. Kept to compare.
+    bool isSlantedWalkShortcut = true;
     // Whether such lists are made for `mask` now, so that its next vertical ray is answered from them.
     bool HasColumnList(uint32_t mask) const;
 

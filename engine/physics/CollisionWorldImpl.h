@@ -668,6 +668,33 @@ struct CollisionWorld::Impl {
     // WalkLevel's body, inline in both; WalkLevels also has it for closest-hit queries (CollisionGrid.cpp).
     template <bool isOblique = false>
     void WalkOneLevel(int level, ExactQuery& query) const;
+    // WalkLevels for a closest-hit query whose direction's inverse is finite (no zero component), by the
+    // signs of its parts; CastOblique is CastExact for such a query.
+    template <bool isPosX, bool isPosY, bool isPosZ>
+    static void WalkObliqueSigned(const Impl& impl, ExactQuery& query);
+    using ObliqueWalk = void (*)(const Impl&, ExactQuery&);
+    // By the signs: bit 0 x above zero, bit 1 y, bit 2 z.
+    static const ObliqueWalk kObliqueWalks[8];
+    [[gnu::always_inline]] void WalkOblique(ExactQuery& query) const {
+        const glm::dvec3& d = query.direction;
+#if defined(__SSE2__)
+        // A finite inverse leaves no zero or not-a-number in the direction, so a part is above zero exactly
+        // when its sign bit is clear.
+        const int negative = _mm_movemask_pd(_mm_loadu_pd(&d.x)) | _mm_movemask_pd(_mm_load_sd(&d.z)) << 2;
+        kObliqueWalks[~negative & 7](*this, query);
+#else
+        kObliqueWalks[(d.x > 0.0 ? 1 : 0) | (d.y > 0.0 ? 2 : 0) | (d.z > 0.0 ? 4 : 0)](*this, query);
+#endif
+    }
+    [[gnu::always_inline]] void CastOblique(ExactQuery& query) const {
+        WalkOblique(query);
+        if ((oversizeLayers.layers & query.mask) == 0) [[likely]] return;
+        for (const Collider* c = oversize; c; c = c->gridNext)
+            query.Test(*c);
+    }
+    // CastExact for a slanted query with every shortcut of the slanted walk left out, each level walked
+    // as WalkLevel walks it: what the shortcuts are checked against.
+    void CastExactGeneral(ExactQuery& query) const;
     // A ray straight up or down: the cells around its point on each level, as WalkLevel visits them.
     void CastStraight(ExactQuery& query) const;
     [[gnu::always_inline]] void CastExact(ExactQuery& query) const {

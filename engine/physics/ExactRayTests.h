@@ -330,6 +330,19 @@ struct ExactQuery {
           inverse(std::numeric_limits<double>::infinity(), d.y, std::numeric_limits<double>::infinity()),
           best(length), mask(queryMask), isVertical(true) {}
 
+    // The first constructor without its tests for zeros, for a direction that mostly has none: the inverse
+    // is the first constructor's wherever it is finite (HasFiniteInverse), and the query is made again the
+    // first way where it is not.
+    struct Oblique {};
+    ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask, Oblique)
+        : origin(o), direction(d), inverse(1.0 / d.x, 1.0 / d.y, 1.0 / d.z), best(length), mask(queryMask) {}
+
+    // Every component of the direction is neither a zero nor so small that its inverse overflows.
+    bool HasFiniteInverse() const {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        return std::abs(inverse.x) < kInfinity && std::abs(inverse.y) < kInfinity && std::abs(inverse.z) < kInfinity;
+    }
+
     void Record(const Collider& c, double t, const glm::dvec3& worldNormal) {
         Record(c, t, worldNormal.x, worldNormal.y, worldNormal.z);
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RayAnswers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -144,15 +146,7 @@ struct Ground {
     }
 };
 
-bool SameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-
-bool SameAnswer(const RayHit& a, const RayHit& b) {
-    return a.collider == b.collider && SameBits(a.distance, b.distance) && SameBits(a.point.x, b.point.x) &&
-           SameBits(a.point.y, b.point.y) && SameBits(a.point.z, b.point.z) && SameBits(a.normal.x, b.normal.x) &&
-           SameBits(a.normal.y, b.normal.y) && SameBits(a.normal.z, b.normal.z);
-}
+using test::SameAnswer;
 
 // The rays of one mask: straight down without end from far above, straight up from far below, and a short
 // one down from just above the ground, whose length cuts what it may meet.
