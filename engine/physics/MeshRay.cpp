@@ -1006,20 +1006,33 @@ namespace {
 #endif
 }
 
+// On an unturned mesh the basis is Bullet's from the rotation (+-0, +-0, +-0, 1), made by its setRotation
+// (without its vector unit): s = 2 / 1, ones on the diagonal (1 - (+0 + +0)) and +-0 elsewhere. A row's
+// dot, (1 v_a + z v_b) + z' v_c, of a v whose every coordinate is finite and not zero is v_a: the zeros'
+// products are zeros, and adding a zero to a float that is not zero leaves it as it is. So on such a mesh
+// a triangle whose unit normal is such (and so is its negation) needs no turn.
+#if !(defined(BT_USE_SSE_IN_API) && defined(BT_USE_SSE)) && !defined(BT_USE_NEON)
+constexpr bool kIsUnturnedNormalKept = true;
+#else
+constexpr bool kIsUnturnedNormalKept = false;
+#endif
+
 // As Report turns the normal and a closest-hit result keeps it. Inline: a ground ray has one hit, and a
-// call would cost it about as much as the turn.
+// call would cost it about as much as the turn. The plain way takes unturned meshes only.
 template <bool isPlainOnly>
 [[gnu::always_inline]] inline bool CastStraight(const VerticalRay& ray, const btCollisionObject& object,
                                                 const MeshGeometry& mesh, unsigned int flags, StraightHit& hit) {
     const btMatrix3x3& basis = object.getWorldTransform().getBasis();
-    return CastVerticalRay<isPlainOnly>(ray, mesh.rays, flags, btScalar(1.0),
-                                        [&](const btVector3& normal, btScalar distance, int)
-                                            __attribute__((always_inline)) {
-                                                hit.isHit = true;
-                                                hit.fraction = distance;
-                                                hit.normal = Turned(basis, normal);
-                                                return distance;
-                                            });
+    return CastVerticalRay<isPlainOnly>(
+        ray, mesh.rays, flags, btScalar(1.0),
+        [&](const btVector3& normal, btScalar distance, int triangleIndex) __attribute__((always_inline)) {
+            hit.isHit = true;
+            hit.fraction = distance;
+            const bool isKept = isPlainOnly && kIsUnturnedNormalKept &&
+                                mesh.rays.triangles[static_cast<size_t>(triangleIndex)].plane.isOffAxis;
+            hit.normal = isKept ? normal : Turned(basis, normal);
+            return distance;
+        });
 }
 
 // The rays the plain way below does not take.

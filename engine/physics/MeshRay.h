@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -27,6 +28,7 @@ struct TrianglePlane {
     btVector3 unitNormal;   // normal times one over its length, as Bullet's normalize makes it
     btScalar distance = 0;  // c0 . normal
     btScalar tolerance = 0; // how far below zero an edge's value may go: -1e-4 |normal|^2
+    bool isOffAxis = false; // every coordinate of unitNormal finite and not zero
 #if defined(__SSE2__)
     // The corners by coordinate, one corner a lane (the fourth lane repeats the first): the three edge
     // tests side by side, each lane with the float operations of one edge's test.
@@ -44,6 +46,10 @@ inline TrianglePlane MakeTrianglePlane(const btVector3* corners) {
     plane.tolerance = lengthSquared * btScalar(-0.0001);
     // Bullet's normalize: one division, three products.
     plane.unitNormal = plane.normal * (btScalar(1.0) / std::sqrt(lengthSquared));
+    plane.isOffAxis = true;
+    for (int a = 0; a < 3; ++a)
+        plane.isOffAxis = plane.isOffAxis && std::abs(plane.unitNormal[a]) > btScalar(0) &&
+                          std::abs(plane.unitNormal[a]) < std::numeric_limits<btScalar>::infinity();
 #if defined(__SSE2__)
     auto lanes = [&](int a) { return _mm_setr_ps(corners[0][a], corners[1][a], corners[2][a], corners[0][a]); };
     plane.cornersX = lanes(0);
