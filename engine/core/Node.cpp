@@ -37,8 +37,15 @@ __m128 Combine(const glm::mat4& a, float x, float y, float z, float w) {
     return _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(&a[3].x), _mm_set1_ps(w)));
 }
 
+// The columns of `a` are loaded once: the stores into `out` could otherwise be taken to change them.
 void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
-    for (int j = 0; j < 4; ++j) _mm_storeu_ps(&out[j].x, Combine(a, b[j].x, b[j].y, b[j].z, b[j].w));
+    const __m128 a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x),
+                 a3 = _mm_loadu_ps(&a[3].x);
+    for (int j = 0; j < 4; ++j) {
+        __m128 r = _mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(b[j].x)), _mm_mul_ps(a1, _mm_set1_ps(b[j].y)));
+        r = _mm_add_ps(r, _mm_mul_ps(a2, _mm_set1_ps(b[j].z)));
+        _mm_storeu_ps(&out[j].x, _mm_add_ps(r, _mm_mul_ps(a3, _mm_set1_ps(b[j].w))));
+    }
 }
 
 // The translation column of a * Trs(p, ...), summed as the full product sums it.
@@ -177,6 +184,19 @@ void Node::RecomputeRotation() const {
 }
 
 void Node::RebuildMatrix() const {
+    // The commonest rebuild, a root moved (or turned by a pose whose columns were made ahead for it): only
+    // its translation is written, with nothing kept across a call.
+    if (!parent && hasRootBasis && SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale))
+        [[likely]] {
+        subtreeMark = 0;
+        world[3] = glm::vec4(localPosition, 1.f);
+        stale &= static_cast<uint8_t>(~kStaleMatrix);
+        return;
+    }
+    RebuildWholeMatrix();
+}
+
+void Node::RebuildWholeMatrix() const {
     subtreeMark = 0;
     const bool isBasisKept = SameBits(basisRotation, localRotation) && SameBits(basisScale, localScale);
     // Trs of the local pose into `m`, and the rotation and scale its columns come from.

@@ -139,6 +139,7 @@ private:
         return world;
     }
     void RebuildMatrix() const;
+    [[gnu::noinline]] void RebuildWholeMatrix() const;
     void DetachFromParent();
 
     Object* owner;
