@@ -337,11 +337,8 @@ void CollisionWorld::Impl::WalkLevels(ExactQuery& query) const {
     // Missiles and shots: a closest hit along a direction with no zero component, the commonest slanted
     // query, walks without the tests that cannot apply to it.
     const glm::dvec3& d = query.direction;
+    // (Such a query whose inverse is finite never comes here: the slanted ray takes it to CastOblique first.)
     if (!query.isAnyHitEnough && d.x != 0.0 && d.y != 0.0 && d.z != 0.0) {
-        if (query.HasFiniteInverse()) {
-            WalkOblique(query);
-            return;
-        }
         for (uint32_t rest = filledLevels; rest != 0; rest &= rest - 1) {
             const int level = std::countr_zero(rest);
             if ((levels[level].layers.layers & query.mask) != 0) WalkOneLevel<true>(level, query);

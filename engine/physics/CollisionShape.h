@@ -47,8 +47,7 @@ constexpr float kBoundsPad = 0.02f;
 constexpr double kFieldEdge = 1e-7;
 // A slanted ray's walk over a height field widens the field's extent (in cells) and every height range
 // it tests by this much. The same as the edge, so that the walk's clip in x and z reads the edges kept.
-constexpr double kFieldWalkSlack = 1e-7;
-static_assert(kFieldWalkSlack == kFieldEdge);
+constexpr double kFieldWalkSlack = kFieldEdge;
 
 // The grid the exact queries walk: level k has square cells of kFinestCell * 2^k in x and z, and holds
 // the colliders at most one cell wide, each in the one cell that holds the centre of its bounds.
