@@ -28,6 +28,51 @@ template <bool isPositive>
     return !(t0 > t1);
 }
 
+// WalkOneLevel's cells for a short ray, whose part on the level lies within x in [xLo, xHi] and z in
+// [zLo, zHi]: false when that box, the margin m around it included, is wider than three cells in x or z.
+[[gnu::always_inline]] inline bool ShortRayCells(double xLo, double xHi, double zLo, double zHi, double m,
+                                                 const GridLevel& lv, int32_t& cx0, int32_t& cx1,
+                                                 int32_t& cz0, int32_t& cz1) {
+    const double width = (xHi - xLo) + 2.0 * m, depth = (zHi - zLo) + 2.0 * m;
+    if (!(width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize)) return false;
+    const double inverse = lv.inverseCell;
+    cx0 = static_cast<int32_t>(FloorToInt((xLo - m) * inverse));
+    cx1 = static_cast<int32_t>(FloorToInt((xHi + m) * inverse));
+    cz0 = static_cast<int32_t>(FloorToInt((zLo - m) * inverse));
+    cz1 = static_cast<int32_t>(FloorToInt((zHi + m) * inverse));
+    return true;
+}
+
+#if defined(__SSE2__)
+// ShortRayCells with x and z side by side: `lo` is (xLo, zLo), `hi` (xHi, zHi), and the sums and products
+// are the same, lane by lane. The floor goes through 32 bits, which gives FloorToInt's value wherever the
+// cells' numbers stay well inside them: so for a ray near the world's middle (coordinates below kNearby
+// twice over), on a level whose cells are at least kFinestCell wide and whose margin is at most one and a
+// half cells once the box has passed the width test.
+[[gnu::always_inline]] inline bool NearbyShortRayCells(__m128d lo, __m128d hi, double m, const GridLevel& lv,
+                                                       int32_t& cx0, int32_t& cx1, int32_t& cz0,
+                                                       int32_t& cz1) {
+    const __m128d margin = _mm_set1_pd(m);
+    const __m128d extent = _mm_add_pd(_mm_sub_pd(hi, lo), _mm_set1_pd(2.0 * m));
+    if (_mm_movemask_pd(_mm_cmple_pd(extent, _mm_set1_pd(3.0 * lv.cellSize))) != 3) return false;
+    const __m128d inverse = _mm_set1_pd(lv.inverseCell);
+    const __m128d first = _mm_mul_pd(_mm_sub_pd(lo, margin), inverse);
+    const __m128d last = _mm_mul_pd(_mm_add_pd(hi, margin), inverse);
+    // Towards zero, then one less where that came out above the value (all ones is -1 in each lane).
+    const __m128i firstCut = _mm_cvttpd_epi32(first), lastCut = _mm_cvttpd_epi32(last);
+    const __m128d firstOver = _mm_cmpgt_pd(_mm_cvtepi32_pd(firstCut), first);
+    const __m128d lastOver = _mm_cmpgt_pd(_mm_cvtepi32_pd(lastCut), last);
+    const __m128i over = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(firstOver), _mm_castpd_ps(lastOver), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i cells = _mm_add_epi32(_mm_unpacklo_epi64(firstCut, lastCut), over);
+    cx0 = _mm_cvtsi128_si32(cells);
+    cz0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cells, _MM_SHUFFLE(1, 1, 1, 1)));
+    cx1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cells, _MM_SHUFFLE(2, 2, 2, 2)));
+    cz1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cells, _MM_SHUFFLE(3, 3, 3, 3)));
+    return true;
+}
+#endif
+
 } // namespace
 
 uint32_t CollisionWorld::Impl::CellHash(int level, int32_t x, int32_t z) {
@@ -264,57 +309,79 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
     // and z slabs, which change nothing else, are left out; its y slab stays, as it turns most rays away
     // from a level of ground.
     constexpr double kNearby = 1e6;
-    const bool isNearby = std::abs(ox) < kNearby && std::abs(oz) < kNearby && query.best < kNearby;
-    for (uint32_t rest = impl.filledLevels; rest != 0; rest &= rest - 1) {
-        const int level = std::countr_zero(rest);
-        const GridLevel& lv = impl.levels[level];
-        if ((lv.layers.layers & mask) == 0) continue;
-        const double m = lv.MarginFor(mask);
-        // The level's bounds y first, as WalkOneLevel clips them.
-        double t0 = 0.0, t1 = query.best;
-        if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1)) continue;
-        // The ends of the ray's part in x and z; lower first below: t0 <= t1, so the direction's sign orders
-        // them (rounding is monotone), as std::min and std::max would, but for equal ends, which then
-        // differ at most as zeros of the two signs; a difference of two ends is the negated difference the
-        // other way round, which is what std::abs makes of it.
-        double x0 = ox, z0 = oz, x1, z1;
-        if (isNearby) {
-            x1 = ox + dx * query.best;
-            z1 = oz + dz * query.best;
-        } else {
-            if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) || !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1))
-                continue;
-            x0 = ox + dx * t0;
-            z0 = oz + dz * t0;
-            x1 = ox + dx * t1;
-            z1 = oz + dz * t1;
-        }
-        const double xLo = isPosX ? x0 : x1, xHi = isPosX ? x1 : x0;
-        const double zLo = isPosZ ? z0 : z1, zHi = isPosZ ? z1 : z0;
-        const double width = (xHi - xLo) + 2.0 * m, depth = (zHi - zLo) + 2.0 * m;
-        if (!(width <= 3.0 * lv.cellSize && depth <= 3.0 * lv.cellSize)) {
-            impl.WalkOneLevel<true>(level, query);
-            continue;
-        }
-        const double inverse = lv.inverseCell;
-        const auto cx0 = static_cast<int32_t>(FloorToInt((xLo - m) * inverse));
-        const auto cx1 = static_cast<int32_t>(FloorToInt((xHi + m) * inverse));
-        const auto cz0 = static_cast<int32_t>(FloorToInt((zLo - m) * inverse));
-        const auto cz1 = static_cast<int32_t>(FloorToInt((zHi + m) * inverse));
-        for (int32_t z = cz0; z <= cz1; ++z) {
-            const uint32_t rowPart = RowHashPart(level, z);
-            for (int32_t x = cx0; x <= cx1; ++x)
-                for (const Collider* c = table[CellHashIn(rowPart, x) & tableMask]; c; c = c->gridNext) {
-                    if (c->cellX != x || c->cellZ != z || c->gridLevel != level || (c->group & mask) == 0) continue;
-                    // The collider's bounds x first, as Test clips them.
-                    double ta = 0.0, tb = query.best;
-                    if (ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb) &&
-                        ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
-                        ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb))
-                        query.Cast(*c, ta, tb);
+#if defined(__SSE2__)
+    // The origin and the direction in x and z, side by side.
+    const __m128d originXZ = _mm_setr_pd(ox, oz), directionXZ = _mm_setr_pd(dx, dz);
+#endif
+    // The level walk, made once for each kind of ray so that each keeps to what it needs.
+    auto walk = [&]<bool isNearby>() __attribute__((always_inline)) {
+        for (uint32_t rest = impl.filledLevels; rest != 0; rest &= rest - 1) {
+            const int level = std::countr_zero(rest);
+            const GridLevel& lv = impl.levels[level];
+            if ((lv.layers.layers & mask) == 0) continue;
+            const double m = lv.MarginFor(mask);
+            // The level's bounds y first, as WalkOneLevel clips them.
+            double t0 = 0.0, t1 = query.best;
+            if (!ClipSlab<isPosY>(oy, iy, lv.lo.y, lv.hi.y, t0, t1)) continue;
+            // The ends of the ray's part in x and z; lower first below: t0 <= t1, so the direction's sign
+            // orders them (rounding is monotone), as std::min and std::max would, but for equal ends, which
+            // then differ at most as zeros of the two signs; a difference of two ends is the negated
+            // difference the other way round, which is what std::abs makes of it.
+            int32_t cx0, cx1, cz0, cz1;
+            bool isShort;
+            if constexpr (isNearby) {
+    #if defined(__SSE2__)
+                // From the origin to (ox + dx * best, oz + dz * best); a lane takes the origin as its lower
+                // end where the direction is above zero. (_mm_move_sd takes its second's low lane, its
+                // first's high.)
+                const __m128d end = _mm_add_pd(originXZ, _mm_mul_pd(directionXZ, _mm_set1_pd(query.best)));
+                __m128d lo, hi;
+                if constexpr (isPosX == isPosZ) {
+                    lo = isPosX ? originXZ : end;
+                    hi = isPosX ? end : originXZ;
+                } else {
+                    lo = isPosX ? _mm_move_sd(end, originXZ) : _mm_move_sd(originXZ, end);
+                    hi = isPosX ? _mm_move_sd(originXZ, end) : _mm_move_sd(end, originXZ);
                 }
+                isShort = NearbyShortRayCells(lo, hi, m, lv, cx0, cx1, cz0, cz1);
+    #else
+                const double x1 = ox + dx * query.best, z1 = oz + dz * query.best;
+                isShort = ShortRayCells(isPosX ? ox : x1, isPosX ? x1 : ox, isPosZ ? oz : z1, isPosZ ? z1 : oz,
+                                        m, lv, cx0, cx1, cz0, cz1);
+    #endif
+            } else {
+                if (!ClipSlab<isPosX>(ox, ix, lv.lo.x, lv.hi.x, t0, t1) ||
+                    !ClipSlab<isPosZ>(oz, iz, lv.lo.z, lv.hi.z, t0, t1))
+                    continue;
+                const double x0 = ox + dx * t0, z0 = oz + dz * t0;
+                const double x1 = ox + dx * t1, z1 = oz + dz * t1;
+                isShort = ShortRayCells(isPosX ? x0 : x1, isPosX ? x1 : x0, isPosZ ? z0 : z1, isPosZ ? z1 : z0,
+                                        m, lv, cx0, cx1, cz0, cz1);
+            }
+            if (!isShort) {
+                impl.WalkOneLevel<true>(level, query);
+                continue;
+            }
+            for (int32_t z = cz0; z <= cz1; ++z) {
+                const uint32_t rowPart = RowHashPart(level, z);
+                for (int32_t x = cx0; x <= cx1; ++x)
+                    for (const Collider* c = table[CellHashIn(rowPart, x) & tableMask]; c; c = c->gridNext) {
+                        if (c->cellX != x || c->cellZ != z || c->gridLevel != level || (c->group & mask) == 0)
+                            continue;
+                        // The collider's bounds x first, as Test clips them.
+                        double ta = 0.0, tb = query.best;
+                        if (ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb) &&
+                            ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
+                            ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb))
+                            query.Cast(*c, ta, tb);
+                    }
+            }
         }
-    }
+    };
+    if (std::abs(ox) < kNearby && std::abs(oz) < kNearby && query.best < kNearby) [[likely]]
+        walk.template operator()<true>();
+    else
+        walk.template operator()<false>();
 }
 
 const CollisionWorld::Impl::ObliqueWalk CollisionWorld::Impl::kObliqueWalks[8] = {
