@@ -471,15 +471,15 @@ struct ExactQuery {
     // Bullet splits a cell into (corner (x+1, z) to (x, z+1)). Unlike Bullet this keeps the far edge of the
     // field, so a ray on a seam between two tiles hits both.
     void CastField(const Collider& c) {
-        const glm::dquat rotation(c.rotation);
         glm::dvec3 a = origin - glm::dvec3(c.position), b = direction;
         if (!c.isUnrotated) {
-            const glm::dquat toLocal = glm::conjugate(rotation);
+            const glm::dquat toLocal = glm::conjugate(glm::dquat(c.rotation));
             a = toLocal * a;
             b = toLocal * b;
         }
-        // Back to the world: the field's normals, turned as the field is.
-        auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : rotation * n; };
+        // Back to the world: the field's normals, turned as the field is (the turn made where it is needed,
+        // as most fields are unturned and most calls find no triangle).
+        auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : glm::dquat(c.rotation) * n; };
         const double cellX = c.fieldCellX, cellZ = c.fieldCellZ;
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;

@@ -325,6 +325,37 @@ TEST_F(ColliderQueryTest, GroundRayFromFarAboveHitsHeightFieldExactly) {
     EXPECT_NEAR(hit.distance, 100000.f - hit.point.y, 0.05f);
 }
 
+// A turned height field answers a slanted ray with its own surface turned: the hit lies on the turned plane
+// and its normal is the turned up direction, facing the ray, from either side.
+TEST_F(ColliderQueryTest, TurnedHeightFieldAnswersSlantedRaysWithItsTurnedSurface) {
+    const std::vector<float> heights(9 * 9, 0.f);
+    const glm::quat turn = glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.f, 0.f, 0.4f)));
+    Object* ground = World::CreateObject("Ground");
+    ground->SetLayer(Layers::NameToLayer("Ground"));
+    ground->GetNode().SetPositionAndRotation({5.f, -2.f, 3.f}, turn);
+    ground->AddComponent<HeightFieldCollider>(9, 9, heights, 8.f, 8.f);
+    const glm::vec3 up = turn * glm::vec3(0.f, 1.f, 0.f);
+    const struct {
+        glm::vec2 onField;  // where the ray meets the field, in its own x and z (sample (0, 0) at its origin)
+        glm::vec3 arrival;  // the ray's direction in the field's own frame
+    } cases[] = {
+        {{20.f, 30.f}, {0.3f, -1.f, 0.2f}},
+        {{41.f, 12.5f}, {-0.6f, -0.8f, 0.1f}},
+        {{9.f, 50.f}, {0.2f, -0.5f, -0.7f}},
+        {{33.f, 33.f}, {0.4f, 0.9f, -0.3f}},  // from below
+    };
+    for (const auto& k : cases) {
+        const glm::vec3 target = glm::vec3(5.f, -2.f, 3.f) + turn * glm::vec3(k.onField.x, 0.f, k.onField.y);
+        const glm::vec3 direction = turn * glm::normalize(k.arrival);
+        const RayHit hit = Physics::Raycast(target - 10.f * direction, direction, 50.f, Layers::Mask("Ground"));
+        ASSERT_TRUE(hit) << k.onField.x;
+        EXPECT_NEAR(glm::length(hit.point - target), 0.f, 1e-3f) << k.onField.x;
+        EXPECT_NEAR(hit.distance, 10.f, 1e-3f) << k.onField.x;
+        const glm::vec3 facing = k.arrival.y < 0.f ? up : -up;
+        EXPECT_NEAR(glm::dot(hit.normal, facing), 1.f, 1e-5f) << k.onField.x;
+    }
+}
+
 } // namespace
 
 #include <filesystem>
