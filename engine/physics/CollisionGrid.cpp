@@ -184,8 +184,9 @@ template <bool isOblique>
         return ClipToBox<!isOblique>(o, d, query.inverse, lo, hi, t0, t1);
     };
     // A cell's members as VisitCell tests them; an oblique query's Test is the layer test, the clip and
-    // the cast.
-    auto visit = [&](int32_t x, int32_t z) {
+    // the cast. Written out where the cells are walked: as a call, it cost more than itself, and the row
+    // walk kept its values on the stack across it.
+    auto visit = [&](int32_t x, int32_t z) __attribute__((always_inline)) {
         if constexpr (isOblique) {
             for (const Collider* c = buckets[CellHash(level, x, z) & bucketMask]; c; c = c->gridNext) {
                 if (c->gridLevel != level || c->cellX != x || c->cellZ != z || (c->group & query.mask) == 0)
