@@ -261,6 +261,22 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
         // Too short to normalise in the mesh's frame: Bullet's walk then takes (1, 0, 0) for its direction.
         rays.push_back({{x, 1e-8f, z}, {x, -1e-8f, z}, 1, false, true});
     }
+    // Down rays that start and end about where every triangle's y slab is known to pass (the grid's span),
+    // a few float steps either side, so that some pass just inside it and some just outside.
+    if (std::isfinite(grid.spanAbove) && std::isfinite(grid.spanBelow)) {
+        const btVector3 origin = pose.getOrigin();
+        const btScalar above = grid.spanAbove * scale.y() + origin.y(), below = grid.spanBelow * scale.y() + origin.y();
+        for (size_t i = 0; i < columns.size(); i += 5) {
+            const btVector3 world = pose * (columns[i] * scale);
+            for (int up = -2; up <= 2; ++up)
+                for (int down = -2; down <= 2; ++down) {
+                    btScalar from = above, to = below;
+                    for (int k = 0; k < std::abs(up); ++k) from = std::nextafter(from, up > 0 ? 1e30f : -1e30f);
+                    for (int k = 0; k < std::abs(down); ++k) to = std::nextafter(to, down > 0 ? 1e30f : -1e30f);
+                    rays.push_back({{world.x(), from, world.z()}, {world.x(), to, world.z()}});
+                }
+        }
+    }
     return rays;
 }
 
