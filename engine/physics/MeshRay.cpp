@@ -513,16 +513,19 @@ void BuildPlainCells(MeshRayGrid& grid) {
 // The triangles of the leaves that pass the walk's quantized test for a plain vertical ray at (x, z) from
 // sy to ty, in the tree's order, each handed to `visit`: the ray's floats compared with each leaf's (see
 // BuildPlainCells). x and z turn most of a cell's entries away, and the ray's y mostly spans them all.
+// `isSpanning`: the ray's y is known to pass every entry's (a ray from at least every lowY down to at most
+// every highY: the grid's span).
 template <typename Visit>
 [[gnu::always_inline]] inline void ForEachPlainLeaf(const MeshRayGrid::PlainCells& plain, btScalar x, btScalar z,
-                                                    btScalar sy, btScalar ty, Visit&& visit) {
+                                                    btScalar sy, btScalar ty, Visit&& visit, bool isSpanning = false) {
     const btScalar yLow = std::min(sy, ty), yHigh = std::max(sy, ty);
     const size_t cell = static_cast<size_t>(PlainCellOf(x, plain.x0, plain.inverseWidth, plain.lastX)) +
                         static_cast<size_t>(PlainCellOf(z, plain.z0, plain.inverseWidth, plain.lastZ)) *
                             static_cast<size_t>(plain.countX);
     for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
         const MeshRayGrid::PlainCells::Entry& e = plain.leaves[plain.ranks[n]];
-        if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ || yHigh < e.lowY || yLow > e.highY)
+        if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ ||
+            (!isSpanning && (yHigh < e.lowY || yLow > e.highY)))
             continue;
         visit(static_cast<int>(e.triangle));
     }
@@ -666,6 +669,12 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     MakeSpan(*this, boundsLargest);
     BuildBlocks(*this);
     BuildPlainCells(*this);
+    // The span holds the plain cells' y too: a ray down from every entry's lowY to every entry's highY passes
+    // each entry's y test.
+    for (const PlainCells::Entry& e : plain.leaves) {
+        spanAbove = std::max(spanAbove, e.lowY);
+        spanBelow = std::min(spanBelow, e.highY);
+    }
 }
 
 // On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
@@ -979,7 +988,8 @@ template <bool isPlainOnly = false, typename Reporter>
             ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
                              [&](int triangleIndex) __attribute__((always_inline)) {
                                  test(triangleIndex, std::true_type{}, true, isSpanning);
-                             });
+                             },
+                             isSpanning);
         } else {
             ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
                              [&](int triangleIndex) __attribute__((always_inline)) {

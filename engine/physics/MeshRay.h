@@ -103,8 +103,8 @@ struct MeshRayGrid {
     // The largest float within rayLimit: a float lies within one exactly when it lies within the other.
     btScalar rayLimitFloat = 0;
     // A near plain ray downwards (see VerticalRay) from spanAbove or higher to spanBelow or lower passes the
-    // y slab of every triangle's box, so that it need not be asked (see MakeSpan in MeshRay.cpp). +inf and
-    // -inf when no ray is known to.
+    // y slab of every triangle's box (see MakeSpan in MeshRay.cpp) and the y test of every plain cell's
+    // entry, so that neither need be asked. +inf and -inf when no ray is known to.
     btScalar spanAbove = std::numeric_limits<btScalar>::infinity();
     btScalar spanBelow = -std::numeric_limits<btScalar>::infinity();
     // The tree's quantization (its bounds and scale), as it quantizes a box.
