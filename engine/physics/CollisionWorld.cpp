@@ -372,7 +372,7 @@ template <bool isMesh = false>
     if (isMesh || c.kind == ShapeKind::Mesh) [[unlikely]] {
         // Unturned meshes, the ground tiles, are answered here; the turns take a call.
         glm::dvec3 n;
-        if (!(c.isUnrotated && UnturnedMeshHitNormal(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
+        if (!(c.isUnrotated && UnturnedMeshHitNormal<isMesh>(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
         nx = n.x;
         ny = n.y;
         nz = n.z;

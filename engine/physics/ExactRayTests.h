@@ -8,7 +8,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace engine::collision {
@@ -172,12 +174,24 @@ template <bool mayHaveZero = true, bool isYFirst = false>
 // so was it before: a zero, an infinity or a not-a-number divided stays one, or becomes a not-a-number),
 // the two turns change nothing; elsewhere (a zero's sign could change) they are made.
 // The unturned case alone: false where the two turns must be made.
+// `isByBits`: the same test on the coordinates' bits, fewer instructions for a caller that makes a mesh's
+// answer alone; the compares keep the other callers' code as it was (there the bits cost more through the
+// registers they take).
+template <bool isByBits = false>
 [[gnu::always_inline]] inline bool UnturnedMeshHitNormal(const glm::vec3& shapeScale, double nx, double ny,
                                                          double nz, glm::dvec3& normal) {
     normal = glm::dvec3(nx, ny, nz) / glm::dvec3(shapeScale);
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const glm::dvec3 a = glm::abs(normal);
-    return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
+    if constexpr (isByBits) {
+        // Less one, the magnitude's bits of a double that is finite and not zero lie below those of the
+        // largest double, and those of a zero wrap round to the top; magnitudes compare as their bits do.
+        auto bitsLessOne = [](double v) { return (std::bit_cast<uint64_t>(v) & 0x7fffffffffffffffu) - 1u; };
+        return std::max({bitsLessOne(normal.x), bitsLessOne(normal.y), bitsLessOne(normal.z)}) <
+               std::bit_cast<uint64_t>(std::numeric_limits<double>::max());
+    } else {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        const glm::dvec3 a = glm::abs(normal);
+        return a.x > 0.0 && a.x < kInfinity && a.y > 0.0 && a.y < kInfinity && a.z > 0.0 && a.z < kInfinity;
+    }
 }
 
 [[gnu::always_inline]] inline glm::dvec3 MeshHitNormal(const glm::quat& rotation, bool isUnrotated,

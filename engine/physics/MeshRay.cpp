@@ -217,6 +217,46 @@ void MakeInside(MeshRayGrid::Triangle& t, double boundsLargest, double rayLimit)
     }
 }
 
+// When a near plain ray downwards passes every triangle's y slab, and why.
+//
+// With u = 2^-24 and S = rayLimit + the boxes' largest coordinate (the ray's ends lie within rayLimit: it is
+// near), the unturned set-up of a ray from sy down to ty, D = sy - ty > 0, makes dy = fl(ty - sy) =
+// -D (1 + e1); y = fl(dy fl(1 / fl(sqrt(fl(dy dy))))) = -(1 + e) with |e| < 4u; iy = fl(1 / y) = -(1 + e')
+// with |e'| < 5.1u; and lambdaMax = fl(fl(+0 + fl(y dy)) + +0) = fl(y dy) (a sum with +0 of a number that is
+// not zero is that number) = D (1 + e''), |e''| < 6.1u. The y slab of a box from b0 to b1 takes
+// entry = fl(fl(b1 - sy) iy) and exit = fl(fl(b0 - sy) iy) (the sign of iy picks b1 for the entry) and
+// passes when entry < lambdaMax and exit > 0.
+//  - With b0 <= sy - m (m below), b0 - sy rounds to at most -m (1 - u), a normal float, and times iy to a
+//    positive one: exit > 0.
+//  - With b1 >= ty + m: where b1 >= sy, b1 - sy rounds to a number not negative and entry is not positive,
+//    below lambdaMax, which is positive. Elsewhere entry <= (sy - b1)(1 + 7.2u) <= (D - m)(1 + 7.2u), which
+//    is below D (1 - 6.1u) once m > 13.3u D / (1 + 7.2u), so for m > 26.6u S (D is at most 2S).
+// m = 2^-16 S, eight times that. So a ray from at least the largest b0 plus m down to at most the smallest
+// b1 less m passes every box's y slab: those two bounds, rounded outwards to floats, are the grid's
+// spanAbove and spanBelow. A mesh with S at 1e18 or more, or without finite bounds, keeps infinities,
+// which no near ray passes.
+void MakeSpan(MeshRayGrid& grid, double boundsLargest) {
+    constexpr btScalar kInfinity = std::numeric_limits<btScalar>::infinity();
+    grid.spanAbove = kInfinity;
+    grid.spanBelow = -kInfinity;
+    const double bound = grid.rayLimit + boundsLargest;
+    if (!(bound < 1e18) || grid.ranked.empty()) return;
+    double highestLow = -std::numeric_limits<double>::infinity(), lowestHigh = std::numeric_limits<double>::infinity();
+    for (const btQuantizedBvhNode& leaf : grid.ranked) {
+        const btVector3* bounds = grid.triangles[static_cast<size_t>(leaf.getTriangleIndex())].bounds;
+        highestLow = std::max(highestLow, double{bounds[0].y()});
+        lowestHigh = std::min(lowestHigh, double{bounds[1].y()});
+    }
+    if (!(std::isfinite(highestLow) && std::isfinite(lowestHigh))) return;
+    const double m = bound * 0x1p-16;
+    const double above = highestLow + m, below = lowestHigh - m;
+    btScalar aboveFloat = static_cast<btScalar>(above), belowFloat = static_cast<btScalar>(below);
+    if (double{aboveFloat} < above) aboveFloat = std::nextafter(aboveFloat, kInfinity);
+    if (double{belowFloat} > below) belowFloat = std::nextafter(belowFloat, -kInfinity);
+    grid.spanAbove = aboveFloat;
+    grid.spanBelow = belowFloat;
+}
+
 // How far from a slanted ray's segment a leaf's box can lie and still pass the walk's box test
 // (btRayAabb2), and why.
 //
@@ -473,16 +513,19 @@ void BuildPlainCells(MeshRayGrid& grid) {
 // The triangles of the leaves that pass the walk's quantized test for a plain vertical ray at (x, z) from
 // sy to ty, in the tree's order, each handed to `visit`: the ray's floats compared with each leaf's (see
 // BuildPlainCells). x and z turn most of a cell's entries away, and the ray's y mostly spans them all.
+// `isSpanning`: the ray's y is known to pass every entry's (a ray from at least every lowY down to at most
+// every highY: the grid's span).
 template <typename Visit>
 [[gnu::always_inline]] inline void ForEachPlainLeaf(const MeshRayGrid::PlainCells& plain, btScalar x, btScalar z,
-                                                    btScalar sy, btScalar ty, Visit&& visit) {
+                                                    btScalar sy, btScalar ty, Visit&& visit, bool isSpanning = false) {
     const btScalar yLow = std::min(sy, ty), yHigh = std::max(sy, ty);
     const size_t cell = static_cast<size_t>(PlainCellOf(x, plain.x0, plain.inverseWidth, plain.lastX)) +
                         static_cast<size_t>(PlainCellOf(z, plain.z0, plain.inverseWidth, plain.lastZ)) *
                             static_cast<size_t>(plain.countX);
     for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
         const MeshRayGrid::PlainCells::Entry& e = plain.leaves[plain.ranks[n]];
-        if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ || yHigh < e.lowY || yLow > e.highY)
+        if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ ||
+            (!isSpanning && (yHigh < e.lowY || yLow > e.highY)))
             continue;
         visit(static_cast<int>(e.triangle));
     }
@@ -623,8 +666,15 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
     ranked.reserve(static_cast<size_t>(leafCount));
     for (int i = 0; i < count; ++i)
         if (nodes[i].isLeafNode()) ranked.push_back(nodes[i]);
+    MakeSpan(*this, boundsLargest);
     BuildBlocks(*this);
     BuildPlainCells(*this);
+    // The span holds the plain cells' y too: a ray down from every entry's lowY to every entry's highY passes
+    // each entry's y test.
+    for (const PlainCells::Entry& e : plain.leaves) {
+        spanAbove = std::max(spanAbove, e.lowY);
+        spanBelow = std::min(spanBelow, e.highY);
+    }
 }
 
 // On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
@@ -901,8 +951,9 @@ template <bool isPlainOnly = false, typename Reporter>
     const double columnX = source.x(), columnZ = source.z();
     // Both this and the box test below only decide whether the triangle is tested, so the cheaper goes
     // first (the argument for leaving a triangle out is about one that passes the box test; one that does
-    // not is left out anyway). `isNearPlain`: near, and plain.
-    auto test = [&](int triangleIndex, auto isNearPlain, bool isNearRay) __attribute__((always_inline)) {
+    // not is left out anyway). `isNearPlain`: near, and plain. `isSpanning`: near, plain, and down from
+    // spanAbove to spanBelow, so that the y slab passes (see MakeSpan).
+    auto test = [&](int triangleIndex, auto isNearPlain, bool isNearRay, bool isSpanning) __attribute__((always_inline)) {
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
         if ((isNearPlain || isNearRay) &&
             columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2])
@@ -912,9 +963,11 @@ template <bool isPlainOnly = false, typename Reporter>
         const btScalar* inside = record.inside;
         if (isNearPlain && source.x() >= inside[0] && source.x() <= inside[1] && source.z() >= inside[2] &&
             source.z() <= inside[3]) {
-            const btScalar entry = (record.bounds[sign[1]].y() - source.y()) * direction.y();
-            const btScalar exit = (record.bounds[1 - sign[1]].y() - source.y()) * direction.y();
-            if (!(entry < lambdaMax && exit > btScalar(0.0f))) return;
+            if (!isSpanning) {
+                const btScalar entry = (record.bounds[sign[1]].y() - source.y()) * direction.y();
+                const btScalar exit = (record.bounds[1 - sign[1]].y() - source.y()) * direction.y();
+                if (!(entry < lambdaMax && exit > btScalar(0.0f))) return;
+            }
         } else {
             btScalar param = 1.0;
             if (!btRayAabb2(source, direction, sign, record.bounds, param, 0.0f, lambdaMax)) return;
@@ -929,16 +982,20 @@ template <bool isPlainOnly = false, typename Reporter>
 
     const MeshRayGrid::PlainCells& plain = grid.plain;
     if (isPlainOnly || (ray.isPlain && plain.countX > 0)) {
-        if (isNear)
+        if (isNear) {
+            // The ground's rays start above the mesh and end below it.
+            const bool isSpanning = sign[1] != 0 && source.y() >= grid.spanAbove && target.y() <= grid.spanBelow;
             ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
                              [&](int triangleIndex) __attribute__((always_inline)) {
-                                 test(triangleIndex, std::true_type{}, true);
-                             });
-        else
+                                 test(triangleIndex, std::true_type{}, true, isSpanning);
+                             },
+                             isSpanning);
+        } else {
             ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
                              [&](int triangleIndex) __attribute__((always_inline)) {
-                                 test(triangleIndex, std::false_type{}, false);
+                                 test(triangleIndex, std::false_type{}, false, false);
                              });
+        }
         return true;
     }
     if constexpr (isPlainOnly) return true;
@@ -962,7 +1019,7 @@ template <bool isPlainOnly = false, typename Reporter>
         if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
             queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
-        test(leaf.getTriangleIndex(), false, isNear);
+        test(leaf.getTriangleIndex(), false, isNear, false);
     }
     return true;
 }

@@ -102,6 +102,11 @@ struct MeshRayGrid {
     double rayLimit = 0;
     // The largest float within rayLimit: a float lies within one exactly when it lies within the other.
     btScalar rayLimitFloat = 0;
+    // A near plain ray downwards (see VerticalRay) from spanAbove or higher to spanBelow or lower passes the
+    // y slab of every triangle's box (see MakeSpan in MeshRay.cpp) and the y test of every plain cell's
+    // entry, so that neither need be asked. +inf and -inf when no ray is known to.
+    btScalar spanAbove = std::numeric_limits<btScalar>::infinity();
+    btScalar spanBelow = -std::numeric_limits<btScalar>::infinity();
     // The tree's quantization (its bounds and scale), as it quantizes a box.
     btVector3 treeMin{0, 0, 0}, treeMax{0, 0, 0}, quantization{0, 0, 0};
 

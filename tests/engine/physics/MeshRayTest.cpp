@@ -261,6 +261,22 @@ std::vector<Ray> VerticalRays(const PlacedMesh& m, std::mt19937& rng) {
         // Too short to normalise in the mesh's frame: Bullet's walk then takes (1, 0, 0) for its direction.
         rays.push_back({{x, 1e-8f, z}, {x, -1e-8f, z}, 1, false, true});
     }
+    // Down rays that start and end about where every triangle's y slab is known to pass (the grid's span),
+    // a few float steps either side, so that some pass just inside it and some just outside.
+    if (std::isfinite(grid.spanAbove) && std::isfinite(grid.spanBelow)) {
+        const btVector3 origin = pose.getOrigin();
+        const btScalar above = grid.spanAbove * scale.y() + origin.y(), below = grid.spanBelow * scale.y() + origin.y();
+        for (size_t i = 0; i < columns.size(); i += 5) {
+            const btVector3 world = pose * (columns[i] * scale);
+            for (int up = -2; up <= 2; ++up)
+                for (int down = -2; down <= 2; ++down) {
+                    btScalar from = above, to = below;
+                    for (int k = 0; k < std::abs(up); ++k) from = std::nextafter(from, up > 0 ? 1e30f : -1e30f);
+                    for (int k = 0; k < std::abs(down); ++k) to = std::nextafter(to, down > 0 ? 1e30f : -1e30f);
+                    rays.push_back({{world.x(), from, world.z()}, {world.x(), to, world.z()}});
+                }
+        }
+    }
     return rays;
 }
 
@@ -613,7 +629,8 @@ TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
     const double inf = std::numeric_limits<double>::infinity(),
                  nan = std::numeric_limits<double>::quiet_NaN();
     const double parts[] = {0.6,     -0.48, 1.0, 0.0,  -0.0, 1e-300,
-                            -4e-320, 3e300, inf, -inf, nan,  0.1234567890123};
+                            -4e-320, 3e300, inf, -inf, nan,  0.1234567890123,
+                            std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::max()};
     const glm::vec3 scales[] = {
         {1.f, 1.6f, 1.f}, {2.5f, 0.7f, -1.25f}, {1e-30f, 1.f, 1e30f}, {1.f, 1.f, 1.f}};
     const glm::quat unturned[] = {glm::quat(1.f, 0.f, 0.f, 0.f), glm::quat(1.f, -0.f, 0.f, -0.f),
@@ -631,6 +648,12 @@ TEST(MeshRayTest, UnturnedMeshNormalsAnswerAsTurnedOnes) {
                         const glm::dvec3 got = MeshHitNormal(rotation, true, scale, x, y, z);
                         ASSERT_TRUE(same(got.x, expected.x) && same(got.y, expected.y) &&
                                     same(got.z, expected.z))
+                            << "normal (" << x << ", " << y << ", " << z << ") scale (" << scale.x << ", "
+                            << scale.y << ", " << scale.z << ")";
+                        // The mesh's own answer asks the same by the coordinates' bits.
+                        glm::dvec3 byCompares, byBits;
+                        ASSERT_EQ(UnturnedMeshHitNormal(scale, x, y, z, byCompares),
+                                  UnturnedMeshHitNormal<true>(scale, x, y, z, byBits))
                             << "normal (" << x << ", " << y << ", " << z << ") scale (" << scale.x << ", "
                             << scale.y << ", " << scale.z << ")";
                         if (x != 0.0 && std::isfinite(x) && y != 0.0 && std::isfinite(y)) ++shortened;
