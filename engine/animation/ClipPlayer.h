@@ -89,12 +89,26 @@ public:
     static void ReservePlayers(size_t count, size_t joints);
 
     // ---- Fields ----
+    // What the pass over every player reads of each comes first, in the record's first cache line
+    // beside the component's flags.
+    // Players on screens keep moving while the game is paused.
+    bool useRealTime = false;
+
+private:
+    // Some clip has events of its own (bound on creation).
+    bool hasClipEvents = false;
+    // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
+    // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
+    bool isQuiet = false;
+    // A clip no other clip plays beside: Play starts only through Start, which clears this for any
+    // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
+    int soleClip = -1;
+
+public:
     ListVector<AnimationClip> clips;
     // Started on every activation when `playOnActivate` is set.
     std::string defaultClip;
     bool playOnActivate = false;
-    // Players on screens keep moving while the game is paused.
-    bool useRealTime = false;
 
 private:
     // A node the clips move, with the pose it rests in.
@@ -138,14 +152,6 @@ private:
     // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
     // headless runs) the pose is not worked out. Set on creation.
     bool isPoseOnlyDrawn = false;
-    // Some clip has events of its own (bound on creation).
-    bool hasClipEvents = false;
-    // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
-    // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
-    bool isQuiet = false;
-    // A clip no other clip plays beside: Play starts only through Start, which clears this for any
-    // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
-    int soleClip = -1;
 };
 
 } // namespace engine

@@ -5,6 +5,10 @@
 namespace engine {
 
 namespace {
+// Runs start on a cache line, and every block is a whole number of lines, so a record's first bytes (where
+// its hottest fields are kept) share a line with no other record.
+constexpr std::align_val_t kRunAlignment{BlockRecycler::kGranule};
+
 // Blocks in one run of blocks of `blockBytes` each.
 std::size_t BlocksInRun(std::size_t blockBytes) {
     return blockBytes >= BlockRecycler::kRunBytes ? 1 : BlockRecycler::kRunBytes / blockBytes;
@@ -28,7 +32,7 @@ void BlockRecycler::AddRuns(std::size_t c, std::size_t runCount) {
     // One allocation for them all: a reservation of hundreds of runs taken one by one touched a fresh
     // page of the heap with each. The blocks go onto the spare list run by run, as separate runs did,
     // so that they are handed out in the same order.
-    auto* block = static_cast<char*>(::operator new(runCount * count * blockBytes));
+    auto* block = static_cast<char*>(::operator new(runCount * count * blockBytes, kRunAlignment));
     runs.push_back(block);
     made[c] += runCount * count;
     std::vector<void*>& list = spare[c];
@@ -46,7 +50,7 @@ void BlockRecycler::Reserve(std::size_t size, std::size_t count) {
 }
 
 BlockRecycler::~BlockRecycler() {
-    for (void* run : runs) ::operator delete(run);
+    for (void* run : runs) ::operator delete(run, kRunAlignment);
 }
 
 void BlockRecycler::Give(void* block, std::size_t size) noexcept {

@@ -12,7 +12,7 @@ void* Object::operator new(std::size_t size) { return ObjectBlocks().Take(size);
 
 void Object::operator delete(void* p, std::size_t size) noexcept { ObjectBlocks().Give(p, size); }
 
-Object::Object(std::string_view n) : name(&KeptName(n)), node(*this) {}
+Object::Object(std::string_view n) : node(*this), name(&KeptName(n)) {}
 
 Object::~Object() {
     for (Component* c : componentList) delete c;

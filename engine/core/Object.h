@@ -96,9 +96,8 @@ private:
     bool Attach(std::unique_ptr<Component> component, uint8_t hooks);
     void DetachComponent(Component* c);
 
-    // Shared with every object of the same name (see KeptName).
-    const std::string* name;
-    std::string tag = "Untagged";
+    // What a move reads and writes (the flags, the watchers, the node's pose) comes first, so that with the
+    // record on a cache line of its own it touches as few lines as it can; the name and tag come last.
     int layer = 0;
     bool activeSelf = true;
     bool activeInHierarchy = true;
@@ -121,6 +120,9 @@ private:
     // the list and is handed to the world to delete). One list, so that a new object costs one
     // allocation for its components rather than two.
     ListVector<Component*> componentList;
+    // Shared with every object of the same name (see KeptName).
+    const std::string* name;
+    std::string tag = "Untagged";
 };
 
 template <class T>

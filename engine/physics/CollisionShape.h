@@ -305,6 +305,11 @@ struct Collider {
     ShapeKind kind = ShapeKind::Box;
     // Terrain is seldom turned; its rays then skip the turn into its frame.
     bool isUnrotated = true;
+    // A pose is used only while it is finite; an unusable one keeps the last good one.
+    bool isPoseUsable = true;
+    // Bullet's copy of the pose (world transform and broadphase bounds) lags behind until a query that
+    // goes through Bullet's broadphase needs it.
+    bool isBulletStale = false;
     // The world bounds of the shape at its current pose, padded.
     glm::dvec3 boundsMin{0.0}, boundsMax{0.0};
 
@@ -320,8 +325,7 @@ struct Collider {
     // sign), to tell a pose that did not change.
     glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 poseScale{1.f};
-    // The scale the shape was last built with, and where that puts the shape's own frame in the world.
-    glm::vec3 shapeScale{1.f};
+    // Where the shape's own frame stands in the world.
     glm::vec3 shapeOrigin{0.f};
     // From the node to the shape's own frame before the turn: the scaled centre (and field offset), and
     // the zero parts of a rotation that turn it without the products (OriginTurnZeros).
@@ -331,12 +335,6 @@ struct Collider {
     // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
     uint32_t extentTurnZeros = kNoTurnShortcut;
     glm::dvec3 keptExtent{0.0};
-    // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
-    // extent last worked out by the general sums, and the unit rotation they were worked out for (all
-    // zeros, which no unit rotation is, while there are none for the shape as it now stands).
-    glm::quat turnedFor{0.f, 0.f, 0.f, 0.f};
-    glm::vec3 turnedOffset{0.f};
-    glm::dvec3 turnedExtent{0.0};
     // The cell the grid holds it in, as a move tells that it stays there (GridMove): the widths its level
     // takes (above the cells of the level below, up to its own), one over its cell size, and the cell in
     // cell units and in the world. Outside every cell the widths are ones no bounds have.
@@ -346,15 +344,23 @@ struct Collider {
     // Each pair of u and v, and of x and z, side by side: a move reads them two at a time.
     double cellU0 = 0.0, cellV0 = 0.0, cellU1 = 0.0, cellV1 = 0.0;
     double cellX0 = 0.0, cellZ0 = 0.0, cellX1 = 0.0, cellZ1 = 0.0;
+    // The layer its group is made from; a move reads it for its level's reach.
+    int layer = 0;
+    // A common move reads nothing below this line: with the record on a cache line of its own, it
+    // touches five lines.
+
+    // The scale the shape was last built with.
+    glm::vec3 shapeScale{1.f};
+    // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
+    // extent last worked out by the general sums, and the unit rotation they were worked out for (all
+    // zeros, which no unit rotation is, while there are none for the shape as it now stands).
+    glm::quat turnedFor{0.f, 0.f, 0.f, 0.f};
+    glm::vec3 turnedOffset{0.f};
+    glm::dvec3 turnedExtent{0.0};
 
     uint32_t id = 0;
-    int layer = 0;
     bool isEnabled = true;
-    bool isPoseUsable = true;
     bool hasGeometry = true;
-    // Bullet's copy of the pose (world transform and broadphase bounds) lags behind until a query that
-    // goes through Bullet's broadphase needs it.
-    bool isBulletStale = false;
     void* user = nullptr;
     // Its place among the members of its grid level, in no particular order.
     Collider* levelNext = nullptr;
