@@ -304,15 +304,30 @@ float StepEnd(const AnimationClip& c, bool& hasEnded) {
 
 bool HasFadedOut(const AnimationClip& c) { return c.fadeRate < 0.f && c.weight <= kEndTolerance; }
 
+// The one clip playing, or -1 while none or several are. Once the clips a cross-fade left behind
+// have faded out, the one still playing plays alone, and the steps and poses need look at no other.
+int LonePlaying(std::span<const AnimationClip> clips) {
+    int playing = -1;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        if (!clips[i].isPlaying) continue;
+        if (playing >= 0) return -1;
+        playing = static_cast<int>(i);
+    }
+    return playing;
+}
+
 // One step of a clip whose player takes no pose and fires no event in this step: its time and fade,
 // and its stop at the end or once faded out. Taken for most players of every undrawn frame: in place.
-[[gnu::always_inline]] inline void StepUnposed(AnimationClip& c, float dt) {
-    if (!StepTime(c, dt)) return;
+// True when the clip stopped.
+[[gnu::always_inline]] inline bool StepUnposed(AnimationClip& c, float dt) {
+    if (!StepTime(c, dt)) return false;
     bool hasEnded = false;
     (void)StepEnd(c, hasEnded);
     const bool hasFadedOut = HasFadedOut(c);
     c.isFresh = false;
-    if (hasEnded || hasFadedOut) StopAndRewind(c);
+    if (!hasEnded && !hasFadedOut) return false;
+    StopAndRewind(c);
+    return true;
 }
 
 } // namespace
@@ -350,9 +365,14 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
         // pass over them does what the passes below do. Nothing reads whether a clip moved on
         // outside the passes below, and a sole clip is the only one that may be playing.
-        if (soleClip >= 0) StepUnposed(clips[static_cast<size_t>(soleClip)], dt);
-        else
-            for (AnimationClip& c : clips) StepUnposed(c, dt);
+        if (soleClip >= 0) {
+            StepUnposed(clips[static_cast<size_t>(soleClip)], dt);
+            return;
+        }
+        bool hasStopped = false;
+        for (AnimationClip& c : clips)
+            if (StepUnposed(c, dt)) hasStopped = true;
+        if (hasStopped) soleClip = LonePlaying(clips);
         return;
     }
     bool anyPlaying = false;
@@ -363,6 +383,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
     if (!isPoseOnlyDrawn || isDrawn) ApplyPose();
 
     // Ends, fades and events come after the pose, so an ended clip leaves its last pose behind.
+    bool hasStopped = false;
     for (AnimationClip& c : clips) {
         // A clip started by an event handler in this step begins its first pass in the next one.
         if (!c.isPlaying || !c.hasAdvanced) continue;
@@ -372,8 +393,12 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         if (!c.events.empty() || !listeners.empty()) FireEvents(c, c.previousTime, to);
         if (IsDestroyed()) return;
         c.isFresh = false;
-        if ((hasEnded || hasFadedOut) && c.isPlaying) StopClip(c);
+        if ((hasEnded || hasFadedOut) && c.isPlaying) {
+            StopClip(c);
+            hasStopped = true;
+        }
     }
+    if (hasStopped && soleClip < 0) soleClip = LonePlaying(clips);
 }
 
 int ClipPlayer::Crossings(const AnimationClip& clip, float from, float to, float eventTime) {

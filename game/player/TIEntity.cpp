@@ -39,7 +39,8 @@ void TIEntity::Set(bool flag) {
         quad->SetLocalScale(quad->LocalScale() * static_cast<float>(zoomInScale));
         isZoomSettled = false;
     }
-    UpdatePosition();
+    // Its place is only seen (see StepMarker), and taken again on every drawn frame.
+    if (IsDrawn()) UpdatePosition();
     TIManager::Add(this);
 }
 

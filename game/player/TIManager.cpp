@@ -15,6 +15,7 @@
 #include "engine/resources/Resources.h"
 #include "game/core/manager/Manager.h"
 #include "game/core/units/Entity.h"
+#include "game/core/util/Drawn.h"
 #include "game/player/TIEntity.h"
 #include "game/player/Tank.h"
 
@@ -79,6 +80,10 @@ void TIManager::OnCreate() {
 }
 
 void TIManager::OnUpdate() {
+    // The overlay only draws the markers, and where they stand is only seen: while the frames are not
+    // drawn nothing reads where it is. A drawn frame has it follow the view here, before the markers
+    // take their places from it in the late steps.
+    if (!IsDrawn()) return;
     engine::Node* from = camPerspectiveT.Get();
     engine::Node* overlay = camOrthographicT.Get();
     if (from && overlay) overlay->SetPosition(from->Position());

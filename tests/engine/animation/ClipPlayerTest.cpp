@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -276,6 +277,31 @@ TEST_F(ClipPlayerTest, CrossFadeKeepsTheOldClipPlayingUntilItHasFadedOut) {
     Frames(2);
     EXPECT_FALSE(p->IsPlaying("Walk"));
     EXPECT_TRUE(p->IsPlaying("Fall"));
+}
+
+// A clip that fades out while two others still play leaves both of them posing: neither may be taken
+// for the one left playing alone.
+TEST_F(ClipPlayerTest, EveryClipStillPlayingPosesWhenAnotherFadesOut) {
+    ClipPlayer* p = Make();
+    const glm::vec3 headAtRest = Child("Head").LocalPosition();
+    p->Play("Walk");
+    Frames(6);
+    // Walk fades out over a second; Fall, only just in, fades out again at once behind Bite.
+    p->CrossFade("Fall", 1.f);
+    Frames(6);
+    p->CrossFade("Bite", 0.1f);
+    int framesWithTwo = 0, legSwung = 0, headLunged = 0;
+    for (int i = 0; i < 24 && p->IsPlaying("Bite"); ++i) {
+        Frames(1);
+        if (p->IsPlaying("Fall") || !p->IsPlaying("Walk") || !p->IsPlaying("Bite")) continue;
+        ++framesWithTwo;
+        // The stride passes through zero now and then: most frames show it.
+        if (std::abs(LegAngle()) > 1e-2f) ++legSwung;
+        if (Child("Head").LocalPosition() != headAtRest) ++headLunged;
+    }
+    EXPECT_GT(framesWithTwo, 5) << "Fall faded out while Walk and Bite both played";
+    EXPECT_GT(legSwung, framesWithTwo / 2) << "the walk still swings the leg";
+    EXPECT_EQ(headLunged, framesWithTwo) << "the bite still lunges";
 }
 
 TEST_F(ClipPlayerTest, ClipsStandStillWhileThePauseHoldsGameTime) {

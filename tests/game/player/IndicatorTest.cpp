@@ -124,6 +124,38 @@ TEST_F(IndicatorTest, AMarkerSitsOverItsHolderAndHidesInTheLateFrameItsHolderGoe
     EXPECT_EQ(Slot(marker), -1);
 }
 
+// Undrawn frames leave the overlay and the markers where they were; the first drawn frame must bring
+// both back over the view, for a marker shown while nothing was drawn as for one shown before.
+TEST_F(IndicatorTest, TheFirstDrawnFrameAfterUndrawnOnesSetsTheOverlayAndItsMarkersOverTheView) {
+    Level();
+    game::Entity* before = Marked(Ahead(80.f) + glm::vec3(0.f, 3.f, 0.f) + Right(10.f), 10.f);
+    Frames(1);
+    World::SetPhaseEnabled(World::Phase::Render, false);
+    const glm::vec3 overlayWas = TIManager::camOrthographicT->Position();
+    const glm::vec3 viewWas = TIManager::camPerspectiveT->Position();
+    tank()->t->SetPosition(tank()->t->Position() + glm::vec3(40.f, 0.f, -25.f));
+    Frames(3);
+    game::Entity* during = Marked(Ahead(60.f) + glm::vec3(0.f, 2.f, 0.f) - Right(12.f), 10.f);
+    Frames(3);
+    EXPECT_GT(glm::length(TIManager::camPerspectiveT->Position() - viewWas), 10.f) << "the view moved";
+    EXPECT_EQ(TIManager::camOrthographicT->Position(), overlayWas) << "nothing drawn, nothing followed";
+
+    World::SetPhaseEnabled(World::Phase::Render, true);
+    Frames(1);
+    // The overlay stands where the view stood when the frame's steps began; the view may have moved on
+    // a little since, but nowhere near as far as it went while nothing was drawn.
+    EXPECT_LT(glm::length(TIManager::camOrthographicT->Position() - TIManager::camPerspectiveT->Position()), 1.f);
+    for (const game::Entity* unit : {before, during}) {
+        const TIEntity* marker = unit->indicator.Get();
+        ASSERT_NE(marker, nullptr);
+        const glm::vec3 wanted = TIManager::camPerspective->WorldToViewportPoint(unit->t->Position());
+        const glm::vec3 drawn =
+            TIManager::camOrthographic->WorldToViewportPoint(marker->GetNode().Position());
+        EXPECT_NEAR(drawn.x, wanted.x, 1e-3f);
+        EXPECT_NEAR(drawn.y, wanted.y, 1e-3f);
+    }
+}
+
 TEST_F(IndicatorTest, TheHudArrowAndTheSideWarningArrowsTurnByOppositeRules) {
     Level();
     struct Case {
