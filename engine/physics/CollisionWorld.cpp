@@ -220,15 +220,7 @@ template <class World>
 // A solid whose rotation turns its shape's origin or its extent: the general sums, out of line, worked out
 // again only for a rotation other than the one they were last worked out for. The origin is the position
 // plus the turned offset, as ShapeOrigin adds them; its shortcut's offset is (+0, y, +0).
-template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
-    if (std::memcmp(&c.turnedFor, &c.rotation, sizeof c.rotation) != 0) {
-        c.turnedOffset = HasZeroParts(zeroParts, c.originTurnZeros) ? glm::vec3(0.f, c.shapeOffset.y, 0.f)
-                                                                    : Turned(c.rotation, c.shapeOffset);
-        c.turnedExtent = HasZeroParts(zeroParts, c.extentTurnZeros)
-                             ? c.keptExtent
-                             : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
-        c.turnedFor = c.rotation;
-    }
+template <class World> [[gnu::always_inline]] inline void FileTurnedSolid(World& world, Collider& c) {
     c.shapeOrigin = c.position + c.turnedOffset;
     const glm::dvec3& padded = c.turnedExtent;
 #if defined(__SSE2__)
@@ -239,6 +231,52 @@ template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Coll
     world.MarkBulletStale(c);
 #endif
 }
+
+// The turned parts worked out afresh for the solid's rotation; a call of its own, so that a move that keeps
+// them (MoveTurnedSolid) needs no frame.
+template <class World> [[gnu::noinline]] void TurnAndFileSolid(World& world, Collider& c, uint32_t zeroParts) {
+    c.turnedOffset = HasZeroParts(zeroParts, c.originTurnZeros) ? glm::vec3(0.f, c.shapeOffset.y, 0.f)
+                                                                : Turned(c.rotation, c.shapeOffset);
+    c.turnedExtent = HasZeroParts(zeroParts, c.extentTurnZeros)
+                         ? c.keptExtent
+                         : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
+    c.turnedFor = c.rotation;
+    FileTurnedSolid(world, c);
+}
+
+template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
+    if (std::memcmp(&c.turnedFor, &c.rotation, sizeof c.rotation) != 0) return TurnAndFileSolid(world, c, zeroParts);
+    FileTurnedSolid(world, c);
+}
+
+// The rest of a solid's move once its position and unit rotation are stored, the rotation's zero parts
+// given: neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not turned)
+// and the offset is (+0, y, +0), the origin ShapeOrigin's shortcut; else the turned sums.
+template <class World>
+[[gnu::always_inline]] inline void FollowUnitRotation(World& world, Collider& c, glm::vec3 position, uint32_t zeroParts) {
+#if defined(__SSE2__)
+    if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
+        return MoveTurnedSolid(world, c, zeroParts);
+    c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
+    return FileSolid(world, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
+#else
+    (void)position;
+    return MoveTurnedSolid(world, c, zeroParts);
+#endif
+}
+
+// A solid moved with the very rotation it was last given (a leaning unit walking straight on): the unit
+// rotation and its tests of that pose stand, and only the position is new, if anything. A position that
+// cannot be used goes to the general path.
+template <class World>
+[[gnu::noinline]] void MoveWithHeldRotation(World& world, Collider& c, const glm::vec3& position,
+                                            const glm::quat& rotation, const glm::vec3& scale) {
+    if (std::memcmp(&position, &c.position, sizeof position) == 0) return;
+    if (!AreFinite(position, 0.f)) [[unlikely]]
+        return world.SetAnyPose(c, position, rotation, scale);
+    c.position = position;
+    FollowUnitRotation(world, c, position, ZeroParts(c.rotation));
+}
 } // namespace
 
 void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
@@ -248,9 +286,8 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
     // Bullet's copy stay as they are, so only its pose, place, bounds and cell follow, in one pass; a pose
     // that cannot be used goes to the general path with nothing changed.
     if (c.isPoseUsable && IsConvex(c.kind) && std::memcmp(&scale, &c.poseScale, sizeof scale) == 0) [[likely]] {
-        if (std::memcmp(&position, &c.position, sizeof position) == 0 &&
-            std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0)
-            return;
+        if (std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0) [[unlikely]]
+            return MoveWithHeldRotation(*impl, c, position, rotation, scale);
 #if defined(__SSE2__)
         // The rotation's four parts at once: glm's length, and the product with one over it part by part.
         const __m128 parts = _mm_loadu_ps(&rotation.x);
@@ -262,12 +299,7 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             _mm_storeu_ps(&c.rotation.x, unit);
             c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
             const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
-            if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
-                return MoveTurnedSolid(*impl, c, zeroParts);
-            // Neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not
-            // turned): the offset is (+0, y, +0), and the origin ShapeOrigin's shortcut.
-            c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
-            return FileSolid(*impl, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
+            return FollowUnitRotation(*impl, c, position, zeroParts);
         }
 #else
         const float rotationLength = glm::length(rotation);
@@ -276,7 +308,7 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             c.poseRotation = rotation;
             c.rotation = rotation * (1.f / rotationLength);
             c.isUnrotated = IsIdentity(c.rotation);
-            return MoveTurnedSolid(*impl, c, ZeroParts(c.rotation));
+            return FollowUnitRotation(*impl, c, position, ZeroParts(c.rotation));
         }
 #endif
     }
