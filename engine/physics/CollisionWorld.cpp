@@ -249,34 +249,6 @@ template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Coll
     FileTurnedSolid(world, c);
 }
 
-// The rest of a solid's move once its position and unit rotation are stored, the rotation's zero parts
-// given: neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not turned)
-// and the offset is (+0, y, +0), the origin ShapeOrigin's shortcut; else the turned sums.
-template <class World>
-[[gnu::always_inline]] inline void FollowUnitRotation(World& world, Collider& c, glm::vec3 position, uint32_t zeroParts) {
-#if defined(__SSE2__)
-    if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
-        return MoveTurnedSolid(world, c, zeroParts);
-    c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
-    return FileSolid(world, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
-#else
-    (void)position;
-    return MoveTurnedSolid(world, c, zeroParts);
-#endif
-}
-
-// A solid moved with the very rotation it was last given (a leaning unit walking straight on): the unit
-// rotation and its tests of that pose stand, and only the position is new, if anything. A position that
-// cannot be used goes to the general path.
-template <class World>
-[[gnu::noinline]] void MoveWithHeldRotation(World& world, Collider& c, const glm::vec3& position,
-                                            const glm::quat& rotation, const glm::vec3& scale) {
-    if (std::memcmp(&position, &c.position, sizeof position) == 0) return;
-    if (!AreFinite(position, 0.f)) [[unlikely]]
-        return world.SetAnyPose(c, position, rotation, scale);
-    c.position = position;
-    FollowUnitRotation(world, c, position, ZeroParts(c.rotation));
-}
 } // namespace
 
 void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,
@@ -286,8 +258,9 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
     // Bullet's copy stay as they are, so only its pose, place, bounds and cell follow, in one pass; a pose
     // that cannot be used goes to the general path with nothing changed.
     if (c.isPoseUsable && IsConvex(c.kind) && std::memcmp(&scale, &c.poseScale, sizeof scale) == 0) [[likely]] {
-        if (std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0) [[unlikely]]
-            return MoveWithHeldRotation(*impl, c, position, rotation, scale);
+        if (std::memcmp(&position, &c.position, sizeof position) == 0 &&
+            std::memcmp(&rotation, &c.poseRotation, sizeof rotation) == 0)
+            return;
 #if defined(__SSE2__)
         // The rotation's four parts at once: glm's length, and the product with one over it part by part.
         const __m128 parts = _mm_loadu_ps(&rotation.x);
@@ -299,7 +272,12 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             _mm_storeu_ps(&c.rotation.x, unit);
             c.isUnrotated = _mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setr_ps(0.f, 0.f, 0.f, 1.f))) == 0xF;
             const auto zeroParts = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(unit, _mm_setzero_ps())));
-            return FollowUnitRotation(*impl, c, position, zeroParts);
+            if (!HasZeroParts(zeroParts, c.originTurnZeros | c.extentTurnZeros)) [[unlikely]]
+                return MoveTurnedSolid(*impl, c, zeroParts);
+            // Neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not
+            // turned): the offset is (+0, y, +0), and the origin ShapeOrigin's shortcut.
+            c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
+            return FileSolid(*impl, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
         }
 #else
         const float rotationLength = glm::length(rotation);
@@ -308,7 +286,7 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
             c.poseRotation = rotation;
             c.rotation = rotation * (1.f / rotationLength);
             c.isUnrotated = IsIdentity(c.rotation);
-            return FollowUnitRotation(*impl, c, position, ZeroParts(c.rotation));
+            return MoveTurnedSolid(*impl, c, ZeroParts(c.rotation));
         }
 #endif
     }
