@@ -112,16 +112,17 @@ template <uint8_t kMark> void Node::MarkSubtree() {
         if (o->transformWatchers > 0 && !o->transformQueued) World::QueueTransformChanged(o);
     };
     mark(*this);
-    if (children.empty()) {
+    if (children.empty() || belowMark >= kMark) {
         queue(owner);
         return;
     }
     const auto walk = [&](const auto& self, Node* n) __attribute__((noinline)) -> void {
         queue(n->owner);
+        n->belowMark = kMark;
         for (Node* c : n->children) {
             if (c->subtreeMark >= kMark) continue;
             mark(*c);
-            if (c->children.empty()) queue(c->owner);
+            if (c->children.empty() || c->belowMark >= kMark) queue(c->owner);
             else self(self, c);
         }
     };
@@ -137,6 +138,7 @@ uint64_t Node::Version() const {
 void Node::RecomputePosition() const {
     subtreeMark = 0;
     if (parent) {
+        parent->belowMark = 0;
         // Only the translation column of parent * Trs(local), summed as the full product sums it.
         worldPosition = PointThrough(parent->WorldMatrix(), localPosition);
         stale &= static_cast<uint8_t>(~kStalePosition);
@@ -174,6 +176,7 @@ void Node::TakeLocalPose() const {
 void Node::RecomputeRotation() const {
     subtreeMark = 0;
     if (parent) {
+        parent->belowMark = 0;
         if (parent->stale & kStaleRotation) parent->RecomputeRotation();
         worldRotation = Normalised(parent->worldRotation * localRotation);
         worldScale = parent->worldScale * localScale;
@@ -206,6 +209,7 @@ void Node::RebuildWholeMatrix() const {
         basisScale = localScale;
     };
     if (parent) {
+        parent->belowMark = 0;
         if (hasLocalBasis && isBasisKept) {
             // The columns are those Trs would build again.
             local[3] = glm::vec4(localPosition, 1.f);
@@ -339,7 +343,11 @@ void Node::SetParent(Node* newParent, bool keepWorldPose) {
     glm::vec3 s = LossyScale();
     DetachFromParent();
     parent = newParent;
-    if (parent) parent->children.push_back(this);
+    if (parent) {
+        // Nothing is known of how far the newcomer is marked.
+        parent->children.push_back(this);
+        parent->belowMark = 0;
+    }
     if (keepWorldPose) {
         if (parent) {
             localPosition = parent->InverseTransformPoint(p);

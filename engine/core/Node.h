@@ -161,6 +161,10 @@ private:
     // after the parts of its parent it is made from, and each such step clears this; a flush that
     // leaves a node stale brings it up to date.
     mutable uint8_t subtreeMark = 0;
+    // The same for everything under this node, itself left out: a node read or flushed since it was last
+    // marked (a unit's root, each frame) is marked again without walking parts under it that are still
+    // marked. A part under it whose mark goes, or a new one, clears it.
+    mutable uint8_t belowMark = 0;
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};

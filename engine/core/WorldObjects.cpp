@@ -22,6 +22,7 @@ Object* World::CreateObject(std::string_view name, Node* parent, bool active) {
     if (parent) {
         o->node.parent = parent;
         parent->children.push_back(&o->node);
+        parent->belowMark = 0;
     }
     o->activeInHierarchy = active && (!parent || parent->GetObject().activeInHierarchy);
     s.objects.push_back(o);

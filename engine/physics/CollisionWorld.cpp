@@ -220,15 +220,7 @@ template <class World>
 // A solid whose rotation turns its shape's origin or its extent: the general sums, out of line, worked out
 // again only for a rotation other than the one they were last worked out for. The origin is the position
 // plus the turned offset, as ShapeOrigin adds them; its shortcut's offset is (+0, y, +0).
-template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
-    if (std::memcmp(&c.turnedFor, &c.rotation, sizeof c.rotation) != 0) {
-        c.turnedOffset = HasZeroParts(zeroParts, c.originTurnZeros) ? glm::vec3(0.f, c.shapeOffset.y, 0.f)
-                                                                    : Turned(c.rotation, c.shapeOffset);
-        c.turnedExtent = HasZeroParts(zeroParts, c.extentTurnZeros)
-                             ? c.keptExtent
-                             : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
-        c.turnedFor = c.rotation;
-    }
+template <class World> [[gnu::always_inline]] inline void FileTurnedSolid(World& world, Collider& c) {
     c.shapeOrigin = c.position + c.turnedOffset;
     const glm::dvec3& padded = c.turnedExtent;
 #if defined(__SSE2__)
@@ -239,6 +231,24 @@ template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Coll
     world.MarkBulletStale(c);
 #endif
 }
+
+// The turned parts worked out afresh for the solid's rotation; a call of its own, so that a move that keeps
+// them (MoveTurnedSolid) needs no frame.
+template <class World> [[gnu::noinline]] void TurnAndFileSolid(World& world, Collider& c, uint32_t zeroParts) {
+    c.turnedOffset = HasZeroParts(zeroParts, c.originTurnZeros) ? glm::vec3(0.f, c.shapeOffset.y, 0.f)
+                                                                : Turned(c.rotation, c.shapeOffset);
+    c.turnedExtent = HasZeroParts(zeroParts, c.extentTurnZeros)
+                         ? c.keptExtent
+                         : TurnedSolidExtent(c, c.rotation) + double{kBoundsPad};
+    c.turnedFor = c.rotation;
+    FileTurnedSolid(world, c);
+}
+
+template <class World> [[gnu::noinline]] void MoveTurnedSolid(World& world, Collider& c, uint32_t zeroParts) {
+    if (std::memcmp(&c.turnedFor, &c.rotation, sizeof c.rotation) != 0) return TurnAndFileSolid(world, c, zeroParts);
+    FileTurnedSolid(world, c);
+}
+
 } // namespace
 
 void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::quat& rotation,

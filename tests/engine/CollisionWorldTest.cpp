@@ -1148,6 +1148,14 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
     for (const float degrees : {0.f, 15.f, 30.f, 45.f, 60.f, 90.f, 135.f, 180.f, 0.f})
         walk.push_back({{3.f, 1.f, 3.f}, TurnY(degrees), kOne});
     walk.push_back({{3.f, 1.f, 3.f}, tilted, kOne});
+    // Moved on with the rotation it was last given held to the bit (leaning, upright, of a length other than
+    // 1), across a cell's edge, to where no pose can be and back.
+    for (const glm::quat held : {tilted, TurnY(10.f), tilted * 3.f})
+        for (const glm::vec3 p : {glm::vec3(3.5f, 1.f, 3.f), glm::vec3(16.f - 2e-6f, 1.f, 3.f), glm::vec3(16.f, 1.f, 3.f),
+                                  glm::vec3(kNaN, 1.f, 3.f), glm::vec3(5.f, 1.f, 3.f),
+                                  glm::vec3(5.f, std::numeric_limits<float>::infinity(), 3.f),
+                                  glm::vec3(5.f, 2.f, 3.f)})
+            walk.push_back({p, held, kOne});
     for (const float grown : {1.f, 1.01f, 1.05f, 1.5f, 1.05f, 1.f})
         walk.push_back({{4.f, 1.f, 4.f}, TurnY(10.f), glm::vec3(grown)});
     walk.push_back({{2e10f, 0.f, 5.f}, kIdentity, kOne});
@@ -1192,14 +1200,15 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
             fresh.SetPose(freshId, p.position, p.rotation, p.scale);
             fresh.SetEnabled(freshId, true);
             const collision::Collider& f = *fresh.RecordOf(freshId);
+            // A pose that cannot be used is refused (the moved one keeps its last good place).
             ASSERT_EQ(c.isPoseUsable, f.isPoseUsable);
+            if (!c.isPoseUsable) continue;
             ASSERT_EQ(c.gridLevel, f.gridLevel);
             if (c.gridLevel != collision::kOversizeLevel) {
                 ASSERT_EQ(c.cellX, f.cellX);
                 ASSERT_EQ(c.cellZ, f.cellZ);
             }
             levels.insert(c.gridLevel);
-            if (!c.isPoseUsable) continue;
             // The pose's rotation made unit as glm makes it, and the bounds by the turned sums.
             const glm::quat unit = c.poseRotation * (1.f / glm::length(c.poseRotation));
             ASSERT_EQ(std::memcmp(&unit, &c.rotation, sizeof unit), 0);

@@ -244,6 +244,85 @@ TEST_F(NodeTest, ATurnAfterAMoveReachesEveryPartBelow) {
     }
 }
 
+// A unit's root is read (and its collider flushed) every frame while the parts under it mostly are not:
+// its next write skips the parts still marked from before. Whichever part was read in between (a
+// watched one by the flush, a plain one, one further down, a rotation alone), each write must still reach
+// every part below, and the watched part must hear of each move; checked against a twin read throughout.
+TEST_F(NodeTest, APartUnderARootReadBetweenItsWritesFollowsEachOne) {
+    struct Watcher : engine::Component {
+        int heard = 0;
+        void OnCreate() override { WatchTransform(); }
+        void OnTransformChanged() override { ++heard; }
+    };
+    struct Unit {
+        Object* root = World::CreateObject("Root");
+        Object* watched = World::CreateObject("Watched", &root->GetNode());
+        Object* part = World::CreateObject("Part", &root->GetNode());
+        Object* tip = World::CreateObject("Tip", &part->GetNode());
+        Watcher* watcher = watched->AddComponent<Watcher>();
+        Unit() {
+            watched->GetNode().SetLocalPosition({0, 1, 0});
+            part->GetNode().SetLocalPosition({1, 0.5f, 0});
+            tip->GetNode().SetLocalPositionAndRotation({0, 0, 2}, math::Euler(0, 30, 0));
+        }
+        const engine::Node* Nodes(int i) const {
+            const Object* all[] = {root, watched, part, tip};
+            return &all[i]->GetNode();
+        }
+    };
+    using Read = void (*)(const Unit& u, int step);
+    const struct {
+        const char* name;
+        Read read;
+    } cases[] = {
+        {"nothing below", [](const Unit&, int) {}},
+        {"the part", [](const Unit& u, int) { (void)u.part->GetNode().Position(); }},
+        {"the tip", [](const Unit& u, int) { (void)u.tip->GetNode().Position(); }},
+        {"the tip's rotation", [](const Unit& u, int) { (void)u.tip->GetNode().Rotation(); }},
+        {"now and then",
+         [](const Unit& u, int step) {
+             if (step % 3 == 1) (void)u.tip->GetNode().LocalToWorld();
+             if (step % 4 == 2) (void)u.part->GetNode().Forward();
+         }},
+    };
+    using Write = void (*)(engine::Node& root, int step);
+    const Write writes[] = {
+        [](engine::Node& n, int step) { n.SetPosition({float(step), 0, 1}); },
+        [](engine::Node& n, int step) { n.SetLocalPosition({2, float(step), 0}); },
+        [](engine::Node& n, int step) { n.SetPositionAndRotation({1, 0, float(step)}, math::Euler(0, 10.f * step, 0)); },
+        [](engine::Node& n, int step) { n.SetLocalPositionAndRotation({0, 1, float(step)}, math::Euler(5.f * step, 0, 0)); },
+        [](engine::Node& n, int step) { n.SetLocalScale(glm::vec3(1.f + 0.25f * step)); },
+        [](engine::Node& n, int step) { n.SetPosition({-float(step), 2, 0}); },
+    };
+    for (const auto& c : cases) {
+        Unit partly, fully;
+        int heard = partly.watcher->heard;
+        for (int step = 0; step < 24; ++step) {
+            const Write write = writes[step % std::size(writes)];
+            write(partly.root->GetNode(), step);
+            write(fully.root->GetNode(), step);
+            (void)partly.root->GetNode().Position();
+            c.read(partly, step);
+            World::FlushTransformChanges();
+            EXPECT_EQ(partly.watcher->heard, ++heard) << c.name << ", step " << step;
+            for (int i = 0; i < 4; ++i) {
+                (void)fully.Nodes(i)->Position();
+                (void)fully.Nodes(i)->Forward();
+                (void)fully.Nodes(i)->LocalToWorld();
+            }
+            if (step % 5 != 4) continue;
+            for (int i = 0; i < 4; ++i) {
+                const engine::Node& a = *partly.Nodes(i);
+                const engine::Node& b = *fully.Nodes(i);
+                EXPECT_TRUE(SameBits(a.Position(), b.Position())) << c.name << ", step " << step << ", node " << i;
+                EXPECT_TRUE(SameBits(a.Rotation(), b.Rotation())) << c.name << ", step " << step << ", node " << i;
+                EXPECT_TRUE(SameBits(a.LossyScale(), b.LossyScale())) << c.name << ", step " << step << ", node " << i;
+                EXPECT_TRUE(SameBits(a.LocalToWorld(), b.LocalToWorld())) << c.name << ", step " << step << ", node " << i;
+            }
+        }
+    }
+}
+
 // A node's matrix is its parent's times its own local one, the columns of its rotation scaled and its
 // position last, multiplied out as glm multiplies matrices; its position is that product's last column.
 // Poses with awkward bits: negative zeros, tiny and large values, uneven and zero scales, rotations
