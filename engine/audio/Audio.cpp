@@ -74,20 +74,25 @@ bool IsSpatial(const Voice& v, const AudioSource* owner) {
     return v.isAtPoint || (owner && owner->spatial);
 }
 
-// The voice's mix for this moment: its source's volume, and where it is heard from. The caller hands
-// in the voice's source and the listener as they stand (every voice of a frame's update is mixed for
-// the same listener).
-AudioBackend::Mix MixOf(Voice& v, const AudioSource* owner, const Node* listener) {
-    AudioBackend::Mix m;
-    m.gain = SourceGain(v, owner);
-    v.spatialGain = 1.f;
-    if (!listener || !IsSpatial(v, owner)) return m;
+// Where a spatial voice is heard from. Out of line: most voices of a frame are not spatial, or there is
+// no listener, and their mix is a few loads and a product.
+[[gnu::noinline]] void PlaceInMix(AudioBackend::Mix& m, Voice& v, const AudioSource* owner, const Node* listener) {
     glm::vec3 at = v.isAtPoint ? v.point : owner->GetNode().Position();
     Audio::Spatial s = Audio::Spatialize(listener->Position(), listener->Rotation(), at);
     v.spatialGain = s.gain;
     m.positioned = true;
     m.angle = static_cast<int16_t>(s.angle);
     m.distance = static_cast<uint8_t>(std::lround((1.f - std::clamp(s.gain, 0.f, 1.f)) * 255.f));
+}
+
+// The voice's mix for this moment: its source's volume, and where it is heard from. The caller hands
+// in the voice's source and the listener as they stand (every voice of a frame's update is mixed for
+// the same listener).
+[[gnu::always_inline]] inline AudioBackend::Mix MixOf(Voice& v, const AudioSource* owner, const Node* listener) {
+    AudioBackend::Mix m;
+    m.gain = SourceGain(v, owner);
+    v.spatialGain = 1.f;
+    if (listener && IsSpatial(v, owner)) PlaceInMix(m, v, owner, listener);
     return m;
 }
 
