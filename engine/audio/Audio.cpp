@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -35,6 +36,10 @@ struct Voice {
     bool isWaiting = false;
     AudioBackend::Mix mix;
     float spatialGain = 1.f;
+    // The mix was last worked out with no place to hear it from, for its source at this volume (its
+    // bits): while both still hold, it stands as it is.
+    bool isPlainMix = false;
+    uint32_t plainMixVolume = 0;
 };
 
 struct State {
@@ -92,8 +97,20 @@ bool IsSpatial(const Voice& v, const AudioSource* owner) {
     AudioBackend::Mix m;
     m.gain = SourceGain(v, owner);
     v.spatialGain = 1.f;
-    if (listener && IsSpatial(v, owner)) PlaceInMix(m, v, owner, listener);
+    v.isPlainMix = false;
+    if (listener && IsSpatial(v, owner)) {
+        PlaceInMix(m, v, owner, listener);
+    } else if (owner && !v.isAtPoint) {
+        v.isPlainMix = true;
+        v.plainMixVolume = std::bit_cast<uint32_t>(owner->volume);
+    }
     return m;
+}
+
+// True when MixOf would give the voice's mix as it stands: it was a source's plain mix, its source is
+// still not heard from a place, and its volume has not changed (the voice's own scale never does).
+bool PlainMixStands(const Voice& v, const AudioSource* owner, const Node* listener) {
+    return v.isPlainMix && !(listener && owner->spatial) && std::bit_cast<uint32_t>(owner->volume) == v.plainMixVolume;
 }
 
 AudioBackend::Mix MixOf(Voice& v) {
@@ -299,6 +316,7 @@ void Audio::Update() {
             StopVoice(v);
             return true;
         }
+        if (PlainMixStands(v, owner, listener)) return false;
         AudioBackend::Mix m = MixOf(v, owner, listener);
         if (!(m == v.mix)) {
             v.mix = m;

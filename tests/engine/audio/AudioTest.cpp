@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -275,6 +276,54 @@ TEST_F(AudioTest, VolumeAppliesLiveToTheClipAndEveryOneShot) {
     s->volume = std::nanf("");
     Frames(1);
     EXPECT_EQ(gains(), (std::vector<float>{0.f, 0.f}));
+}
+
+// A frame keeps a source's voice's mix as it stands while nothing it comes from has changed; after every
+// change, the frame's mix must be the one worked out afresh.
+TEST_F(AudioTest, AFramesMixIsTheFreshMixWhateverChangedBeforeIt) {
+    Object* camera = World::CreateObject("Camera");
+    AudioSource* s = MakeSource("loop");
+    s->loop = true;
+    s->GetNode().SetPosition({20.f, 0.f, 0.f});
+    s->Play();
+    s->PlayOneShot("one", 0.5f); // still sounding after the last step
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"volume", [&] { s->volume = 0.4f; }},
+        {"the same volume", [&] { s->volume = 0.4f; }},
+        {"zero", [&] { s->volume = 0.f; }},
+        {"minus zero", [&] { s->volume = -0.f; }},
+        {"too loud", [&] { s->volume = 2.f; }},
+        {"louder still, clamped alike", [&] { s->volume = 3.f; }},
+        {"not a number", [&] { s->volume = std::nanf(""); }},
+        {"spatial, no listener", [&] { s->spatial = true; }},
+        {"a listener", [&] { Audio::SetListener(&camera->GetNode()); }},
+        {"a move", [&] { s->GetNode().SetPosition({-20.f, 0.f, 0.f}); }},
+        {"not spatial", [&] { s->spatial = false; }},
+        {"nothing again", [] {}},
+        {"spatial again", [&] { s->spatial = true; }},
+        {"no listener", [&] { Audio::SetListener(nullptr); }},
+        {"a quiet volume", [&] { s->volume = 0.25f; }},
+        {"not spatial again", [&] { s->spatial = false; }},
+    };
+    const auto mixes = [&] {
+        std::vector<std::tuple<float, bool, int, float>> out;
+        for (const auto& v : VoicesOf(s)) out.emplace_back(v.gain, v.isPositioned, v.angle, v.spatialGain);
+        return out;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        Frames(1);
+        const auto framed = mixes();
+        ASSERT_EQ(framed.size(), 2u);
+        Audio::Remix(*s);
+        EXPECT_EQ(framed, mixes());
+    }
 }
 
 TEST_F(AudioTest, MissingClipIsLoggedOnceAndStaysSilent) {
