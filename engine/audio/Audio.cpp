@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -35,6 +36,10 @@ struct Voice {
     bool isWaiting = false;
     AudioBackend::Mix mix;
     float spatialGain = 1.f;
+    // The mix was last worked out with no place to hear it from, for its source at this volume (its
+    // bits): while both still hold, it stands as it is.
+    bool isPlainMix = false;
+    uint32_t plainMixVolume = 0;
 };
 
 struct State {
@@ -74,21 +79,38 @@ bool IsSpatial(const Voice& v, const AudioSource* owner) {
     return v.isAtPoint || (owner && owner->spatial);
 }
 
-// The voice's mix for this moment: its source's volume, and where it is heard from. The caller hands
-// in the voice's source and the listener as they stand (every voice of a frame's update is mixed for
-// the same listener).
-AudioBackend::Mix MixOf(Voice& v, const AudioSource* owner, const Node* listener) {
-    AudioBackend::Mix m;
-    m.gain = SourceGain(v, owner);
-    v.spatialGain = 1.f;
-    if (!listener || !IsSpatial(v, owner)) return m;
+// Where a spatial voice is heard from. Out of line: most voices of a frame are not spatial, or there is
+// no listener, and their mix is a few loads and a product.
+[[gnu::noinline]] void PlaceInMix(AudioBackend::Mix& m, Voice& v, const AudioSource* owner, const Node* listener) {
     glm::vec3 at = v.isAtPoint ? v.point : owner->GetNode().Position();
     Audio::Spatial s = Audio::Spatialize(listener->Position(), listener->Rotation(), at);
     v.spatialGain = s.gain;
     m.positioned = true;
     m.angle = static_cast<int16_t>(s.angle);
     m.distance = static_cast<uint8_t>(std::lround((1.f - std::clamp(s.gain, 0.f, 1.f)) * 255.f));
+}
+
+// The voice's mix for this moment: its source's volume, and where it is heard from. The caller hands
+// in the voice's source and the listener as they stand (every voice of a frame's update is mixed for
+// the same listener).
+[[gnu::always_inline]] inline AudioBackend::Mix MixOf(Voice& v, const AudioSource* owner, const Node* listener) {
+    AudioBackend::Mix m;
+    m.gain = SourceGain(v, owner);
+    v.spatialGain = 1.f;
+    v.isPlainMix = false;
+    if (listener && IsSpatial(v, owner)) {
+        PlaceInMix(m, v, owner, listener);
+    } else if (owner && !v.isAtPoint) {
+        v.isPlainMix = true;
+        v.plainMixVolume = std::bit_cast<uint32_t>(owner->volume);
+    }
     return m;
+}
+
+// True when MixOf would give the voice's mix as it stands: it was a source's plain mix, its source is
+// still not heard from a place, and its volume has not changed (the voice's own scale never does).
+bool PlainMixStands(const Voice& v, const AudioSource* owner, const Node* listener) {
+    return v.isPlainMix && !(listener && owner->spatial) && std::bit_cast<uint32_t>(owner->volume) == v.plainMixVolume;
 }
 
 AudioBackend::Mix MixOf(Voice& v) {
@@ -294,6 +316,7 @@ void Audio::Update() {
             StopVoice(v);
             return true;
         }
+        if (PlainMixStands(v, owner, listener)) return false;
         AudioBackend::Mix m = MixOf(v, owner, listener);
         if (!(m == v.mix)) {
             v.mix = m;

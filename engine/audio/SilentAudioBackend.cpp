@@ -192,8 +192,14 @@ int SilentAudioBackend::Start(const std::shared_ptr<void>&, double length, float
 }
 
 SilentAudioBackend::Voice* SilentAudioBackend::Find(int voice) {
-    for (Voice& v : voices)
-        if (v.id == voice) return &v;
+    // The frame's update asks about its voices in the order they started, which is this list's: the one
+    // after the last found is looked at first.
+    if (nextLook < voices.size() && voices[nextLook].id == voice) return &voices[nextLook++];
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i].id == voice) {
+            nextLook = i + 1;
+            return &voices[i];
+        }
     return nullptr;
 }
 
@@ -214,11 +220,15 @@ double SilentAudioBackend::Time(int voice) {
 
 void SilentAudioBackend::Advance(double realDelta) {
     if (isPaused || !(realDelta > 0.0)) return;
+    const auto ended = [](const Voice& v) { return !v.loop && v.time >= v.length - kEndTolerance; };
+    // Most frames end no voice: the list is walked again only when one did.
+    bool anyEnded = false;
     for (Voice& v : voices) {
         v.time += realDelta * static_cast<double>(v.pitch);
         if (v.loop) v.time = std::fmod(v.time, v.length);
+        anyEnded |= ended(v);
     }
-    std::erase_if(voices, [](const Voice& v) { return !v.loop && v.time >= v.length - kEndTolerance; });
+    if (anyEnded) std::erase_if(voices, ended);
 }
 
 } // namespace engine

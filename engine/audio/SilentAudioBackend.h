@@ -41,6 +41,8 @@ private:
     // ones that ended.
     std::vector<Voice> voices;
     Voice* Find(int voice);
+    // Where Find looks first; only a guess, checked against the id.
+    size_t nextLook = 0;
     int nextVoice = 1;
     bool isPaused = false;
 };

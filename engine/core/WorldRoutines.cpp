@@ -186,15 +186,26 @@ void World::RunRoutinePhase(bool endOfFrame) {
     RoutineEntry::currentPhase = RoutineEntry::Phase::Other;
     if (s.routinesNeedCompaction) {
         s.routinesNeedCompaction = false;
-        size_t out = 0;
-        std::vector<double>& wakes = RoutineEntry::wakeTimes;
-        for (RoutineEntry* e : s.routines) {
+        // A killed routine that is not running has its frame destroyed here; true for one that goes.
+        const auto goes = [](RoutineEntry* e) {
             if (e->killed && !e->running && e->root) {
                 e->root.destroy();
                 e->root = e->current = {};
                 e->dead = true;
             }
-            if (e->dead) {
+            return e->dead;
+        };
+        // The routines before the first that goes keep their places (each one's slot is its place), and
+        // so do their runs. Short-lived routines are the late-started ones, at the end of the list.
+        const size_t n = s.routines.size();
+        size_t kept = 0;
+        while (kept < n && !goes(s.routines[kept])) ++kept;
+        size_t out = kept;
+        std::vector<double>& wakes = RoutineEntry::wakeTimes;
+        for (size_t i = kept; i < n; ++i) {
+            RoutineEntry* e = s.routines[i];
+            // The first one was asked already; asking again finds it dead and destroys nothing.
+            if (goes(e)) {
                 if (++e->generation == 0) e->generation = 1;
                 s.freeEntries.push_back(e->index);
             } else {
@@ -205,9 +216,11 @@ void World::RunRoutinePhase(bool endOfFrame) {
         }
         s.routines.resize(out);
         wakes.resize(out);
-        // The routines moved between runs.
+        // The routines from the first that went on moved between runs; a run before it holds what it held,
+        // and its time, at or before all of theirs, still stands.
         RoutineEntry::SizeRuns(out);
-        for (size_t run = 0; run < RoutineEntry::runWakes.size(); ++run) RoutineEntry::SettleRun(run);
+        for (size_t run = kept / RoutineEntry::kWakeRun; run < RoutineEntry::runWakes.size(); ++run)
+            RoutineEntry::SettleRun(run);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -275,6 +276,54 @@ TEST_F(AudioTest, VolumeAppliesLiveToTheClipAndEveryOneShot) {
     s->volume = std::nanf("");
     Frames(1);
     EXPECT_EQ(gains(), (std::vector<float>{0.f, 0.f}));
+}
+
+// A frame keeps a source's voice's mix as it stands while nothing it comes from has changed; after every
+// change, the frame's mix must be the one worked out afresh.
+TEST_F(AudioTest, AFramesMixIsTheFreshMixWhateverChangedBeforeIt) {
+    Object* camera = World::CreateObject("Camera");
+    AudioSource* s = MakeSource("loop");
+    s->loop = true;
+    s->GetNode().SetPosition({20.f, 0.f, 0.f});
+    s->Play();
+    s->PlayOneShot("one", 0.5f); // still sounding after the last step
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"volume", [&] { s->volume = 0.4f; }},
+        {"the same volume", [&] { s->volume = 0.4f; }},
+        {"zero", [&] { s->volume = 0.f; }},
+        {"minus zero", [&] { s->volume = -0.f; }},
+        {"too loud", [&] { s->volume = 2.f; }},
+        {"louder still, clamped alike", [&] { s->volume = 3.f; }},
+        {"not a number", [&] { s->volume = std::nanf(""); }},
+        {"spatial, no listener", [&] { s->spatial = true; }},
+        {"a listener", [&] { Audio::SetListener(&camera->GetNode()); }},
+        {"a move", [&] { s->GetNode().SetPosition({-20.f, 0.f, 0.f}); }},
+        {"not spatial", [&] { s->spatial = false; }},
+        {"nothing again", [] {}},
+        {"spatial again", [&] { s->spatial = true; }},
+        {"no listener", [&] { Audio::SetListener(nullptr); }},
+        {"a quiet volume", [&] { s->volume = 0.25f; }},
+        {"not spatial again", [&] { s->spatial = false; }},
+    };
+    const auto mixes = [&] {
+        std::vector<std::tuple<float, bool, int, float>> out;
+        for (const auto& v : VoicesOf(s)) out.emplace_back(v.gain, v.isPositioned, v.angle, v.spatialGain);
+        return out;
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        Frames(1);
+        const auto framed = mixes();
+        ASSERT_EQ(framed.size(), 2u);
+        Audio::Remix(*s);
+        EXPECT_EQ(framed, mixes());
+    }
 }
 
 TEST_F(AudioTest, MissingClipIsLoggedOnceAndStaysSilent) {
@@ -553,6 +602,49 @@ TEST_F(AudioTest, TemplatesSetTheSourceAndClipsComeFromTheDataRoot) {
 
 // The real mixer on SDL's dummy driver (SDL_AUDIODRIVER=dummy); skipped where no device opens.
 class AudioMixerTest : public AudioTest {};
+
+// The silent backend looks first where the previous answer was found; whatever the order of the questions,
+// each voice must report its own time, and a stopped, ended or unknown one none.
+TEST(SilentAudioBackendTest, EachVoiceAnswersForItselfInAnyOrderOfAsking) {
+    engine::SilentAudioBackend b;
+    const engine::AudioBackend::Mix mix;
+    struct Started {
+        double length;
+        float pitch;
+        bool loop;
+    };
+    const std::vector<Started> started = {{1.0, 1.f, false}, {2.0, 2.f, false}, {4.0, 1.f, false},
+                                          {1.5, 1.f, true}, {5.0, 0.5f, false}};
+    std::vector<int> ids;
+    for (const Started& s : started) ids.push_back(b.Start(nullptr, s.length, s.pitch, s.loop, mix));
+    b.Advance(0.5);
+    b.Stop(ids[2]);
+    // Expected times, worked out as the backend does; negative where the voice is gone.
+    std::vector<double> now = {0.5 * 1.0, 0.5 * 2.0, -1.0, std::fmod(0.5 * 1.0, 1.5), 0.5 * 0.5};
+    const auto askAll = [&](const std::vector<int>& order, const char* when) {
+        for (int slot : order) {
+            const int id = slot < 0 ? 999 : ids[static_cast<size_t>(slot)];
+            const double expected = slot < 0 ? -1.0 : now[static_cast<size_t>(slot)];
+            EXPECT_EQ(b.Time(id), expected) << when << ", voice " << slot;
+            EXPECT_EQ(b.IsSounding(id), expected >= 0.0) << when << ", voice " << slot;
+        }
+    };
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 1, 0, 0, 4, 4}, {2, 3, -1, 4, 0}, {3, 0, 4, 1, -1, 2}};
+    for (const auto& order : orders) askAll(order, "after the stop");
+    // The first voice and the fast one end; the looping one wraps.
+    b.Advance(1.2);
+    now = {-1.0, -1.0, -1.0, std::fmod(now[3] + 1.2 * 1.0, 1.5), now[4] + 1.2 * 0.5};
+    for (const auto& order : orders) askAll(order, "after the ends");
+    // A voice started now goes to the end of the list and is found there.
+    ids.push_back(b.Start(nullptr, 3.0, 1.f, false, mix));
+    now.push_back(0.0);
+    for (const auto& order : orders) {
+        std::vector<int> withNew = order;
+        withNew.insert(withNew.begin() + 1, 5);
+        askAll(withNew, "after a new start");
+    }
+}
 
 TEST_F(AudioMixerTest, FailingDeviceFallsBackToSilentWithOneLine) {
     const char* before = SDL_GetHint(SDL_HINT_AUDIODRIVER);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,45 @@ TEST_F(RoutineTest, AShortWaitAmongLongOnesIsResumedOnItsOwnFrame) {
     World::StartRoutine(owner, note(trace, "late", 0.1f));
     World::RunFrames(40);
     EXPECT_EQ(trace, (std::vector<std::string>{"late 9", "moved0 30", "moved1 30", "moved2 30"}));
+}
+
+// When routines leave the list, those after the first to go move up, some of them into the run before;
+// the runs before that one keep what they held. Wherever the first to go stands, every short wait must
+// be resumed on its own frame.
+TEST_F(RoutineTest, ShortWaitsMovedUpByLeaversAnywhereInTheListAreResumedOnTheirFrame) {
+    auto note = [](std::vector<std::string>& t, std::string name, float seconds) -> Routine {
+        co_await Seconds(seconds);
+        t.push_back(name + " " + std::to_string(Clock::FrameCount()));
+    };
+    struct Case {
+        std::vector<int> stopped;
+        std::vector<int> shorts;
+    };
+    // Runs hold sixteen routines each.
+    const std::vector<Case> cases = {
+        {{0}, {16, 40}},         {{15}, {16, 17}},    {{20}, {32, 33, 47}}, {{31}, {32}},
+        {{20, 21, 40}, {32, 48}}, {{47}, {5, 48, 49}}, {{30, 44}, {2, 45}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first stopped " << c.stopped.front());
+        trace.clear();
+        Object* self = World::CreateObject("Owner");
+        std::vector<engine::RoutineHandle> handles;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 50; ++i) {
+            const bool isShort = std::find(c.shorts.begin(), c.shorts.end(), i) != c.shorts.end();
+            const std::string name = (isShort ? "short" : "long") + std::to_string(i);
+            handles.push_back(World::StartRoutine(self, note(trace, name, isShort ? 0.5f : 10.f)));
+        }
+        const uint64_t start = Clock::FrameCount();
+        World::RunFrames(2);
+        for (int i : c.stopped) World::StopRoutine(handles[static_cast<size_t>(i)]);
+        World::RunFrames(40);
+        for (int i : c.shorts) expected.push_back("short" + std::to_string(i) + " " + std::to_string(start + 30));
+        EXPECT_EQ(trace, expected);
+        World::Destroy(self);
+        World::RunFrames(1);
+    }
 }
 
 TEST_F(RoutineTest, StepThatDeactivatesItsOwnerRunsOnToItsNextWait) {
