@@ -110,7 +110,8 @@ bool IsSpatial(const Voice& v, const AudioSource* owner) {
 // True when MixOf would give the voice's mix as it stands: it was a source's plain mix, its source is
 // still not heard from a place, and its volume has not changed (the voice's own scale never does).
 bool PlainMixStands(const Voice& v, const AudioSource* owner, const Node* listener) {
-    return v.isPlainMix && !(listener && owner->spatial) && std::bit_cast<uint32_t>(owner->volume) == v.plainMixVolume;
+    return v.isPlainMix && !(listener && IsSpatial(v, owner)) &&
+           std::bit_cast<uint32_t>(owner->volume) == v.plainMixVolume;
 }
 
 AudioBackend::Mix MixOf(Voice& v) {

@@ -30,28 +30,28 @@ glm::mat4 Trs(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
 // a[0] * x + a[1] * y + a[2] * z + a[3] * w, summed left to right as glm sums a matrix's columns, each
 // lane by itself: the very floats glm's products give, four lanes to an instruction.
 #if defined(__SSE2__)
-__m128 Combine(const glm::mat4& a, float x, float y, float z, float w) {
-    __m128 r = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&a[0].x), _mm_set1_ps(x)),
-                          _mm_mul_ps(_mm_loadu_ps(&a[1].x), _mm_set1_ps(y)));
-    r = _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(&a[2].x), _mm_set1_ps(z)));
-    return _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(&a[3].x), _mm_set1_ps(w)));
+struct Columns {
+    __m128 c0, c1, c2, c3;
+};
+[[gnu::always_inline]] inline Columns ColumnsOf(const glm::mat4& a) {
+    return {_mm_loadu_ps(&a[0].x), _mm_loadu_ps(&a[1].x), _mm_loadu_ps(&a[2].x), _mm_loadu_ps(&a[3].x)};
+}
+[[gnu::always_inline]] inline __m128 Combine(const Columns& a, float x, float y, float z, float w) {
+    __m128 r = _mm_add_ps(_mm_mul_ps(a.c0, _mm_set1_ps(x)), _mm_mul_ps(a.c1, _mm_set1_ps(y)));
+    r = _mm_add_ps(r, _mm_mul_ps(a.c2, _mm_set1_ps(z)));
+    return _mm_add_ps(r, _mm_mul_ps(a.c3, _mm_set1_ps(w)));
 }
 
 // The columns of `a` are loaded once: the stores into `out` could otherwise be taken to change them.
 void Product(const glm::mat4& a, const glm::mat4& b, glm::mat4& out) {
-    const __m128 a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x),
-                 a3 = _mm_loadu_ps(&a[3].x);
-    for (int j = 0; j < 4; ++j) {
-        __m128 r = _mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(b[j].x)), _mm_mul_ps(a1, _mm_set1_ps(b[j].y)));
-        r = _mm_add_ps(r, _mm_mul_ps(a2, _mm_set1_ps(b[j].z)));
-        _mm_storeu_ps(&out[j].x, _mm_add_ps(r, _mm_mul_ps(a3, _mm_set1_ps(b[j].w))));
-    }
+    const Columns columns = ColumnsOf(a);
+    for (int j = 0; j < 4; ++j) _mm_storeu_ps(&out[j].x, Combine(columns, b[j].x, b[j].y, b[j].z, b[j].w));
 }
 
 // The translation column of a * Trs(p, ...), summed as the full product sums it.
 glm::vec3 PointThrough(const glm::mat4& a, glm::vec3 p) {
     alignas(16) float r[4];
-    _mm_store_ps(r, Combine(a, p.x, p.y, p.z, 1.f));
+    _mm_store_ps(r, Combine(ColumnsOf(a), p.x, p.y, p.z, 1.f));
     return {r[0], r[1], r[2]};
 }
 #else

@@ -445,6 +445,10 @@ inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
     return TurnedSolidExtent(c, q);
 }
 
+// The turned offset and extent no longer hold for the shape as it now stands: the next turned move works
+// them out afresh (no unit rotation is all zeros).
+inline void ForgetTurnedParts(Collider& c) { c.turnedFor = glm::quat(0.f, 0.f, 0.f, 0.f); }
+
 // A solid's extent for the rotations that leave it as it is unturned. A turn about a box's centre (x, y
 // and z zeros) or a capsule's axis (the other two zeros) makes every column of the rotation that the sums
 // read, in size, exactly a unit vector along an axis of the world: each product there has a zero in it,
@@ -452,7 +456,7 @@ inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
 // extent, are then the very bits of the identity's; a sphere's does not turn at all.
 inline void KeepSolidExtent(Collider& c) {
     c.keptExtent = SolidExtent(c, glm::quat(1.f, 0.f, 0.f, 0.f)) + double{kBoundsPad};
-    c.turnedFor = glm::quat(0.f, 0.f, 0.f, 0.f);
+    ForgetTurnedParts(c);
     switch (c.kind) {
     case ShapeKind::Sphere:
         c.extentTurnZeros = 0u;

@@ -760,7 +760,7 @@ struct CollisionWorld::Impl {
     static void SetShapeOffset(Collider& c) {
         c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset);
         c.originTurnZeros = OriginTurnZeros(c.shapeOffset);
-        c.turnedFor = glm::quat(0.f, 0.f, 0.f, 0.f);
+        ForgetTurnedParts(c);
     }
 
     void ApplyScale(Collider& c, glm::vec3 scale) {
