@@ -113,8 +113,7 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     const float minHeight = *lo, maxHeight = *hi;
     c->countX = countX;
     c->countZ = countZ;
-    c->fieldTable.assign(Collider::kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1),
-                         0.0);
+    c->fieldTable.assign(Collider::FieldTableSize(countX, countZ), 0.0);
 
     auto field = std::make_unique<btHeightfieldTerrainShape>(countX, countZ, c->heights.data(), minHeight,
                                                              maxHeight, 1, false);
@@ -524,6 +523,7 @@ RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, flo
     if (!isSlantedWalkShortcut) [[unlikely]] {
         ExactQuery query(seg.origin, seg.direction, seg.length, mask);
         query.isInsideHit = isInsideHit;
+        query.isFieldPassShortcut = false;
         impl->CastExactGeneral(query);
         return QueryAnswer(seg, query);
     }

@@ -755,6 +755,24 @@ struct CollisionWorld::Impl {
                     std::memcpy(const_cast<unsigned char*>(Collider::FieldNormal(cell, isUpper)), kept, sizeof kept);
                 }
             }
+        // The squares' ranges, where the field is small enough for them (see IsFieldPassedBy).
+        const bool isBlockUsed = static_cast<double>(c.countX - 1) * c.fieldCellX <= kFieldBlockExtent &&
+                                 static_cast<double>(c.countZ - 1) * c.fieldCellZ <= kFieldBlockExtent;
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        constexpr int kCells = Collider::kFieldBlockCells;
+        for (int bj = 0; bj * kCells + 1 < c.countZ; ++bj)
+            for (int bi = 0; bi * kCells + 1 < c.countX; ++bi) {
+                double lo = kInfinity, hi = -kInfinity;
+                for (int j = bj * kCells; j < std::min((bj + 1) * kCells, c.countZ - 1); ++j)
+                    for (int i = bi * kCells; i < std::min((bi + 1) * kCells, c.countX - 1); ++i) {
+                        const double* cell = c.FieldCell(i, j);
+                        lo = std::min(lo, cell[0]);
+                        hi = std::max(hi, cell[1]);
+                    }
+                double* block = c.FieldBlock(bi, bj);
+                block[0] = isBlockUsed ? lo : -kInfinity;
+                block[1] = isBlockUsed ? hi : kInfinity;
+            }
     }
 
     static void SetShapeOffset(Collider& c) {

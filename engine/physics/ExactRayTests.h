@@ -321,6 +321,9 @@ struct ExactQuery {
     bool isDone = false;
     // Straight up or down: the ray is one point in x and z, which makes most tests one-dimensional.
     bool isVertical = false;
+    // A slanted ray over a height field may be answered by the field's squares (IsFieldPassedBy); off, every
+    // such ray walks the field's cells, for the same answer. Kept to compare.
+    bool isFieldPassShortcut = true;
     ExactHit hit;
 
     ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask) {
@@ -502,6 +505,7 @@ struct ExactQuery {
             CastFieldStraight(c, a, b);
             return;
         }
+        if (isFieldPassShortcut && IsFieldPassedBy(c, a, b)) return;
 
         // The ray in cell units, clipped to the field's extent and height range.
         const glm::dvec3 ga(a.x * inverseX, a.y, a.z * inverseZ), gb(b.x * inverseX, b.y, b.z * inverseZ);
@@ -557,6 +561,48 @@ struct ExactQuery {
             }
             if (i < 0 || i >= lastX || j < 0 || j >= lastZ) return;
         }
+    }
+
+    // Whether the slanted ray (a, b in the field's frame) passes above or below the range of every cell that
+    // CastField's walk would read, so that the walk could record nothing: most calls find no triangle, and
+    // this takes the place of the walk's set-up for them.
+    //
+    // The walk reads the cells from the one at the ray's point at t0 on, one step at a time while the next
+    // edge comes before t1, in cell units u = ga.x + gb.x t (and v likewise), with t0 and t1 within
+    // [0, best]. Those sums are the ones made here at 0 and at best, and rounding keeps their order, so every
+    // u the walk makes at such a t lies between u0 and u1. Kept a cell inside the field's last corners, no
+    // cell is clamped, and the only steps that may go past the ray's last cell are those that rounding takes
+    // over an edge the ray only just misses: one cell more each way holds every cell read. Its heights are
+    // a.y + b.y t, ordered alike, at the t where the ray enters and leaves each cell: within [t0, t1], but
+    // for the first cell's way out, which rounding may put a little before t0. With the field at most
+    // kFieldBlockExtent across and |b.x|, |b.z| at least kFieldBlockLeast, that is less than 1e-6 of a
+    // length, far within kFieldBlockMargin (the start's height within kFieldBlockExtent keeps the rounding
+    // of the sum as small). So a ray whose lowest end is above every square's high end by the margin, or
+    // whose highest is below every low end by it, fails every cell's test.
+    [[gnu::always_inline]] bool IsFieldPassedBy(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) const {
+        if (!(std::abs(b.x) >= kFieldBlockLeast && std::abs(b.z) >= kFieldBlockLeast && best <= kFieldBlockLongest &&
+              std::abs(a.y) <= kFieldBlockExtent))
+            return false;
+        const double u0 = a.x * c.fieldInverseX, v0 = a.z * c.fieldInverseZ;
+        const double u1 = u0 + b.x * c.fieldInverseX * best, v1 = v0 + b.z * c.fieldInverseZ * best;
+        const double uLo = std::min(u0, u1), uHi = std::max(u0, u1), vLo = std::min(v0, v1), vHi = std::max(v0, v1);
+        const int lastX = c.countX - 1, lastZ = c.countZ - 1;
+        if (!(uLo >= 1.0 && vLo >= 1.0 && uHi <= lastX - 1 && vHi <= lastZ - 1)) return false;
+        // (The cells' numbers are at least 0 here, and so are divided as unsigned numbers.)
+        constexpr unsigned kCells = Collider::kFieldBlockCells;
+        const unsigned bi0 = (static_cast<unsigned>(uLo) - 1) / kCells,
+                       bi1 = std::min(static_cast<unsigned>(uHi) + 1, static_cast<unsigned>(lastX - 1)) / kCells;
+        const unsigned bj0 = (static_cast<unsigned>(vLo) - 1) / kCells,
+                       bj1 = std::min(static_cast<unsigned>(vHi) + 1, static_cast<unsigned>(lastZ - 1)) / kCells;
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (unsigned bj = bj0; bj <= bj1; ++bj)
+            for (unsigned bi = bi0; bi <= bi1; ++bi) {
+                const double* block = c.FieldBlock(bi, bj);
+                lo = std::min(lo, block[0]);
+                hi = std::max(hi, block[1]);
+            }
+        const double y0 = a.y, y1 = a.y + b.y * best;
+        return std::min(y0, y1) - kFieldBlockMargin > hi || std::max(y0, y1) + kFieldBlockMargin < lo;
     }
 
     // Bullet tests the mesh on a float segment that starts and ends a margin outside its bounds: false when

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -142,6 +143,65 @@ TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalk) {
 
 TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalkFarOut) {
     ExpectShortcutsAnswerAsTheGeneralWalk({3.0e6f, 0.f, -2.5e6f});
+}
+
+// A short slanted ray over a height field is answered from the field's squares of cells when it passes
+// above or below them all, and the walk of its cells is left out. A flat field with a few spikes, each in a
+// cell at a square's edge, and rays whose lower (or upper) end comes within a hair of a cell's range, on the
+// far side of the surface and on the near: the same answers as the general walk, which reads every cell.
+TEST(SlantedWalkTest, RaysGrazingAHeightFieldAnswerAsTheWalkOfItsCells) {
+    Log::StartCapture();
+    CollisionWorld w;
+    constexpr int kSamples = 41;
+    constexpr float kSpacing = 2.f;
+    std::vector<float> heights(kSamples * kSamples, 0.f);
+    // Spikes at the corners of squares of cells (8 across), inside one, and at a square's last cells, beside
+    // a flat square.
+    for (const auto& [i, j, h] :
+         {std::tuple{8, 8, 3.f}, {16, 9, -2.f}, {24, 24, 1.5f}, {11, 29, 4.f}, {7, 20, 2.5f}, {33, 31, -1.f}})
+        heights[i + j * kSamples] = h;
+    const uint32_t field = w.CreateHeightField(kSamples, kSamples, heights, kSpacing, kSpacing);
+    w.SetLayer(field, kGround);
+    w.SetPose(field, {-40.f, 0.f, -40.f}, kIdentity, kOne);
+    struct Graze {
+        float height;  // of the ray's lower end, or of its upper end for a ray under the field
+        bool isUnder;
+    };
+    std::vector<Graze> grazes;
+    for (const float level : {0.f, 3.f, -2.f, 1.5f, 4.f, 2.5f, -1.f})
+        for (const float by : {-2e-3f, -5e-4f, -1e-4f, 0.f, 1e-4f, 5e-4f, 9e-4f, 1.1e-3f, 2e-3f, 0.05f})
+            for (const bool isUnder : {false, true})
+                grazes.push_back({level + (isUnder ? -by : by), isUnder});
+    const float kLength = 6.f;
+    int rays = 0, hits = 0, wrong = 0;
+    for (float z = -39.f; z <= 39.f; z += 1.3f)
+        for (float x = -39.f; x <= 39.f; x += 1.7f)
+            for (const glm::vec3 d : {glm::vec3(0.8f, -0.02f, 0.6f), glm::vec3(-0.6f, 0.03f, 0.8f),
+                                      glm::vec3(0.7f, -0.1f, -0.7f), glm::vec3(-0.3f, 0.f, -0.95f)})
+                for (const Graze& graze : grazes) {
+                    // The start's height puts the ray's lower (upper) end at the graze's height.
+                    const glm::vec3 unit = glm::normalize(d);
+                    const float drop = unit.y * kLength;
+                    const bool isEndLower = drop < 0.f;
+                    const float startY = graze.isUnder ? (isEndLower ? graze.height : graze.height - drop)
+                                                       : (isEndLower ? graze.height - drop : graze.height);
+                    const glm::vec3 origin(x, startY, z);
+                    const RayHit fast = w.Raycast(origin, d, kLength, kGroundMask);
+                    w.isSlantedWalkShortcut = false;
+                    const RayHit general = w.Raycast(origin, d, kLength, kGroundMask);
+                    w.isSlantedWalkShortcut = true;
+                    ++rays;
+                    if (general) ++hits;
+                    if (!SameAnswer(fast, general) && ++wrong <= 5)
+                        ADD_FAILURE() << "ray from (" << x << ", " << startY << ", " << z << ") along (" << d.x << ", "
+                                      << d.y << ", " << d.z << "): shortcuts give collider " << fast.collider << " at "
+                                      << fast.distance << ", the walk of the cells collider " << general.collider
+                                      << " at " << general.distance;
+                }
+    EXPECT_EQ(wrong, 0) << "of " << rays << " rays";
+    EXPECT_GT(hits, rays / 40) << "some rays should dip into the field";
+    Log::StopCapture();
+    Log::ClearCaptured();
 }
 
 } // namespace
