@@ -48,10 +48,10 @@ constexpr double kFieldEdge = 1e-7;
 // A slanted ray's walk over a height field widens the field's extent (in cells) and every height range
 // it tests by this much. The same as the edge, so that the walk's clip in x and z reads the edges kept.
 constexpr double kFieldWalkSlack = kFieldEdge;
-// What a slanted ray must keep to for a height field's squares of cells to answer it (ExactQuery::
-// IsFieldPassedBy): the field no wider or deeper than kFieldBlockExtent, the ray no longer than
+// What a slanted ray must keep to for the height ranges a height field keeps around each cell to answer it
+// (ExactQuery::IsFieldPassedBy): the field no wider or deeper than kFieldBlockExtent, the ray no longer than
 // kFieldBlockLongest, its start within kFieldBlockExtent of the field's in height, its direction's x and z
-// at least kFieldBlockLeast; and it must pass a square's range by kFieldBlockMargin.
+// at least kFieldBlockLeast; and it must pass the range by kFieldBlockMargin.
 constexpr double kFieldBlockExtent = 1e6;
 constexpr double kFieldBlockLongest = 1e4;
 constexpr double kFieldBlockLeast = 1e-3;
@@ -413,27 +413,24 @@ struct Collider {
     // normals are kept as the floats they are answered with, three each in the room of the last three
     // doubles, and are read and written by their bytes (FieldNormal).
     static constexpr size_t kFieldCellSize = 9;
-    // After the cells, in the same block: for each square of kFieldBlockCells cells across (row-major, x
-    // fastest; the last in a row or column may be cut short), the lowest of its cells' low ends and the
-    // highest of their high ends. A slanted ray that passes above or below all the squares under it meets
-    // no cell's range, so the walk is not set up at all (ExactQuery::IsFieldPassedBy). A field too wide
-    // for that argument keeps the widest range there, which no ray passes.
-    static constexpr int kFieldBlockCells = 8;
-    static constexpr size_t kFieldBlockSize = 2;
+    // After the cells, in the same block, a record a cell in the same order: the lowest of the low ends and
+    // the highest of the high ends of the cells around it, from one before it to kFieldWindowAhead after it
+    // in x and in z (those within the field). A short slanted ray that passes above or below all of them
+    // meets no cell's range, so the walk is not set up at all (ExactQuery::IsFieldPassedBy). A field too
+    // wide for that argument keeps the widest range there, which no ray passes.
+    static constexpr int kFieldWindowAhead = 3;
+    static constexpr size_t kFieldWindowSize = 2;
     std::vector<double> fieldTable;
 
-    static size_t FieldBlocksAcross(int count) {
-        return static_cast<size_t>((count - 1 + kFieldBlockCells - 1) / kFieldBlockCells);
-    }
     static size_t FieldTableSize(int countX, int countZ) {
-        return kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1) +
-               kFieldBlockSize * FieldBlocksAcross(countX) * FieldBlocksAcross(countZ);
+        return (kFieldCellSize + kFieldWindowSize) * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
     }
-    const double* FieldBlock(int bi, int bj) const {
-        return fieldTable.data() + kFieldCellSize * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1) +
-               kFieldBlockSize * (static_cast<size_t>(bi) + static_cast<size_t>(bj) * FieldBlocksAcross(countX));
+    const double* FieldWindow(size_t i, size_t j) const {
+        const auto rowCells = static_cast<size_t>(countX - 1);
+        return fieldTable.data() + kFieldCellSize * rowCells * static_cast<size_t>(countZ - 1) +
+               kFieldWindowSize * (i + j * rowCells);
     }
-    double* FieldBlock(int bi, int bj) { return const_cast<double*>(std::as_const(*this).FieldBlock(bi, bj)); }
+    double* FieldWindow(size_t i, size_t j) { return const_cast<double*>(std::as_const(*this).FieldWindow(i, j)); }
 
     static const unsigned char* FieldNormal(const double* cell, bool isUpper) {
         return reinterpret_cast<const unsigned char*>(cell + 6) + (isUpper ? 3 * sizeof(float) : 0);

@@ -755,23 +755,23 @@ struct CollisionWorld::Impl {
                     std::memcpy(const_cast<unsigned char*>(Collider::FieldNormal(cell, isUpper)), kept, sizeof kept);
                 }
             }
-        // The squares' ranges, where the field is small enough for them (see IsFieldPassedBy).
-        const bool isBlockUsed = static_cast<double>(c.countX - 1) * c.fieldCellX <= kFieldBlockExtent &&
-                                 static_cast<double>(c.countZ - 1) * c.fieldCellZ <= kFieldBlockExtent;
+        // The ranges around each cell, where the field is small enough for them (see IsFieldPassedBy).
+        const bool isWindowUsed = static_cast<double>(c.countX - 1) * c.fieldCellX <= kFieldBlockExtent &&
+                                  static_cast<double>(c.countZ - 1) * c.fieldCellZ <= kFieldBlockExtent;
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
-        constexpr int kCells = Collider::kFieldBlockCells;
-        for (int bj = 0; bj * kCells + 1 < c.countZ; ++bj)
-            for (int bi = 0; bi * kCells + 1 < c.countX; ++bi) {
+        constexpr int kAhead = Collider::kFieldWindowAhead;
+        for (int j = 0; j + 1 < c.countZ; ++j)
+            for (int i = 0; i + 1 < c.countX; ++i) {
                 double lo = kInfinity, hi = -kInfinity;
-                for (int j = bj * kCells; j < std::min((bj + 1) * kCells, c.countZ - 1); ++j)
-                    for (int i = bi * kCells; i < std::min((bi + 1) * kCells, c.countX - 1); ++i) {
-                        const double* cell = c.FieldCell(i, j);
+                for (int z = std::max(j - 1, 0); z <= std::min(j + kAhead, c.countZ - 2); ++z)
+                    for (int x = std::max(i - 1, 0); x <= std::min(i + kAhead, c.countX - 2); ++x) {
+                        const double* cell = c.FieldCell(x, z);
                         lo = std::min(lo, cell[0]);
                         hi = std::max(hi, cell[1]);
                     }
-                double* block = c.FieldBlock(bi, bj);
-                block[0] = isBlockUsed ? lo : -kInfinity;
-                block[1] = isBlockUsed ? hi : kInfinity;
+                double* window = c.FieldWindow(static_cast<size_t>(i), static_cast<size_t>(j));
+                window[0] = isWindowUsed ? lo : -kInfinity;
+                window[1] = isWindowUsed ? hi : kInfinity;
             }
     }
 

@@ -321,8 +321,8 @@ struct ExactQuery {
     bool isDone = false;
     // Straight up or down: the ray is one point in x and z, which makes most tests one-dimensional.
     bool isVertical = false;
-    // A slanted ray over a height field may be answered by the field's squares (IsFieldPassedBy); off, every
-    // such ray walks the field's cells, for the same answer. Kept to compare.
+    // A slanted ray over a height field may be answered by the ranges kept around its cells
+    // (IsFieldPassedBy); off, every such ray walks the field's cells, for the same answer. Kept to compare.
     bool isFieldPassShortcut = true;
     ExactHit hit;
 
@@ -494,18 +494,22 @@ struct ExactQuery {
             a = toLocal * a;
             b = toLocal * b;
         }
+        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
+            CastFieldStraight(c, a, b);
+            return;
+        }
+        if (isFieldPassShortcut && IsFieldPassedBy(c, a, b)) return;
+        WalkField(c, a, b);
+    }
+
+    // CastField's walk of a slanted ray's cells (a call of its own, which the rays passed over skip).
+    [[gnu::noinline]] void WalkField(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
         // Back to the world: the field's normals, turned as the field is (the turn made where it is needed,
         // as most fields are unturned and most calls find no triangle).
         auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : glm::dquat(c.rotation) * n; };
         const double cellX = c.fieldCellX, cellZ = c.fieldCellZ;
         const double inverseX = c.fieldInverseX, inverseZ = c.fieldInverseZ;
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-
-        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
-            CastFieldStraight(c, a, b);
-            return;
-        }
-        if (isFieldPassShortcut && IsFieldPassedBy(c, a, b)) return;
 
         // The ray in cell units, clipped to the field's extent and height range.
         const glm::dvec3 ga(a.x * inverseX, a.y, a.z * inverseZ), gb(b.x * inverseX, b.y, b.z * inverseZ);
@@ -577,8 +581,9 @@ struct ExactQuery {
     // for the first cell's way out, which rounding may put a little before t0. With the field at most
     // kFieldBlockExtent across and |b.x|, |b.z| at least kFieldBlockLeast, that is less than 1e-6 of a
     // length, far within kFieldBlockMargin (the start's height within kFieldBlockExtent keeps the rounding
-    // of the sum as small). So a ray whose lowest end is above every square's high end by the margin, or
-    // whose highest is below every low end by it, fails every cell's test.
+    // of the sum as small). So a ray whose lowest end is above every such cell's high end by the margin, or
+    // whose highest is below every low end by it, fails every cell's test; the field keeps those ends'
+    // extremes around each cell (FieldWindow), which hold them when the ray's cells fit in its first's.
     [[gnu::always_inline]] bool IsFieldPassedBy(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) const {
         if (!(std::abs(b.x) >= kFieldBlockLeast && std::abs(b.z) >= kFieldBlockLeast && best <= kFieldBlockLongest &&
               std::abs(a.y) <= kFieldBlockExtent))
@@ -588,19 +593,12 @@ struct ExactQuery {
         const double uLo = std::min(u0, u1), uHi = std::max(u0, u1), vLo = std::min(v0, v1), vHi = std::max(v0, v1);
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
         if (!(uLo >= 1.0 && vLo >= 1.0 && uHi <= lastX - 1 && vHi <= lastZ - 1)) return false;
-        // (The cells' numbers are at least 0 here, and so are divided as unsigned numbers.)
-        constexpr unsigned kCells = Collider::kFieldBlockCells;
-        const unsigned bi0 = (static_cast<unsigned>(uLo) - 1) / kCells,
-                       bi1 = std::min(static_cast<unsigned>(uHi) + 1, static_cast<unsigned>(lastX - 1)) / kCells;
-        const unsigned bj0 = (static_cast<unsigned>(vLo) - 1) / kCells,
-                       bj1 = std::min(static_cast<unsigned>(vHi) + 1, static_cast<unsigned>(lastZ - 1)) / kCells;
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (unsigned bj = bj0; bj <= bj1; ++bj)
-            for (unsigned bi = bi0; bi <= bi1; ++bi) {
-                const double* block = c.FieldBlock(bi, bj);
-                lo = std::min(lo, block[0]);
-                hi = std::max(hi, block[1]);
-            }
+        // The cells from one before the ray's first to one after its last, within the window of its first.
+        const auto i = static_cast<unsigned>(uLo), j = static_cast<unsigned>(vLo);
+        constexpr unsigned kAhead = Collider::kFieldWindowAhead;
+        if (static_cast<unsigned>(uHi) + 1 > i + kAhead || static_cast<unsigned>(vHi) + 1 > j + kAhead) return false;
+        const double* window = c.FieldWindow(i, j);
+        const double lo = window[0], hi = window[1];
         const double y0 = a.y, y1 = a.y + b.y * best;
         return std::min(y0, y1) - kFieldBlockMargin > hi || std::max(y0, y1) + kFieldBlockMargin < lo;
     }

@@ -145,9 +145,9 @@ TEST(SlantedWalkTest, ShortcutsAnswerAsTheGeneralWalkFarOut) {
     ExpectShortcutsAnswerAsTheGeneralWalk({3.0e6f, 0.f, -2.5e6f});
 }
 
-// A short slanted ray over a height field is answered from the field's squares of cells when it passes
+// A short slanted ray over a height field is answered from the ranges kept around its cells when it passes
 // above or below them all, and the walk of its cells is left out. A flat field with a few spikes, each in a
-// cell at a square's edge, and rays whose lower (or upper) end comes within a hair of a cell's range, on the
+// cell here and there, and rays whose lower (or upper) end comes within a hair of a cell's range, on the
 // far side of the surface and on the near: the same answers as the general walk, which reads every cell.
 TEST(SlantedWalkTest, RaysGrazingAHeightFieldAnswerAsTheWalkOfItsCells) {
     Log::StartCapture();
@@ -155,8 +155,7 @@ TEST(SlantedWalkTest, RaysGrazingAHeightFieldAnswerAsTheWalkOfItsCells) {
     constexpr int kSamples = 41;
     constexpr float kSpacing = 2.f;
     std::vector<float> heights(kSamples * kSamples, 0.f);
-    // Spikes at the corners of squares of cells (8 across), inside one, and at a square's last cells, beside
-    // a flat square.
+    // Spikes up and down, near one another and alone, one next to the field's edge.
     for (const auto& [i, j, h] :
          {std::tuple{8, 8, 3.f}, {16, 9, -2.f}, {24, 24, 1.5f}, {11, 29, 4.f}, {7, 20, 2.5f}, {33, 31, -1.f}})
         heights[i + j * kSamples] = h;
