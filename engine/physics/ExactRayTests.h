@@ -574,9 +574,10 @@ struct ExactQuery {
     // The walk reads the cells from the one at the ray's point at t0 on, one step at a time while the next
     // edge comes before t1, in cell units u = ga.x + gb.x t (and v likewise), with t0 and t1 within
     // [0, best]. Those sums are the ones made here at 0 and at best, and rounding keeps their order, so every
-    // u the walk makes at such a t lies between u0 and u1. Kept a cell inside the field's last corners, no
-    // cell is clamped, and the only steps that may go past the ray's last cell are those that rounding takes
-    // over an edge the ray only just misses: one cell more each way holds every cell read. Its heights are
+    // u the walk makes at such a t lies between u0 and u1. Kept within the field's corners, short of the
+    // last, no cell is clamped, and the only steps that may go past the ray's last cell are those that
+    // rounding takes over an edge the ray only just misses: one cell more each way holds every cell read
+    // (a cell outside the field is never read: the walk stops there). Its heights are
     // a.y + b.y t, ordered alike, at the t where the ray enters and leaves each cell: within [t0, t1], but
     // for the first cell's way out, which rounding may put a little before t0. With the field at most
     // kFieldBlockExtent across and |b.x|, |b.z| at least kFieldBlockLeast, that is less than 1e-6 of a
@@ -592,7 +593,7 @@ struct ExactQuery {
         const double u1 = u0 + b.x * c.fieldInverseX * best, v1 = v0 + b.z * c.fieldInverseZ * best;
         const double uLo = std::min(u0, u1), uHi = std::max(u0, u1), vLo = std::min(v0, v1), vHi = std::max(v0, v1);
         const int lastX = c.countX - 1, lastZ = c.countZ - 1;
-        if (!(uLo >= 1.0 && vLo >= 1.0 && uHi <= lastX - 1 && vHi <= lastZ - 1)) return false;
+        if (!(uLo >= 0.0 && vLo >= 0.0 && uHi < lastX && vHi < lastZ)) return false;
         // The cells from one before the ray's first to one after its last, within the window of its first.
         const auto i = static_cast<unsigned>(uLo), j = static_cast<unsigned>(vLo);
         constexpr unsigned kAhead = Collider::kFieldWindowAhead;

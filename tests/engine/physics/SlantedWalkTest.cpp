@@ -173,8 +173,8 @@ TEST(SlantedWalkTest, RaysGrazingAHeightFieldAnswerAsTheWalkOfItsCells) {
                 grazes.push_back({level + (isUnder ? -by : by), isUnder});
     const float kLength = 6.f;
     int rays = 0, hits = 0, wrong = 0;
-    for (float z = -39.f; z <= 39.f; z += 1.3f)
-        for (float x = -39.f; x <= 39.f; x += 1.7f)
+    for (float z = -42.f; z <= 42.f; z += 1.3f)
+        for (float x = -42.f; x <= 42.f; x += 1.7f)
             for (const glm::vec3 d : {glm::vec3(0.8f, -0.02f, 0.6f), glm::vec3(-0.6f, 0.03f, 0.8f),
                                       glm::vec3(0.7f, -0.1f, -0.7f), glm::vec3(-0.3f, 0.f, -0.95f)})
                 for (const Graze& graze : grazes) {
