@@ -523,8 +523,9 @@ RayHit CollisionWorld::RaycastSlanted(glm::vec3 origin, glm::vec3 direction, flo
     if (!isSlantedWalkShortcut) [[unlikely]] {
         ExactQuery query(seg.origin, seg.direction, seg.length, mask);
         query.isInsideHit = isInsideHit;
-        query.isFieldPassShortcut = false;
+        ExactQuery::isFieldPassOff = true;
         impl->CastExactGeneral(query);
+        ExactQuery::isFieldPassOff = false;
         return QueryAnswer(seg, query);
     }
     // Missiles and shots: no zero in the direction, which the oblique walk takes straight away.

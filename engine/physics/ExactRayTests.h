@@ -322,8 +322,10 @@ struct ExactQuery {
     // Straight up or down: the ray is one point in x and z, which makes most tests one-dimensional.
     bool isVertical = false;
     // A slanted ray over a height field may be answered by the ranges kept around its cells
-    // (IsFieldPassedBy); off, every such ray walks the field's cells, for the same answer. Kept to compare.
-    bool isFieldPassShortcut = true;
+    // (IsFieldPassedBy); turned off, every such ray walks the field's cells, for the same answer. Kept to
+    // compare, by the slanted rays' general way (CollisionWorld::isSlantedWalkShortcut off) alone, for the
+    // query it makes. Not a member, so that no query spends a store on it.
+    static inline bool isFieldPassOff = false;
     ExactHit hit;
 
     ExactQuery(const glm::dvec3& o, const glm::dvec3& d, double length, uint32_t queryMask) {
@@ -498,7 +500,7 @@ struct ExactQuery {
             CastFieldStraight(c, a, b);
             return;
         }
-        if (isFieldPassShortcut && IsFieldPassedBy(c, a, b)) return;
+        if (!isFieldPassOff && IsFieldPassedBy(c, a, b)) return;
         WalkField(c, a, b);
     }
 
