@@ -1158,6 +1158,29 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
             walk.push_back({p, held, kOne});
     for (const float grown : {1.f, 1.01f, 1.05f, 1.5f, 1.05f, 1.f})
         walk.push_back({{4.f, 1.f, 4.f}, TurnY(10.f), glm::vec3(grown)});
+    // Crept a little at a time towards its cell's sides, up and down (past where the level's bounds and
+    // reach have been so far, within the cell), turned on the spot and leant there, and back.
+    {
+        glm::vec3 p(6.f, 1.f, 7.f);
+        const glm::vec3 steps[] = {{0.7f, 0.f, 0.f}, {0.f, 0.7f, 0.f}, {0.f, 0.f, 0.7f}, {-0.7f, 0.f, 0.f},
+                                   {0.f, -0.7f, 0.f}, {0.f, 0.f, -0.7f}};
+        for (const glm::vec3& step : steps) {
+            for (int i = 0; i < 10; ++i) {
+                p += step;
+                walk.push_back({p, TurnY(10.f), kOne});
+            }
+            for (const glm::quat turn : {TurnY(10.f), TurnY(40.f), tilted, TurnY(10.f)})
+                walk.push_back({p, turn, kOne});
+            for (int i = 0; i < 10; ++i) {
+                p += step;
+                walk.push_back({p, tilted, kOne});
+            }
+            for (int i = 0; i < 20; ++i) {
+                p -= step;
+                walk.push_back({p, TurnY(10.f), kOne});
+            }
+        }
+    }
     walk.push_back({{2e10f, 0.f, 5.f}, kIdentity, kOne});
     walk.push_back({{4.f, 1.f, 4.f}, kIdentity, kOne});
     // Rotations of no length at all, of a length other than 1 and at random, each way of its parts' signs.
@@ -1223,6 +1246,23 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
                 double{collision::kBoundsPad};
             ASSERT_EQ(bits(c.boundsMin), bits(origin - extent));
             ASSERT_EQ(bits(c.boundsMax), bits(origin + extent));
+            // Found by every ray as the one placed afresh is: straight down near the sides of its bounds
+            // (in its reach out of its cell), and slanted onto it from each side, above and below (through
+            // its level's bounds).
+            const glm::vec3 centre(0.5 * (f.boundsMin + f.boundsMax)), half(0.5 * (f.boundsMax - f.boundsMin));
+            for (const glm::vec3 side : {glm::vec3(0.9f, 0.f, 0.f), glm::vec3(-0.9f, 0.f, 0.f),
+                                         glm::vec3(0.f, 0.f, 0.9f), glm::vec3(0.f, 0.f, -0.9f)}) {
+                const glm::vec3 from = centre + side * half + glm::vec3(0.f, 50.f, 0.f);
+                ExpectSameAnswer(moved.Raycast(from, kDown, kInf, kAll), fresh.Raycast(from, kDown, kInf, kAll));
+            }
+            for (const glm::vec3 away : {glm::vec3(30.f, 3.f, 1.f), glm::vec3(-30.f, 2.f, -1.f),
+                                         glm::vec3(1.f, 4.f, 30.f), glm::vec3(-2.f, 1.f, -30.f),
+                                         glm::vec3(3.f, 30.f, 2.f), glm::vec3(-1.f, -30.f, 3.f)}) {
+                const glm::vec3 from = centre + away;
+                const glm::vec3 direction = glm::normalize(centre - from);
+                ExpectSameAnswer(moved.Raycast(from, direction, 60.f, kAll),
+                                 fresh.Raycast(from, direction, 60.f, kAll));
+            }
         }
     }
     // The walks went through more than one level and out of them all.
