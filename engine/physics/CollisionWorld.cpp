@@ -237,10 +237,14 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
     // The room each way, x and z, by the rough sums: to the cell's sides, to the level's reach out of it
     // and to the level's bounds.
     const __m128d centre = _mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ));
-    __m128d down = _mm_min_pd(_mm_min_pd(_mm_sub_pd(centre, x0), _mm_sub_pd(reach, _mm_sub_pd(x0, minXZ))),
-                              _mm_sub_pd(minXZ, _mm_setr_pd(level.lo.x, level.lo.z)));
-    __m128d up = _mm_min_pd(_mm_min_pd(_mm_sub_pd(x1, centre), _mm_sub_pd(reach, _mm_sub_pd(maxXZ, x1))),
-                            _mm_sub_pd(_mm_setr_pd(level.hi.x, level.hi.z), maxXZ));
+    const __m128d toLevelLo = _mm_sub_pd(minXZ, _mm_setr_pd(level.lo.x, level.lo.z));
+    const __m128d toLevelHi = _mm_sub_pd(_mm_setr_pd(level.hi.x, level.hi.z), maxXZ);
+    // Bounds on the level's own (their move has just grown it, or is the level's first) mostly go on
+    // growing it: a room would not be taken.
+    if (_mm_movemask_pd(_mm_cmple_pd(_mm_min_pd(toLevelLo, toLevelHi), zero)) != 0)
+        return ForgetRoom(c);
+    __m128d down = _mm_min_pd(_mm_min_pd(_mm_sub_pd(centre, x0), _mm_sub_pd(reach, _mm_sub_pd(x0, minXZ))), toLevelLo);
+    __m128d up = _mm_min_pd(_mm_min_pd(_mm_sub_pd(x1, centre), _mm_sub_pd(reach, _mm_sub_pd(maxXZ, x1))), toLevelHi);
     // A box's width goes from the bounds' by as much as its room in each axis, either way, so the two ways
     // share what the level's widths leave: the nearer side (the one a move goes out of soonest) first.
     const double width = WidthOf(minXZ, maxXZ);
