@@ -293,6 +293,9 @@ struct MeshGeometry {
     }
 };
 
+// The lowest end of a room that holds no bounds.
+constexpr double kNoRoom = std::numeric_limits<double>::infinity();
+
 struct Collider {
     // Colliders come and go with the units that carry them all through play: their records are
     // recycled rather than given back.
@@ -354,8 +357,14 @@ struct Collider {
     double cellX0 = 0.0, cellZ0 = 0.0, cellX1 = 0.0, cellZ1 = 0.0;
     // The layer its group is made from; a move reads it for its level's reach.
     int layer = 0;
+    // Where a move's bounds may go while the grid's answer to them stays the one it gave last: the same
+    // cell and level, and neither the level's bounds nor its reach grown. Lowest and highest, each as
+    // boundsMin x and y, boundsMax x and y, and then boundsMin z and boundsMax z (a move reads them two at a
+    // time). As kept they hold no bounds at all (lowest above highest); KeepCell puts them back so.
+    double roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
+    double roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
     // A common move reads nothing below this line: with the record on a cache line of its own, it
-    // touches five lines.
+    // touches six lines, and one that stays in its room does not read the cell above.
 
     // The scale the shape was last built with.
     glm::vec3 shapeScale{1.f};
@@ -473,6 +482,12 @@ inline glm::dvec3 SolidExtent(const Collider& c, const glm::quat& q) {
 // The turned offset and extent no longer hold for the shape as it now stands: the next turned move works
 // them out afresh (no unit rotation is all zeros).
 inline void ForgetTurnedParts(Collider& c) { c.turnedFor = glm::quat(0.f, 0.f, 0.f, 0.f); }
+
+// The grid's answer to the collider's bounds is no longer known to hold anywhere: the next move asks it.
+inline void ForgetRoom(Collider& c) {
+    std::fill(std::begin(c.roomLo), std::end(c.roomLo), kNoRoom);
+    std::fill(std::begin(c.roomHi), std::end(c.roomHi), -kNoRoom);
+}
 
 // A solid's extent for the rotations that leave it as it is unturned. A turn about a box's centre (x, y
 // and z zeros) or a capsule's axis (the other two zeros) makes every column of the rotation that the sums

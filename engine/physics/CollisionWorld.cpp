@@ -158,47 +158,139 @@ Collider* CollisionWorld::RecordOf(uint32_t id) const {
 namespace {
 // The ends of a solid's move (CollisionWorld::SetPose) once its pose is stored, for the world's private
 // state as `World`. The rarer ones are out of line, so that the common move keeps nothing across a call:
-// into another cell or level, and the first member of its level.
-template <class World> [[gnu::noinline]] void PlaceSolid(World& world, Collider& c) {
-    world.GridPlace(c);
-    world.MarkBulletStale(c);
-}
-
+// out of its room (MoveInGrid), into another cell or level (PlaceSolid), and the first member of its level.
 template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& c, GridLevel& level, double reach) {
     level.Grow(c, reach);
     world.MarkBulletStale(c);
 }
 
 #if defined(__SSE2__)
-// SetPaddedBounds, GridMove and GridLevel::Grow for a solid whose shape's origin and padded half sizes are
-// given, x and z two at a time and y and the third alone, by the very operations they make one at a time:
-// x86's min and max take the first operand when it is smaller or greater, else the second, as
-// std::min(a, b) is (b < a) ? b : a and std::max(a, b) (and Larger) is (a < b) ? b : a.
-template <class World>
-[[gnu::always_inline]] inline void FileSolid(World& world, Collider& c, glm::vec3 origin, __m128d paddedXY,
-                                             __m128d paddedZ) {
-    const __m128d originXY = _mm_cvtps_pd(_mm_setr_ps(origin.x, origin.y, 0.f, 0.f));
-    const __m128d originZ = _mm_set_sd(origin.z);
-    const __m128d minXY = _mm_sub_pd(originXY, paddedXY), maxXY = _mm_add_pd(originXY, paddedXY);
-    const __m128d minZ = _mm_sub_sd(originZ, paddedZ), maxZ = _mm_add_sd(originZ, paddedZ);
-    _mm_storeu_pd(&c.boundsMin.x, minXY);
-    _mm_store_sd(&c.boundsMin.z, minZ);
-    _mm_storeu_pd(&c.boundsMax.x, maxXY);
-    _mm_store_sd(&c.boundsMax.z, maxZ);
-    // GridMove: the width, the cell in cell units and the reach, as it works them out.
-    const double width =
-        _mm_cvtsd_f64(_mm_max_sd(_mm_sub_sd(maxZ, minZ), _mm_sub_pd(maxXY, minXY))) - 2.0 * kBoundsPad;
-    const __m128d minXZ = _mm_unpacklo_pd(minXY, minZ), maxXZ = _mm_unpacklo_pd(maxXY, maxZ);
-    const __m128d uv =
-        _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ)), _mm_set1_pd(c.cellInverse));
-    const __m128d isInCell =
-        _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), uv), _mm_cmplt_pd(uv, _mm_loadu_pd(&c.cellU1)));
-    if (!(width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3)) [[unlikely]]
-        return PlaceSolid(world, c);
-    // max(max(x0 - minX, maxX - x1), max(z0 - minZ, maxZ - z1)), and then Larger(reach, 0).
+// GridMove's tests of bounds, given as their x and z parts two at a time, as it works them out: the width
+// max(maxZ - minZ, maxX - minX) less the padding both ways, the cell in cell units, and the reach out of
+// the cell, max(max(x0 - minX, maxX - x1), max(z0 - minZ, maxZ - z1)), and then Larger(reach, 0). x86's
+// min and max take the first operand when it is smaller or greater, else the second, as std::min(a, b) is
+// (b < a) ? b : a and std::max(a, b) (and Larger) is (a < b) ? b : a.
+[[gnu::always_inline]] inline double WidthOf(__m128d minXZ, __m128d maxXZ) {
+    const __m128d sides = _mm_sub_pd(maxXZ, minXZ);
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_unpackhi_pd(sides, sides), sides)) - 2.0 * kBoundsPad;
+}
+[[gnu::always_inline]] inline __m128d CellUV(const Collider& c, __m128d minXZ, __m128d maxXZ) {
+    return _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ)), _mm_set1_pd(c.cellInverse));
+}
+[[gnu::always_inline]] inline __m128d ReachOf(const Collider& c, __m128d minXZ, __m128d maxXZ) {
     const __m128d sides =
         _mm_max_pd(_mm_sub_pd(maxXZ, _mm_loadu_pd(&c.cellX1)), _mm_sub_pd(_mm_loadu_pd(&c.cellX0), minXZ));
-    const __m128d reach = _mm_max_sd(_mm_setzero_pd(), _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
+    return _mm_max_sd(_mm_setzero_pd(), _mm_max_sd(_mm_unpackhi_pd(sides, sides), sides));
+}
+// Whether the bounds stay in the collider's cell and level.
+[[gnu::always_inline]] inline bool StaysInCell(const Collider& c, __m128d minXZ, __m128d maxXZ) {
+    const double width = WidthOf(minXZ, maxXZ);
+    const __m128d uv = CellUV(c, minXZ, maxXZ);
+    const __m128d isInCell =
+        _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), uv), _mm_cmplt_pd(uv, _mm_loadu_pd(&c.cellU1)));
+    return width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3;
+}
+
+// Whether bounds lie in the collider's room (all of roomLo at or below them and all of roomHi at or above).
+[[gnu::always_inline]] inline bool IsInRoom(const Collider& c, __m128d minXY, __m128d minZ, __m128d maxXY,
+                                            __m128d maxZ) {
+    const __m128d z = _mm_unpacklo_pd(minZ, maxZ);
+    const __m128d isAbove = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(c.roomLo), minXY),
+                                                  _mm_cmple_pd(_mm_loadu_pd(c.roomLo + 2), maxXY)),
+                                       _mm_cmple_pd(_mm_loadu_pd(c.roomLo + 4), z));
+    const __m128d isBelow = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(minXY, _mm_loadu_pd(c.roomHi)),
+                                                  _mm_cmple_pd(maxXY, _mm_loadu_pd(c.roomHi + 2))),
+                                       _mm_cmple_pd(z, _mm_loadu_pd(c.roomHi + 4)));
+    return _mm_movemask_pd(_mm_and_pd(isAbove, isBelow)) == 3;
+}
+
+// The collider's room, for the cell and level it is in. Every test a move makes of its bounds (StaysInCell's,
+// the level's reach, and the level's bounds' min and max) is a sum, difference, product by a constant at or
+// above zero, min or max of the bounds' parts, each rounded as IEEE rounds, so none of them goes down when
+// a part of boundsMax (or of boundsMin, for those that go the other way) goes up. Bounds within a box then
+// meet every test the box's extreme corners meet: the lowest bounds and the highest for the cell, the
+// narrowest (highest boundsMin, lowest boundsMax) for the width above the level below's cells, the widest
+// for the width up to the level's own and for the reach. While the collider stays in its level, the
+// level's bounds and reach only grow (they start afresh only with a first member), and its cell only
+// changes with KeepCell, which forgets the room: bounds in the room meet the tests as they stand then too.
+// The box is the bounds with room each way, worked out roughly and then tried at its corners; failing that,
+// the bounds alone, tried the same way; failing that, none.
+// Whether bounds anywhere in a box (boundsMin's and boundsMax's x and z, each from its lowest to its
+// highest) stay in the cell and level and leave the level's bounds and reach as they are.
+[[gnu::always_inline]] inline bool IsRoom(const Collider& c, const GridLevel& level, __m128d lowMin, __m128d highMin,
+                                          __m128d lowMax, __m128d highMax) {
+    const __m128d isInLevel = _mm_and_pd(_mm_cmpge_pd(lowMin, _mm_setr_pd(level.lo.x, level.lo.z)),
+                                         _mm_cmple_pd(highMax, _mm_setr_pd(level.hi.x, level.hi.z)));
+    const __m128d isInCell = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&c.cellU0), CellUV(c, lowMin, lowMax)),
+                                        _mm_cmplt_pd(CellUV(c, highMin, highMax), _mm_loadu_pd(&c.cellU1)));
+    const double narrowest = WidthOf(highMin, lowMax), widest = WidthOf(lowMin, highMax);
+    return _mm_movemask_pd(_mm_and_pd(isInLevel, isInCell)) == 3 && narrowest > c.cellWidthAbove &&
+           widest <= c.cellWidthUpTo && !(level.reach[c.layer] < _mm_cvtsd_f64(ReachOf(c, lowMin, highMax)));
+}
+
+[[gnu::noinline]] void KeepRoom(Collider& c, const GridLevel& level) {
+    if (level.count == 0) return ForgetRoom(c);
+    const __m128d minXZ = _mm_setr_pd(c.boundsMin.x, c.boundsMin.z), maxXZ = _mm_setr_pd(c.boundsMax.x, c.boundsMax.z);
+    const __m128d x0 = _mm_loadu_pd(&c.cellX0), x1 = _mm_loadu_pd(&c.cellX1);
+    const __m128d reach = _mm_set1_pd(level.reach[c.layer]), zero = _mm_setzero_pd();
+    // The room each way, x and z, by the rough sums: to the cell's sides, to the level's reach out of it
+    // and to the level's bounds.
+    const __m128d centre = _mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(minXZ, maxXZ));
+    const __m128d toLevelLo = _mm_sub_pd(minXZ, _mm_setr_pd(level.lo.x, level.lo.z));
+    const __m128d toLevelHi = _mm_sub_pd(_mm_setr_pd(level.hi.x, level.hi.z), maxXZ);
+    // Bounds on the level's own (their move has just grown it, or is the level's first) mostly go on
+    // growing it: a room would not be taken.
+    if (_mm_movemask_pd(_mm_cmple_pd(_mm_min_pd(toLevelLo, toLevelHi), zero)) != 0)
+        return ForgetRoom(c);
+    __m128d down = _mm_min_pd(_mm_min_pd(_mm_sub_pd(centre, x0), _mm_sub_pd(reach, _mm_sub_pd(x0, minXZ))), toLevelLo);
+    __m128d up = _mm_min_pd(_mm_min_pd(_mm_sub_pd(x1, centre), _mm_sub_pd(reach, _mm_sub_pd(maxXZ, x1))), toLevelHi);
+    // A box's width goes from the bounds' by as much as its room in each axis, either way, so the two ways
+    // share what the level's widths leave: the nearer side (the one a move goes out of soonest) first.
+    const double width = WidthOf(minXZ, maxXZ);
+    const __m128d widthRoom = _mm_set1_pd(std::min(c.cellWidthUpTo - width, width - c.cellWidthAbove));
+    const __m128d isDownNearer = _mm_cmple_pd(down, up);
+    const __m128d downFirst = _mm_min_pd(down, widthRoom), upFirst = _mm_min_pd(up, widthRoom);
+    const __m128d downShare = _mm_or_pd(_mm_and_pd(isDownNearer, downFirst),
+                                        _mm_andnot_pd(isDownNearer, _mm_min_pd(down, _mm_sub_pd(widthRoom, upFirst))));
+    const __m128d upShare = _mm_or_pd(_mm_andnot_pd(isDownNearer, upFirst),
+                                      _mm_and_pd(isDownNearer, _mm_min_pd(up, _mm_sub_pd(widthRoom, downFirst))));
+    // Rounding aside (the corners have the last word), each room is taken a little short.
+    const __m128d kShort = _mm_set1_pd(0.999);
+    down = _mm_mul_pd(_mm_max_pd(downShare, zero), kShort);
+    up = _mm_mul_pd(_mm_max_pd(upShare, zero), kShort);
+    __m128d lowMin = _mm_sub_pd(minXZ, down), highMin = _mm_add_pd(minXZ, up);
+    __m128d lowMax = _mm_sub_pd(maxXZ, down), highMax = _mm_add_pd(maxXZ, up);
+    if (!IsRoom(c, level, lowMin, highMin, lowMax, highMax)) [[unlikely]] {
+        lowMin = highMin = minXZ;
+        lowMax = highMax = maxXZ;
+        if (!IsRoom(c, level, lowMin, highMin, lowMax, highMax)) return ForgetRoom(c);
+    }
+    // y only keeps within the level's bounds.
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    _mm_storeu_pd(c.roomLo, _mm_unpacklo_pd(lowMin, _mm_set_sd(level.lo.y)));
+    _mm_storeu_pd(c.roomLo + 2, _mm_unpacklo_pd(lowMax, _mm_set_sd(-kInfinity)));
+    _mm_storeu_pd(c.roomLo + 4, _mm_unpackhi_pd(lowMin, lowMax));
+    _mm_storeu_pd(c.roomHi, _mm_unpacklo_pd(highMin, _mm_set_sd(kInfinity)));
+    _mm_storeu_pd(c.roomHi + 2, _mm_unpacklo_pd(highMax, _mm_set_sd(level.hi.y)));
+    _mm_storeu_pd(c.roomHi + 4, _mm_unpackhi_pd(highMin, highMax));
+}
+
+template <class World> [[gnu::noinline]] void PlaceSolid(World& world, Collider& c) {
+    world.GridPlace(c);
+    // Filed in a cell afresh (or kept in its own): its next moves need not ask the grid again.
+    if (c.gridLevel != kNotInGrid && c.gridLevel != kOversizeLevel) KeepRoom(c, world.levels[c.gridLevel]);
+    world.MarkBulletStale(c);
+}
+
+// GridMove and GridLevel::Grow for a solid whose bounds left its room: as they work them out, with x and
+// z two at a time and y and the third alone, by the very operations they make one at a time.
+template <class World> [[gnu::noinline]] void MoveInGrid(World& world, Collider& c) {
+    const __m128d minXY = _mm_loadu_pd(&c.boundsMin.x), minZ = _mm_load_sd(&c.boundsMin.z);
+    const __m128d maxXY = _mm_loadu_pd(&c.boundsMax.x), maxZ = _mm_load_sd(&c.boundsMax.z);
+    const __m128d minXZ = _mm_unpacklo_pd(minXY, minZ), maxXZ = _mm_unpacklo_pd(maxXY, maxZ);
+    if (!StaysInCell(c, minXZ, maxXZ)) [[unlikely]]
+        return PlaceSolid(world, c);
+    const __m128d reach = ReachOf(c, minXZ, maxXZ);
     world.columns.Touch(c.group);
     GridLevel& level = world.levels[c.gridLevel];
     if (level.count == 0) [[unlikely]]
@@ -212,6 +304,27 @@ template <class World>
         level.reach[c.layer] = _mm_cvtsd_f64(reach);
         level.marginMask = 0;
     }
+    KeepRoom(c, level);
+    world.MarkBulletStale(c);
+}
+
+// SetPaddedBounds, GridMove and GridLevel::Grow for a solid whose shape's origin and padded half sizes are
+// given. Bounds in the solid's room leave its cell, its level's bounds and its reach as they are, so only
+// the column lists and Bullet's copy hear of the move.
+template <class World>
+[[gnu::always_inline]] inline void FileSolid(World& world, Collider& c, glm::vec3 origin, __m128d paddedXY,
+                                             __m128d paddedZ) {
+    const __m128d originXY = _mm_cvtps_pd(_mm_setr_ps(origin.x, origin.y, 0.f, 0.f));
+    const __m128d originZ = _mm_set_sd(origin.z);
+    const __m128d minXY = _mm_sub_pd(originXY, paddedXY), maxXY = _mm_add_pd(originXY, paddedXY);
+    const __m128d minZ = _mm_sub_sd(originZ, paddedZ), maxZ = _mm_add_sd(originZ, paddedZ);
+    _mm_storeu_pd(&c.boundsMin.x, minXY);
+    _mm_store_sd(&c.boundsMin.z, minZ);
+    _mm_storeu_pd(&c.boundsMax.x, maxXY);
+    _mm_store_sd(&c.boundsMax.z, maxZ);
+    if (!IsInRoom(c, minXY, minZ, maxXY, maxZ)) [[unlikely]]
+        return MoveInGrid(world, c);
+    world.columns.Touch(c.group);
     world.MarkBulletStale(c);
 }
 #endif

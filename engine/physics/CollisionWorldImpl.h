@@ -553,6 +553,8 @@ struct CollisionWorld::Impl {
     // may be out of range.
     void KeepCell(Collider& c) const {
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        // Its room was the old cell's, in the level as it was.
+        ForgetRoom(c);
         if (c.gridLevel == kNotInGrid || c.gridLevel == kOversizeLevel) {
             c.cellWidthUpTo = -kInfinity;
             return;

@@ -1126,6 +1126,71 @@ TEST_F(CollisionWorldTest, MovedSolidAnswersAsOneMadeWhereItNowIs) {
 // hair on either side of a cell's edge, to the level above by turning or growing and back, out of every
 // level and back), it must be filed as the grid files one placed afresh there, with the rotation and the
 // bounds worked out part by part from the pose.
+// A solid moved in `moved` is found by every ray as the one placed afresh in `fresh` (whose record is `f`)
+// is: straight down near the sides of its bounds (where they reach out of its cell), and slanted onto it
+// from each side, above and below (through its level's bounds).
+void ExpectFoundAsPlacedAfresh(const CollisionWorld& moved, const CollisionWorld& fresh, const collision::Collider& f) {
+    const glm::vec3 centre(0.5 * (f.boundsMin + f.boundsMax)), half(0.5 * (f.boundsMax - f.boundsMin));
+    for (const glm::vec3 side : {glm::vec3(0.9f, 0.f, 0.f), glm::vec3(-0.9f, 0.f, 0.f), glm::vec3(0.f, 0.f, 0.9f),
+                                 glm::vec3(0.f, 0.f, -0.9f)}) {
+        const glm::vec3 from = centre + side * half + glm::vec3(0.f, 50.f, 0.f);
+        ExpectSameAnswer(moved.Raycast(from, kDown, kInf, kAll), fresh.Raycast(from, kDown, kInf, kAll));
+    }
+    for (const glm::vec3 away : {glm::vec3(30.f, 3.f, 1.f), glm::vec3(-30.f, 2.f, -1.f), glm::vec3(1.f, 4.f, 30.f),
+                                 glm::vec3(-2.f, 1.f, -30.f), glm::vec3(3.f, 30.f, 2.f), glm::vec3(-1.f, -30.f, 3.f)}) {
+        const glm::vec3 from = centre + away;
+        const glm::vec3 direction = glm::normalize(centre - from);
+        ExpectSameAnswer(moved.Raycast(from, direction, 60.f, kAll), fresh.Raycast(from, direction, 60.f, kAll));
+    }
+}
+
+// A level whose members have only been in its cells' middles reaches no further out of them than that; a
+// member then creeps, a little at a time, to its cell's side and over (past that reach, within the level's
+// bounds), upright and leaning, and each move must leave it found where it is.
+TEST_F(CollisionWorldTest, ASolidCreepingOutOfItsCellIsFoundWhereItReaches) {
+    using Make = uint32_t (*)(CollisionWorld&);
+    const std::pair<const char*, Make> kinds[] = {
+        {"box", [](CollisionWorld& w) { return w.CreateBox({}, {1.f, 1.f, 1.5f}); }},
+        {"sphere", [](CollisionWorld& w) { return w.CreateSphere({}, 2.f); }},
+        {"capsule along y", [](CollisionWorld& w) { return w.CreateCapsule({0.f, 4.f, 0.f}, 2.f, 8.f, 1); }},
+    };
+    const glm::quat leaning = glm::angleAxis(0.3f, glm::normalize(glm::vec3(1.f, 0.f, 0.5f)));
+    for (const auto& [name, make] : kinds) {
+        for (const glm::vec3 way : {glm::vec3(1.f, 0.f, 0.f), glm::vec3(-1.f, 0.f, 0.f), glm::vec3(0.f, 0.f, 1.f),
+                                    glm::vec3(0.f, 0.f, -1.f)}) {
+            SCOPED_TRACE(std::string(name) + ", way " + std::to_string(way.x) + " " + std::to_string(way.z));
+            // Made out of the grid (where they are made, at the origin, they would reach out of their cells),
+            // and then filed each in the middle of its cell: two small spheres two cells away either way
+            // and far below, which keep the level's bounds wide, and the solid in cell (1, 1).
+            CollisionWorld moved;
+            const uint32_t id = make(moved);
+            moved.SetEnabled(id, false);
+            const glm::vec3 middle(24.f, 1.f, 24.f);
+            std::vector<std::pair<uint32_t, glm::vec3>> placed;
+            for (const float side : {-32.f, 32.f}) {
+                placed.push_back({moved.CreateSphere({}, 1.f), middle + side * way + glm::vec3(0.f, -100.f, 0.f)});
+                moved.SetEnabled(placed.back().first, false);
+            }
+            placed.push_back({id, middle});
+            for (const auto& [placedId, at] : placed) {
+                moved.SetPose(placedId, at, kIdentity, kOne);
+                moved.SetEnabled(placedId, true);
+            }
+            glm::vec3 p = middle;
+            for (int step = 0; step < 60; ++step) {
+                p += 0.25f * way;
+                const glm::quat rotation = step % 20 < 10 ? TurnY(3.f * static_cast<float>(step)) : leaning;
+                moved.SetPose(id, p, rotation, kOne);
+                CollisionWorld fresh;
+                const uint32_t freshId = make(fresh);
+                fresh.SetPose(freshId, p, rotation, kOne);
+                SCOPED_TRACE("step " + std::to_string(step));
+                ExpectFoundAsPlacedAfresh(moved, fresh, *fresh.RecordOf(freshId));
+            }
+        }
+    }
+}
+
 TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
     struct Pose {
         glm::vec3 position;
@@ -1158,6 +1223,29 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
             walk.push_back({p, held, kOne});
     for (const float grown : {1.f, 1.01f, 1.05f, 1.5f, 1.05f, 1.f})
         walk.push_back({{4.f, 1.f, 4.f}, TurnY(10.f), glm::vec3(grown)});
+    // Crept a little at a time towards its cell's sides, up and down (past where the level's bounds and
+    // reach have been so far, within the cell), turned on the spot and leant there, and back.
+    {
+        glm::vec3 p(6.f, 1.f, 7.f);
+        const glm::vec3 steps[] = {{0.7f, 0.f, 0.f}, {0.f, 0.7f, 0.f}, {0.f, 0.f, 0.7f}, {-0.7f, 0.f, 0.f},
+                                   {0.f, -0.7f, 0.f}, {0.f, 0.f, -0.7f}};
+        for (const glm::vec3& step : steps) {
+            for (int i = 0; i < 10; ++i) {
+                p += step;
+                walk.push_back({p, TurnY(10.f), kOne});
+            }
+            for (const glm::quat turn : {TurnY(10.f), TurnY(40.f), tilted, TurnY(10.f)})
+                walk.push_back({p, turn, kOne});
+            for (int i = 0; i < 10; ++i) {
+                p += step;
+                walk.push_back({p, tilted, kOne});
+            }
+            for (int i = 0; i < 20; ++i) {
+                p -= step;
+                walk.push_back({p, TurnY(10.f), kOne});
+            }
+        }
+    }
     walk.push_back({{2e10f, 0.f, 5.f}, kIdentity, kOne});
     walk.push_back({{4.f, 1.f, 4.f}, kIdentity, kOne});
     // Rotations of no length at all, of a length other than 1 and at random, each way of its parts' signs.
@@ -1223,6 +1311,7 @@ TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
                 double{collision::kBoundsPad};
             ASSERT_EQ(bits(c.boundsMin), bits(origin - extent));
             ASSERT_EQ(bits(c.boundsMax), bits(origin + extent));
+            ExpectFoundAsPlacedAfresh(moved, fresh, f);
         }
     }
     // The walks went through more than one level and out of them all.
