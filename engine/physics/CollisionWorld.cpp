@@ -488,24 +488,43 @@ namespace {
 // The answer handed out: the normal made unit and facing the ray, the rest in float. Kept to scalars, so
 // that nothing goes through memory in pieces of another width on the way (each query pays for that).
 // `isMesh`: the collider is known to be a mesh.
+// The answer's hit with its normal already made.
+[[gnu::always_inline]] inline RayHit MadeHit(const Collider& c, double px, double py, double pz, double distance,
+                                             float nx, float ny, float nz) {
+    RayHit hit;
+    hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+    hit.normal = glm::vec3(nx, ny, nz);
+    hit.distance = static_cast<float>(distance);
+    hit.collider = c.id;
+    hit.user = c.user;
+    return hit;
+}
+
+// `kept`: where to keep the normal handed out when the unturned mesh's needed no turn (null: nowhere).
 template <bool isMesh = false>
 [[gnu::always_inline]] inline RayHit Answer(const Collider& c, double px, double py, double pz, double distance,
-                                            double nx, double ny, double nz, double dx, double dy, double dz) {
+                                            double nx, double ny, double nz, double dx, double dy, double dz,
+                                            float* kept = nullptr) {
+    bool isKept = false;
     if (isMesh || c.kind == ShapeKind::Mesh) [[unlikely]] {
         // Unturned meshes, the ground tiles, are answered here; the turns take a call.
         glm::dvec3 n;
-        if (!(c.isUnrotated && UnturnedMeshHitNormal<isMesh>(c.shapeScale, nx, ny, nz, n))) n = MeshNormal(c, nx, ny, nz);
+        if (!(c.isUnrotated && UnturnedMeshHitNormal<isMesh>(c.shapeScale, nx, ny, nz, n)))
+            n = MeshNormal(c, nx, ny, nz);
+        else
+            isKept = kept != nullptr;
         nx = n.x;
         ny = n.y;
         nz = n.z;
     }
     FaceTheRay(nx, ny, nz, dx, dy, dz);
-    RayHit hit;
-    hit.point = glm::vec3(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
-    hit.normal = glm::vec3(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz));
-    hit.distance = static_cast<float>(distance);
-    hit.collider = c.id;
-    hit.user = c.user;
+    const RayHit hit = MadeHit(c, px, py, pz, distance, static_cast<float>(nx), static_cast<float>(ny),
+                               static_cast<float>(nz));
+    if (isKept) {
+        kept[0] = hit.normal.x;
+        kept[1] = hit.normal.y;
+        kept[2] = hit.normal.z;
+    }
     return hit;
 }
 
@@ -596,15 +615,30 @@ RayHit CollisionWorld::RaycastMeshes(const glm::vec3& origin, const glm::vec3& d
     ExactQuery query(glm::dvec3(origin),
                      glm::dvec3(direction.x, std::copysign(1.0, static_cast<double>(fy)), direction.z),
                      static_cast<double>(maxLength), mask, ExactQuery::Straight{});
-    if (!impl->CastMeshColumn(query)) [[unlikely]]
+    KeptMeshHit keptHit;
+    if (!impl->CastMeshColumn(query, keptHit)) [[unlikely]]
         return RaycastStraight(origin, direction, maxLength, mask, kAny);
     const Collider* c = query.hit.collider;
     if (!c) return {};
     // Read back from the query, which the mesh's test was handed, rather than kept across its calls.
     const double t = query.hit.t;
     const double dx = query.direction.x, dy = query.direction.y, dz = query.direction.z;
-    return Answer<true>(*c, query.origin.x + dx * t, query.origin.y + dy * t, query.origin.z + dz * t, t,
-                        query.hit.normal.x, query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
+    const double px = query.origin.x + dx * t, py = query.origin.y + dy * t, pz = query.origin.z + dz * t;
+    // A hit on an unturned mesh whose triangle's normal needs no turn, by a ray straight down: the normal
+    // handed out is made from the triangle's unit normal, its negation or not (a ray from below meets the
+    // triangle from its back), and the shape scale, with the direction (+-0, -1, +-0). Divided by the
+    // scale and made unit, the two differ in their signs alone, and facing the ray picks the one whose y
+    // is above zero (the dot with the direction is -y: the products with the zeros are zeros, and adding
+    // a zero to a number that is not zero leaves it). So once made, a triangle's answer is kept, by the
+    // mesh and the scale, and handed out as it stands; where the scaled normal has a zero or is not
+    // finite the turns are made (MeshNormal) and nothing is kept.
+    if (keptHit.collider == c && dy < 0.0) {
+        float* kept = c->mesh->rays.KeptNormal(&c->shapeScale.x, keptHit.triangle);
+        if (!std::isnan(kept[0])) return MadeHit(*c, px, py, pz, t, kept[0], kept[1], kept[2]);
+        return Answer<true>(*c, px, py, pz, t, query.hit.normal.x, query.hit.normal.y, query.hit.normal.z, dx, dy,
+                            dz, kept);
+    }
+    return Answer<true>(*c, px, py, pz, t, query.hit.normal.x, query.hit.normal.y, query.hit.normal.z, dx, dy, dz);
 }
 
 RayHit CollisionWorld::RaycastStraight(glm::vec3 origin, glm::vec3 direction, float maxLength, uint32_t mask,

@@ -292,14 +292,16 @@ struct CollisionWorld::Impl {
     // The same for a query whose lists hold meshes alone, each entry handed to the mesh's own test
     // (TestStraight's way for a mesh, as it stands).
     // The lists must be made for the query's mask and hold meshes alone (ColumnIndex::IsMeshesOnly).
-    [[gnu::always_inline]] bool CastMeshColumn(ExactQuery& query) const {
+    // `kept`: as CastMeshStraight's.
+    [[gnu::always_inline]] bool CastMeshColumn(ExactQuery& query, KeptMeshHit& kept) const {
         const ColumnIndex& ci = columns;
         const Collider* const* entry;
         const Collider* const* last;
         if (!ci.EntriesAt(query.origin.x, query.origin.z, entry, last)) return false;
         for (; entry != last; ++entry) {
             const Collider& c = **entry;
-            if (query.IsInStraightBounds(c)) query.TestStraightMesh(c);
+            if (!query.IsInStraightBounds(c)) continue;
+            if (const int triangle = query.TestStraightMesh(c); triangle >= 0) kept = {&c, triangle};
         }
         return true;
     }

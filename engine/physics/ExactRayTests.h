@@ -417,15 +417,15 @@ struct ExactQuery {
     }
 
     // The rest for a mesh within those bounds. The box's part of the ray: its x and z slabs hold the whole
-    // ray (the bounds test), so only the y slab clips, as ClipToBox clips it.
-    [[gnu::always_inline]] void TestStraightMesh(const Collider& c) {
+    // ray (the bounds test), so only the y slab clips, as ClipToBox clips it. Returns as CastMeshStraight.
+    [[gnu::always_inline]] int TestStraightMesh(const Collider& c) {
         double t0 = 0.0, t1 = best;
         double ta = (c.boundsMin.y - origin.y) * inverse.y, tb = (c.boundsMax.y - origin.y) * inverse.y;
         if (ta > tb) std::swap(ta, tb);
         t0 = std::max(t0, ta);
         t1 = std::min(t1, tb);
-        if (t0 > t1) return;
-        CastMeshStraight(c, t0, t1);
+        if (t0 > t1) return -1;
+        return CastMeshStraight(c, t0, t1);
     }
 
     [[gnu::noinline]] void Cast(const Collider& c, double t0, double t1) {
@@ -661,7 +661,9 @@ struct ExactQuery {
 
     // The same for a ray known to be vertical, which asks the mesh's grid without a result callback first
     // (in MeshRay.cpp, with the grid's walk).
-    [[gnu::noinline]] void CastMeshStraight(const Collider& c, double t0, double t1);
+    // Returns the triangle of the hit it records when that triangle's answer may be kept
+    // (StraightHit::keptTriangle), else -1.
+    [[gnu::noinline]] int CastMeshStraight(const Collider& c, double t0, double t1);
 
     // The mesh's closest hit on the segment, through a result callback: false when there is none.
     bool CastMeshWithResult(const Collider& c, const btVector3& from, const btVector3& to, double& fraction,

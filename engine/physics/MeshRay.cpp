@@ -675,6 +675,25 @@ void MeshRayGrid::Build(btBvhTriangleMeshShape& shape) {
         spanAbove = std::max(spanAbove, e.lowY);
         spanBelow = std::min(spanBelow, e.highY);
     }
+    // Room for the first scale's kept normals now, so that the rays' first use takes none.
+    keptNormals[0].normals.reserve(3 * triangles.size());
+}
+
+float* MeshRayGrid::KeepScale(const uint32_t* bits) const {
+    KeptNormals* kept = nullptr;
+    for (KeptNormals& k : keptNormals)
+        if (!k.isUsed) {
+            kept = &k;
+            break;
+        }
+    if (!kept) {
+        kept = &keptNormals[keptNext];
+        keptNext = (keptNext + 1) % keptNormals.size();
+    }
+    kept->isUsed = true;
+    std::copy(bits, bits + 3, kept->scale);
+    kept->normals.assign(3 * triangles.size(), std::numeric_limits<float>::quiet_NaN());
+    return kept->normals.data();
 }
 
 // On an unturned mesh (the collider's rotation (1, +-0, +-0, +-0)) the object's basis and its inverse are
@@ -1088,6 +1107,7 @@ template <bool isPlainOnly>
             const bool isKept = isPlainOnly && kIsUnturnedNormalKept &&
                                 mesh.rays.triangles[static_cast<size_t>(triangleIndex)].plane.isOffAxis;
             hit.normal = isKept ? normal : Turned(basis, normal);
+            hit.keptTriangle = isKept ? triangleIndex : -1;
             return distance;
         });
 }
@@ -1131,12 +1151,12 @@ bool CastStraightMeshRay(const btVector3& from, const btVector3& to, const btCol
                            scaled->btScaledBvhTriangleMeshShape::getLocalScaling(), flags, hit);
 }
 
-void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
+int ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
     assert(!c.mesh || !c.mesh->rays.IsBuilt() ||
            (GridShape(c.object, *c.mesh) != nullptr &&
             GridShape(c.object, *c.mesh)->btScaledBvhTriangleMeshShape::getLocalScaling() == ToBt(c.shapeScale)));
     btVector3 from, to;
-    if (!MeshSegment<true>(t0, t1, from, to)) return;
+    if (!MeshSegment<true>(t0, t1, from, to)) return -1;
     // A collider with a mesh has the scaled shape over the mesh's tree, scaled by its shape scale (both are
     // only ever set together), so the shape need not be asked for either on each ray. MeshSegment makes
     // both ends from one x and z.
@@ -1145,9 +1165,12 @@ void ExactQuery::CastMeshStraight(const Collider& c, double t0, double t1) {
         !StraightMeshRay<true>(from, to, c.object, c.meshWorldToObject, c.isUnrotated, *c.mesh,
                                ToBt(c.shapeScale), kMeshRayFlags, straight)) {
         CastMesh(c, t0, t1);
-        return;
+        return -1;
     }
-    if (straight.isHit) RecordMeshHit<true>(c, from, to, straight.fraction, ToDouble(straight.normal));
+    if (!straight.isHit) return -1;
+    RecordMeshHit<true>(c, from, to, straight.fraction, ToDouble(straight.normal));
+    // Recorded when the query's hit is now this collider (each is met once a query).
+    return hit.collider == &c ? straight.keptTriangle : -1;
 }
 
 } // namespace engine::collision

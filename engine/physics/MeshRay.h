@@ -8,6 +8,8 @@
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -155,6 +157,31 @@ struct MeshRayGrid {
         std::vector<uint32_t> start, ranks;
     } plain;
 
+    // The normals the straight-down ground rays' answers hand out (three floats a triangle), kept once
+    // known, by the collider's shape scale: the tiles of one kind share the mesh and the scale. A not-a-number
+    // marks one not yet known. The room of the first scale is made with the grid; the others as asked.
+    struct KeptNormals {
+        bool isUsed = false;
+        uint32_t scale[3] = {0, 0, 0};
+        std::vector<float> normals;
+    };
+    mutable std::array<KeptNormals, 4> keptNormals;
+    mutable size_t keptNext = 0;
+
+    // The room for triangle `triangle`'s kept normal at `scale` (the shape scale's three floats); when no
+    // room holds `scale`, a free one or else the one taken longest ago is cleared for it.
+    float* KeptNormal(const float* scale, int triangle) const {
+        uint32_t bits[3];
+        for (int a = 0; a < 3; ++a)
+            bits[a] = std::bit_cast<uint32_t>(scale[a]);
+        for (KeptNormals& kept : keptNormals)
+            if (kept.isUsed && kept.scale[0] == bits[0] && kept.scale[1] == bits[1] &&
+                kept.scale[2] == bits[2])
+                return kept.normals.data() + 3 * static_cast<size_t>(triangle);
+        return KeepScale(bits) + 3 * static_cast<size_t>(triangle);
+    }
+    [[gnu::noinline]] float* KeepScale(const uint32_t* bits) const;
+
     bool IsBuilt() const { return tree != nullptr; }
 
     // Left unbuilt (every ray then goes through Bullet) unless the tree is quantized and every node's
@@ -258,6 +285,16 @@ struct StraightHit {
     bool isHit = false;
     btScalar fraction = 1;
     btVector3 normal{0, 0, 0};
+    // The triangle hit, when the mesh is unturned and its normal needs no turn (then the answer's normal
+    // depends on the triangle and the scale alone, for a ray straight down); else -1.
+    int keptTriangle = -1;
+};
+
+// The mesh hit a straight-down query recorded last with its triangle known (StraightHit::keptTriangle):
+// the query's answer may take that triangle's kept normal while `collider` is still the one hit.
+struct KeptMeshHit {
+    const void* collider = nullptr;
+    int triangle = 0;
 };
 
 // CastMeshRay for a fresh closest-hit result (closest fraction 1, these flags), without the callback, for

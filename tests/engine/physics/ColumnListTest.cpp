@@ -267,6 +267,23 @@ void ShippedReliefMeshes(Ground& g, bool isFieldAmongThem) {
     g.hi = 520.f;
 }
 
+// One relief shared by tiles at more scales than a mesh keeps straight-down answers for, some mirrored (their
+// triangles met from the back) and one upside down, on a lattice finer than the triangles: most rays meet a
+// triangle an earlier ray met, at the same scale or at another.
+const glm::vec3 kTileScales[] = {{1.f, 1.f, 1.f},   {1.f, 2.5f, 1.f},  {1.f, 0.5f, 1.f},
+                                 {1.f, -1.f, 1.f},  {-1.f, 1.5f, 1.f}, {1.f, 0.75f, -1.f}};
+void OneReliefAtManyScales(Ground& g) {
+    const Height relief = [](float x, float z) { return 1.6f * game::TerrainManager::ReliefHeight(2, 100.f, x, z); };
+    for (size_t k = 0; k < std::size(kTileScales); ++k) {
+        const glm::vec2 centre(100.f * static_cast<float>(k % 3), 100.f * static_cast<float>(k / 3));
+        const uint32_t id = g.Mesh(centre, 100.f, 20, relief);
+        g.world.SetPose(id, g.at.back(), kIdentity, kTileScales[k]);
+    }
+    g.lo = -60.f;
+    g.hi = 260.f;
+    g.step = 2.1f;
+}
+
 // Shapes wider than the grid's coarsest cell are tested one by one after every level: two of them, at the
 // height of a flat tile, so that the three tie.
 void UnderOversizeGround(Ground& g) {
@@ -349,6 +366,12 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
         {"shipped relief meshes alone", [](Ground& g) { ShippedReliefMeshes(g, false); },
          {{"the turned mesh turned further", [](Ground& g) { g.world.SetPose(g.ids[5], g.at[5], TurnY(55.f), kOne); }},
           {"a mesh rescaled", [](Ground& g) { g.world.SetPose(g.ids[1], g.at[1], kIdentity, {1.f, 2.5f, 0.5f}); }}}},
+        {"one relief at many scales", OneReliefAtManyScales,
+         {{"a tile given another's scale", [](Ground& g) { g.world.SetPose(g.ids[1], g.at[1], kIdentity, kTileScales[2]); }},
+          {"the upside-down tile turned", [](Ground& g) { g.world.SetPose(g.ids[3], g.at[3], TurnY(90.f), kTileScales[3]); }},
+          {"every tile at one scale", [](Ground& g) {
+               for (size_t k = 0; k < g.ids.size(); ++k) g.world.SetPose(g.ids[k], g.at[k], kIdentity, kTileScales[4]);
+           }}}},
         {"under oversize ground", UnderOversizeGround,
          {{"the oversize field removed", [](Ground& g) { g.world.Destroy(g.ids[2]); }},
           {"the bucket table grown", Rehash}}},
