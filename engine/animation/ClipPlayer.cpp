@@ -153,7 +153,7 @@ void ClipPlayer::OnCreate() {
     isSilent = !hasClipEvents && listeners.empty();
     isQuiet = isPoseOnlyDrawn && isSilent;
     // Nothing the game reads has been posed yet: only a player with none such holds its rest.
-    isRestQuiet = isSilent && isEveryJointDrawnOnly;
+    SetRestQuiet(isSilent && isEveryJointDrawnOnly);
 }
 
 void ClipPlayer::OnActivate() {
@@ -184,7 +184,7 @@ const AnimationClip* ClipPlayer::Find(std::string_view name) const {
 }
 
 void ClipPlayer::Start(AnimationClip& clip, float fadeIn) {
-    if (&clip - clips.data() != soleClip) soleClip = -1;
+    if (&clip - clips.data() != soleClip) SetSole(-1);
     if (!clip.isPlaying) {
         clip.isPlaying = true;
         clip.isFresh = true;
@@ -212,7 +212,7 @@ bool ClipPlayer::PlayById(ClipId id) {
     if (soleClip != id.index) {
         for (AnimationClip& other : clips)
             if (&other != &clip && other.isPlaying) StopClip(other);
-        soleClip = id.index;
+        SetSole(id.index);
     }
     Start(clip, 0.f);
     return true;
@@ -269,7 +269,8 @@ float ClipPlayer::Length(std::string_view name) const {
 
 void ClipPlayer::AddEventListener(std::string_view clip, float time, std::function<void()> listener) {
     listeners.push_back({std::string(clip), time, std::move(listener)});
-    isQuiet = isRestQuiet = isSilent = false;
+    isQuiet = isSilent = false;
+    SetRestQuiet(false);
 }
 
 void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
@@ -364,7 +365,7 @@ void ClipPlayer::AdvanceAll() {
         const float dt = p->useRealTime ? realDt : gameDt;
         // Most players in a run the bot does not draw are a creature's walk alone: Step's first branch,
         // taken here without the call.
-        if (!isDrawn && p->soleClip >= 0 && p->IsSoleStepUnposed()) {
+        if (!isDrawn && p->isSoleStepUnposed) {
             StepUnposed(p->clips[static_cast<size_t>(p->soleClip)], dt);
             continue;
         }
@@ -384,7 +385,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         // pose is left out where it would move only nodes that only draw while the rest hold still.
         AnimationClip& c = clips[static_cast<size_t>(soleClip)];
         if (!StepTime(c, dt)) return;
-        if (isDrawn || !IsSoleStepUnposed()) ApplyPose(isDrawn);
+        if (isDrawn || !isSoleStepUnposed) ApplyPose(isDrawn);
         EndSilentStep(c);
         return;
     }
@@ -395,7 +396,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         bool hasStopped = false;
         for (AnimationClip& c : clips)
             if (StepUnposed(c, dt)) hasStopped = true;
-        if (hasStopped) soleClip = LonePlaying(clips);
+        if (hasStopped) SetSole(LonePlaying(clips));
         return;
     }
     bool anyPlaying = false;
@@ -421,7 +422,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
             hasStopped = true;
         }
     }
-    if (hasStopped && soleClip < 0) soleClip = LonePlaying(clips);
+    if (hasStopped && soleClip < 0) SetSole(LonePlaying(clips));
 }
 
 int ClipPlayer::Crossings(const AnimationClip& clip, float from, float to, float eventTime) {
@@ -519,7 +520,7 @@ void ClipPlayer::ApplyPose(bool isDrawn) {
         poseJoint(j, j.movedInPose != pose);
         if (!j.onlyDraws && !j.isAppliedAtRest) isRestHeld = false;
     }
-    isRestQuiet = isSilent && isRestHeld;
+    SetRestQuiet(isSilent && isRestHeld);
 }
 
 } // namespace engine

@@ -97,6 +97,8 @@ public:
 private:
     // Some clip has events of its own (bound on creation).
     bool hasClipEvents = false;
+    // No clip events and no listeners: a step calls nothing out. Set on creation, cleared by a listener.
+    bool isSilent = false;
     // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
     // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
     bool isQuiet = false;
@@ -104,6 +106,10 @@ private:
     // written: while the frames are not drawn, a step of a sole clip that moves only drawn nodes is
     // its time alone. Kept by every pose; cleared by a listener.
     bool isRestQuiet = false;
+    // There is a sole clip, it moves only nodes that only draw, and the player is rest-quiet: while the
+    // frames are not drawn, its step is the sole clip's time alone. Kept with both (SetSole,
+    // SetRestQuiet).
+    bool isSoleStepUnposed = false;
     // A clip no other clip plays beside: Play starts only through Start, which clears this for any
     // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
     int soleClip = -1;
@@ -151,10 +157,13 @@ private:
     void ApplyPose(bool isDrawn);
     // Advance with the render phase's state read once for all players.
     void Step(float dt, bool isDrawn);
-    // While the frames are not drawn, a step of the sole clip (soleClip >= 0) takes no pose and calls
-    // nothing out.
-    bool IsSoleStepUnposed() const {
-        return isRestQuiet && clips[static_cast<size_t>(soleClip)].movesOnlyDrawn;
+    void SetSole(int clip) {
+        soleClip = clip;
+        isSoleStepUnposed = clip >= 0 && isRestQuiet && clips[static_cast<size_t>(clip)].movesOnlyDrawn;
+    }
+    void SetRestQuiet(bool is) {
+        isRestQuiet = is;
+        SetSole(soleClip);
     }
 
     ListVector<Joint> joints;
@@ -164,8 +173,6 @@ private:
     // Everything the clips move only draws (see OnlyDraws): while the frames are not drawn (the bot's
     // headless runs) the pose is not worked out. Set on creation.
     bool isPoseOnlyDrawn = false;
-    // No clip events and no listeners: a step calls nothing out. Set on creation, cleared by a listener.
-    bool isSilent = false;
 };
 
 } // namespace engine
