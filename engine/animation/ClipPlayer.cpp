@@ -282,11 +282,13 @@ void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
 
 namespace {
 
-// Moves a playing clip's time and fade on by one step; false for a clip that is not playing.
-bool StepTime(AnimationClip& c, float dt) {
-    c.hasAdvanced = c.isPlaying;
+// Moves a playing clip's time and fade on by one step; false for a clip that is not playing. Where the
+// player fires no event, the time before the step and whether the clip moved on are not kept: only
+// the events' pass reads them, and a player that gains a listener keeps them from its next step on.
+template <bool isSilent> [[gnu::always_inline]] inline bool StepTime(AnimationClip& c, float dt) {
+    if constexpr (!isSilent) c.hasAdvanced = c.isPlaying;
     if (!c.isPlaying) return false;
-    c.previousTime = c.time;
+    if constexpr (!isSilent) c.previousTime = c.time;
     c.time += c.speed * dt;
     if (c.fadeRate != 0.f) {
         c.weight += c.fadeRate * dt;
@@ -345,7 +347,7 @@ int LonePlaying(std::span<const AnimationClip> clips) {
 // and its stop at the end or once faded out. Taken for most players of every undrawn frame: in place.
 // True when the clip stopped.
 [[gnu::always_inline]] inline bool StepUnposed(AnimationClip& c, float dt) {
-    return StepTime(c, dt) && EndSilentStep(c);
+    return StepTime<true>(c, dt) && EndSilentStep(c);
 }
 
 } // namespace
@@ -360,8 +362,10 @@ void ClipPlayer::AdvanceAll() {
     const float realDt = Clock::UnscaledDeltaTime();
     bool isDrawn = World::IsPhaseEnabled(World::Phase::Render);
     for (ClipPlayer* p : snapshot) {
-        // An event handler earlier in this pass may have destroyed or switched off a later player.
-        if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
+        // An event handler earlier in this pass may have destroyed or switched off a later player. A
+        // destroyed one is still there to be asked until the frame ends. Pooled units that wait
+        // switched off are most of those left out: asked first.
+        if (!p->GetObject().ActiveInHierarchy() || p->IsDestroyed() || !p->Enabled()) continue;
         const float dt = p->useRealTime ? realDt : gameDt;
         // Most players in a run the bot does not draw are a creature's walk alone: Step's first branch,
         // taken here without the call.
@@ -384,7 +388,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         // whether the others moved on: the passes below come down to this clip's step. Undrawn, its
         // pose is left out where it would move only nodes that only draw while the rest hold still.
         AnimationClip& c = clips[static_cast<size_t>(soleClip)];
-        if (!StepTime(c, dt)) return;
+        if (!StepTime<true>(c, dt)) return;
         if (isDrawn || !isSoleStepUnposed) ApplyPose(isDrawn);
         EndSilentStep(c);
         return;
@@ -401,7 +405,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
     }
     bool anyPlaying = false;
     for (AnimationClip& c : clips)
-        if (StepTime(c, dt)) anyPlaying = true;
+        if (StepTime<false>(c, dt)) anyPlaying = true;
     if (!anyPlaying) return;
 
     if (!isPoseOnlyDrawn || isDrawn) ApplyPose(isDrawn);
