@@ -236,6 +236,8 @@ void ClipPlayer::Stop() {
 }
 
 bool ClipPlayer::IsPlaying() const {
+    // A sole clip is the only one that may be playing.
+    if (soleClip >= 0) return clips[static_cast<size_t>(soleClip)].isPlaying;
     return std::any_of(clips.begin(), clips.end(), [](const AnimationClip& c) { return c.isPlaying; });
 }
 

@@ -427,7 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A player that moves a leg that only draws and an arm with a bare point at its tip: undrawn, the leg
 // is left unposed, but the arm must take every pose a drawn run gives it, to the bit, also when a clip
 // that moves only the leg follows one that moved the arm (the arm goes back to rest), and the first
-// drawn frame after must show the leg where a drawn run has it.
+// drawn frame after must show the leg where a drawn run has it. Whether anything plays must be what
+// the clips say, alone, cross-faded and run out.
 TEST_F(ClipPlayerTest, AnUndrawnPlayerPosesWhatTheGameReadsAsADrawnOne) {
     const char* json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", "clips": [
         {"name": "Walk", "length": 1, "loop": true,
@@ -456,7 +457,13 @@ TEST_F(ClipPlayerTest, AnUndrawnPlayerPosesWhatTheGameReadsAsADrawnOne) {
                 const glm::quat r = arm.LocalRotation();
                 const glm::vec3 at = arm.LocalPosition(), tip = Child("Arm/Tip").Position();
                 trace.insert(trace.end(), {r.w, r.x, r.y, r.z, at.x, at.y, at.z, tip.x, tip.y, tip.z});
-                for (const char* clip : {"Walk", "Aim", "Rear"}) trace.push_back(p->Time(clip));
+                bool isAnyPlaying = false;
+                for (const char* clip : {"Walk", "Aim", "Rear"}) {
+                    trace.push_back(p->Time(clip));
+                    isAnyPlaying = isAnyPlaying || p->IsPlaying(clip);
+                }
+                // Asked of the player as a whole, as the creatures ask whether their clip has run out.
+                EXPECT_EQ(p->IsPlaying(), isAnyPlaying);
             }
         };
         p->Play("Walk");
