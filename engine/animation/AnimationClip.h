@@ -91,6 +91,9 @@ struct AnimationClip {
     bool isFresh = false;
     // Moved on in the current step (set by the player while it steps).
     bool hasAdvanced = false;
+    // Every track moves a node whose subtree only draws (set by the player on creation): while the
+    // frames are not drawn the clip takes no pose.
+    bool movesOnlyDrawn = false;
 
     // The time the pose is taken at: modulo the length for looping clips, clamped for the others.
     float SampleTime() const;

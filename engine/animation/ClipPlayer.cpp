@@ -138,10 +138,22 @@ void ClipPlayer::OnCreate() {
     const ComponentClass* mesh = ComponentRegistry::Find("MeshRenderer");
     ScratchVector<const Node*> moved;
     for (const Joint& j : joints) moved->push_back(j.node.Get());
-    isPoseOnlyDrawn = mesh && !joints.empty() && std::all_of(moved->begin(), moved->end(), [&](const Node* n) {
-        return n && n != own && OnlyDraws(*n, *moved, *mesh);
-    });
-    isQuiet = isPoseOnlyDrawn && !hasClipEvents && listeners.empty();
+    for (Joint& j : joints) {
+        const Node* n = j.node.Get();
+        j.onlyDraws = mesh && n && n != own && OnlyDraws(*n, *moved, *mesh);
+    }
+    for (AnimationClip& clip : clips)
+        clip.movesOnlyDrawn = std::all_of(clip.tracks.begin(), clip.tracks.end(),
+                                          [&](const AnimationClip::Track& t) {
+                                              return joints[static_cast<size_t>(t.joint)].onlyDraws;
+                                          });
+    const bool isEveryJointDrawnOnly =
+        std::all_of(joints.begin(), joints.end(), [](const Joint& j) { return j.onlyDraws; });
+    isPoseOnlyDrawn = !joints.empty() && isEveryJointDrawnOnly;
+    isSilent = !hasClipEvents && listeners.empty();
+    isQuiet = isPoseOnlyDrawn && isSilent;
+    // Nothing the game reads has been posed yet: only a player with none such holds its rest.
+    SetRestQuiet(isSilent && isEveryJointDrawnOnly);
 }
 
 void ClipPlayer::OnActivate() {
@@ -172,7 +184,7 @@ const AnimationClip* ClipPlayer::Find(std::string_view name) const {
 }
 
 void ClipPlayer::Start(AnimationClip& clip, float fadeIn) {
-    if (&clip - clips.data() != soleClip) soleClip = -1;
+    if (&clip - clips.data() != soleClip) SetSole(-1);
     if (!clip.isPlaying) {
         clip.isPlaying = true;
         clip.isFresh = true;
@@ -200,7 +212,7 @@ bool ClipPlayer::PlayById(ClipId id) {
     if (soleClip != id.index) {
         for (AnimationClip& other : clips)
             if (&other != &clip && other.isPlaying) StopClip(other);
-        soleClip = id.index;
+        SetSole(id.index);
     }
     Start(clip, 0.f);
     return true;
@@ -224,6 +236,8 @@ void ClipPlayer::Stop() {
 }
 
 bool ClipPlayer::IsPlaying() const {
+    // A sole clip is the only one that may be playing.
+    if (soleClip >= 0) return clips[static_cast<size_t>(soleClip)].isPlaying;
     return std::any_of(clips.begin(), clips.end(), [](const AnimationClip& c) { return c.isPlaying; });
 }
 
@@ -257,7 +271,8 @@ float ClipPlayer::Length(std::string_view name) const {
 
 void ClipPlayer::AddEventListener(std::string_view clip, float time, std::function<void()> listener) {
     listeners.push_back({std::string(clip), time, std::move(listener)});
-    isQuiet = false;
+    isQuiet = isSilent = false;
+    SetRestQuiet(false);
 }
 
 void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
@@ -269,11 +284,13 @@ void ClipPlayer::ReservePlayers(size_t count, size_t joints) {
 
 namespace {
 
-// Moves a playing clip's time and fade on by one step; false for a clip that is not playing.
-bool StepTime(AnimationClip& c, float dt) {
-    c.hasAdvanced = c.isPlaying;
+// Moves a playing clip's time and fade on by one step; false for a clip that is not playing. Where the
+// player fires no event, the time before the step and whether the clip moved on are not kept: only
+// the events' pass reads them, and a player that gains a listener keeps them from its next step on.
+template <bool isSilent> [[gnu::always_inline]] inline bool StepTime(AnimationClip& c, float dt) {
+    if constexpr (!isSilent) c.hasAdvanced = c.isPlaying;
     if (!c.isPlaying) return false;
-    c.previousTime = c.time;
+    if constexpr (!isSilent) c.previousTime = c.time;
     c.time += c.speed * dt;
     if (c.fadeRate != 0.f) {
         c.weight += c.fadeRate * dt;
@@ -316,11 +333,9 @@ int LonePlaying(std::span<const AnimationClip> clips) {
     return playing;
 }
 
-// One step of a clip whose player takes no pose and fires no event in this step: its time and fade,
-// and its stop at the end or once faded out. Taken for most players of every undrawn frame: in place.
-// True when the clip stopped.
-[[gnu::always_inline]] inline bool StepUnposed(AnimationClip& c, float dt) {
-    if (!StepTime(c, dt)) return false;
+// The rest of a clip's step once its pose is taken (or left out), when its player fires no event: its
+// stop at the end or once faded out. True when the clip stopped.
+[[gnu::always_inline]] inline bool EndSilentStep(AnimationClip& c) {
     bool hasEnded = false;
     (void)StepEnd(c, hasEnded);
     const bool hasFadedOut = HasFadedOut(c);
@@ -328,6 +343,13 @@ int LonePlaying(std::span<const AnimationClip> clips) {
     if (!hasEnded && !hasFadedOut) return false;
     StopAndRewind(c);
     return true;
+}
+
+// One step of a clip whose player takes no pose and fires no event in this step: its time and fade,
+// and its stop at the end or once faded out. Taken for most players of every undrawn frame: in place.
+// True when the clip stopped.
+[[gnu::always_inline]] inline bool StepUnposed(AnimationClip& c, float dt) {
+    return StepTime<true>(c, dt) && EndSilentStep(c);
 }
 
 } // namespace
@@ -342,16 +364,18 @@ void ClipPlayer::AdvanceAll() {
     const float realDt = Clock::UnscaledDeltaTime();
     bool isDrawn = World::IsPhaseEnabled(World::Phase::Render);
     for (ClipPlayer* p : snapshot) {
-        // An event handler earlier in this pass may have destroyed or switched off a later player.
-        if (p->IsDestroyed() || !p->Enabled() || !p->GetObject().ActiveInHierarchy()) continue;
+        // An event handler earlier in this pass may have destroyed or switched off a later player. A
+        // destroyed one is still there to be asked until the frame ends. Pooled units that wait
+        // switched off are most of those left out: asked first.
+        if (!p->GetObject().ActiveInHierarchy() || p->IsDestroyed() || !p->Enabled()) continue;
         const float dt = p->useRealTime ? realDt : gameDt;
         // Most players in a run the bot does not draw are a creature's walk alone: Step's first branch,
         // taken here without the call.
-        if (!isDrawn && p->isQuiet && p->soleClip >= 0) {
+        if (!isDrawn && p->isSoleStepUnposed) {
             StepUnposed(p->clips[static_cast<size_t>(p->soleClip)], dt);
             continue;
         }
-        const bool mayCallOut = p->hasClipEvents || !p->listeners.empty();
+        const bool mayCallOut = !p->isSilent;
         p->Step(dt, isDrawn);
         // A handler may have turned the drawing on or off.
         if (mayCallOut) isDrawn = World::IsPhaseEnabled(World::Phase::Render);
@@ -361,26 +385,32 @@ void ClipPlayer::AdvanceAll() {
 void ClipPlayer::Advance(float dt) { Step(dt, World::IsPhaseEnabled(World::Phase::Render)); }
 
 void ClipPlayer::Step(float dt, bool isDrawn) {
+    if (soleClip >= 0 && isSilent) {
+        // A sole clip is the only one that may be playing, and with no event to fire nothing reads
+        // whether the others moved on: the passes below come down to this clip's step. Undrawn, its
+        // pose is left out where it would move only nodes that only draw while the rest hold still.
+        AnimationClip& c = clips[static_cast<size_t>(soleClip)];
+        if (!StepTime<true>(c, dt)) return;
+        if (isDrawn || !isSoleStepUnposed) ApplyPose(isDrawn);
+        EndSilentStep(c);
+        return;
+    }
     if (isQuiet && !isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
         // pass over them does what the passes below do. Nothing reads whether a clip moved on
-        // outside the passes below, and a sole clip is the only one that may be playing.
-        if (soleClip >= 0) {
-            StepUnposed(clips[static_cast<size_t>(soleClip)], dt);
-            return;
-        }
+        // outside the passes below.
         bool hasStopped = false;
         for (AnimationClip& c : clips)
             if (StepUnposed(c, dt)) hasStopped = true;
-        if (hasStopped) soleClip = LonePlaying(clips);
+        if (hasStopped) SetSole(LonePlaying(clips));
         return;
     }
     bool anyPlaying = false;
     for (AnimationClip& c : clips)
-        if (StepTime(c, dt)) anyPlaying = true;
+        if (StepTime<false>(c, dt)) anyPlaying = true;
     if (!anyPlaying) return;
 
-    if (!isPoseOnlyDrawn || isDrawn) ApplyPose();
+    if (!isPoseOnlyDrawn || isDrawn) ApplyPose(isDrawn);
 
     // Ends, fades and events come after the pose, so an ended clip leaves its last pose behind.
     bool hasStopped = false;
@@ -398,7 +428,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
             hasStopped = true;
         }
     }
-    if (hasStopped && soleClip < 0) soleClip = LonePlaying(clips);
+    if (hasStopped && soleClip < 0) SetSole(LonePlaying(clips));
 }
 
 int ClipPlayer::Crossings(const AnimationClip& clip, float from, float to, float eventTime) {
@@ -441,18 +471,22 @@ void ClipPlayer::FireEvents(AnimationClip& clip, float from, float to) {
     }
 }
 
-void ClipPlayer::ApplyPose() {
+void ClipPlayer::ApplyPose(bool isDrawn) {
     const uint64_t pose = ++poseCount;
+    // Undrawn, what only draws is left as it is: a drawn frame's pose is worked out from the clips
+    // alone and writes what changed since the last write.
+    const bool leavesDrawnOut = !isDrawn;
     // A sole clip is the only one that may be playing: the others need no look.
     const std::span<const AnimationClip> sources =
         soleClip >= 0 ? std::span<const AnimationClip>(&clips[static_cast<size_t>(soleClip)], 1)
                       : std::span<const AnimationClip>(clips.data(), clips.size());
     for (const AnimationClip& c : sources) {
-        if (!c.isPlaying || c.weight <= 0.f) continue;
+        if (!c.isPlaying || c.weight <= 0.f || (leavesDrawnOut && c.movesOnlyDrawn)) continue;
         const float u = c.SampleTime() / c.length;
         for (const AnimationClip::Track& track : c.tracks) {
             if (track.joint < 0) continue;
             Joint& j = joints[static_cast<size_t>(track.joint)];
+            if (leavesDrawnOut && j.onlyDraws) continue;
             if (j.movedInPose != pose) {
                 j.movedInPose = pose;
                 j.offset = glm::vec3(0.f);
@@ -467,10 +501,9 @@ void ClipPlayer::ApplyPose() {
     }
     // Nodes the playing clips leave alone go back to rest, so one clip's pose never lingers under the
     // next.
-    for (Joint& j : joints) {
-        const bool isAtRest = j.movedInPose != pose;
+    const auto poseJoint = [](Joint& j, bool isAtRest) {
         if (isAtRest) {
-            if (j.isAppliedAtRest) continue;
+            if (j.isAppliedAtRest) return;
             j.offset = glm::vec3(0.f);
             j.turn = glm::quat(1.f, 0.f, 0.f, 0.f);
         }
@@ -479,14 +512,21 @@ void ClipPlayer::ApplyPose() {
         // What holds still (a clip's rest, a held pose, the position of a leg that only swings) is not
         // written again: every write marks the node's whole subtree for new world poses.
         Node* n = j.node.Get();
-        if (!n) continue;
+        if (!n) return;
         if (!j.isApplied || position != j.appliedPosition) n->SetLocalPosition(position);
         if (!j.isApplied || rotation != j.appliedRotation) n->SetLocalRotation(rotation);
         j.appliedPosition = position;
         j.appliedRotation = rotation;
         j.isApplied = true;
         j.isAppliedAtRest = isAtRest;
+    };
+    bool isRestHeld = true;
+    for (Joint& j : joints) {
+        if (leavesDrawnOut && j.onlyDraws) continue;
+        poseJoint(j, j.movedInPose != pose);
+        if (!j.onlyDraws && !j.isAppliedAtRest) isRestHeld = false;
     }
+    SetRestQuiet(isSilent && isRestHeld);
 }
 
 } // namespace engine

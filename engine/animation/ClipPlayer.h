@@ -30,7 +30,7 @@ namespace engine {
 // - Clip events fire when the playback crosses their time, once per pass, backwards too.
 //
 // The player owns the local poses of the nodes its clips move; nothing else should write them. Where
-// those nodes and all below them carry only meshes, the pose is left out while the frames are not
+// such a node and all below it carry only meshes, its pose is left out while the frames are not
 // drawn: nothing else reads it then.
 //
 // Data form:
@@ -97,9 +97,19 @@ public:
 private:
     // Some clip has events of its own (bound on creation).
     bool hasClipEvents = false;
+    // No clip events and no listeners: a step calls nothing out. Set on creation, cleared by a listener.
+    bool isSilent = false;
     // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
     // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
     bool isQuiet = false;
+    // Nothing is called out, and every moved node that does not only draw holds its rest pose as last
+    // written: while the frames are not drawn, a step of a sole clip that moves only drawn nodes is
+    // its time alone. Kept by every pose; cleared by a listener.
+    bool isRestQuiet = false;
+    // There is a sole clip, it moves only nodes that only draw, and the player is rest-quiet: while the
+    // frames are not drawn, its step is the sole clip's time alone. Kept with both (SetSole,
+    // SetRestQuiet).
+    bool isSoleStepUnposed = false;
     // A clip no other clip plays beside: Play starts only through Start, which clears this for any
     // other clip, so a creature playing its walk every frame need not look at the rest. -1 for none.
     int soleClip = -1;
@@ -127,6 +137,8 @@ private:
         bool isAppliedAtRest = false;
         // The pose that last had a playing clip move this node.
         uint64_t movedInPose = 0;
+        // The node and all below it only draw (see OnlyDraws): not posed while the frames are not drawn.
+        bool onlyDraws = false;
     };
     struct Listener {
         std::string clip;
@@ -141,9 +153,18 @@ private:
     void FireEvents(AnimationClip& clip, float from, float to);
     // How many times the playback from `from` to `to` passes `eventTime`.
     static int Crossings(const AnimationClip& clip, float from, float to, float eventTime);
-    void ApplyPose();
+    // Undrawn, the nodes that only draw are left as they are.
+    void ApplyPose(bool isDrawn);
     // Advance with the render phase's state read once for all players.
     void Step(float dt, bool isDrawn);
+    void SetSole(int clip) {
+        soleClip = clip;
+        isSoleStepUnposed = clip >= 0 && isRestQuiet && clips[static_cast<size_t>(clip)].movesOnlyDrawn;
+    }
+    void SetRestQuiet(bool is) {
+        isRestQuiet = is;
+        SetSole(soleClip);
+    }
 
     ListVector<Joint> joints;
     std::vector<Listener> listeners;

@@ -424,6 +424,76 @@ INSTANTIATE_TEST_SUITE_P(
                     "", true}),
     [](const ::testing::TestParamInfo<UndrawnCase>& info) { return std::string(info.param.name); });
 
+// A player that moves a leg that only draws and an arm with a bare point at its tip: undrawn, the leg
+// is left unposed, but the arm must take every pose a drawn run gives it, to the bit, also when a clip
+// that moves only the leg follows one that moved the arm (the arm goes back to rest), and the first
+// drawn frame after must show the leg where a drawn run has it. Whether anything plays must be what
+// the clips say, alone, cross-faded and run out.
+TEST_F(ClipPlayerTest, AnUndrawnPlayerPosesWhatTheGameReadsAsADrawnOne) {
+    const char* json = R"({"name": "Critter", "components": [{"type": "ClipPlayer", "clips": [
+        {"name": "Walk", "length": 1, "loop": true,
+         "tracks": [{"target": "Leg", "pose": "stride", "axis": [1, 0, 0], "amount": 30}]},
+        {"name": "Aim", "length": 0.8, "loop": true,
+         "tracks": [{"target": "Leg", "pose": "stride", "axis": [1, 0, 0], "amount": 10},
+                    {"target": "Arm", "pose": "stride", "axis": [0, 0, 1], "amount": 40},
+                    {"target": "Arm", "pose": "bob", "axis": [0, 1, 0], "amount": 0.5}]},
+        {"name": "Rear", "length": 0.5,
+         "tracks": [{"target": "Arm", "pose": "fall", "axis": [1, 0, 0], "amount": 60}]}]}],
+      "children": [
+        {"name": "Leg", "position": [0, 1, 0], "children": [
+            {"name": "Limb", "components": [{"type": "MeshRenderer", "mesh": "Box"}]}]},
+        {"name": "Arm", "position": [1, 2, 0], "children": [
+            {"name": "Hand", "components": [{"type": "MeshRenderer", "mesh": "Box"}]},
+            {"name": "Tip", "position": [0, 1, 0]}]}]})";
+    auto run = [&](bool isDrawn) {
+        World::SetPhaseEnabled(World::Phase::Render, isDrawn);
+        ClipPlayer* p = Make(json);
+        std::vector<float> trace;
+        if (!p) return trace;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                World::Step();
+                const engine::Node& arm = Child("Arm");
+                const glm::quat r = arm.LocalRotation();
+                const glm::vec3 at = arm.LocalPosition(), tip = Child("Arm/Tip").Position();
+                trace.insert(trace.end(), {r.w, r.x, r.y, r.z, at.x, at.y, at.z, tip.x, tip.y, tip.z});
+                bool isAnyPlaying = false;
+                for (const char* clip : {"Walk", "Aim", "Rear"}) {
+                    trace.push_back(p->Time(clip));
+                    isAnyPlaying = isAnyPlaying || p->IsPlaying(clip);
+                }
+                // Asked of the player as a whole, as the creatures ask whether their clip has run out.
+                EXPECT_EQ(p->IsPlaying(), isAnyPlaying);
+            }
+        };
+        p->Play("Walk");
+        frames(8);
+        p->Play("Aim");
+        frames(12);
+        // The walk alone again: the arm goes back to rest.
+        p->Play("Walk");
+        frames(6);
+        p->CrossFade("Aim", 0.25f);
+        frames(20);
+        // Aim fades out behind the walk, which then plays alone.
+        p->CrossFade("Walk", 0.2f);
+        frames(20);
+        // A play-once clip on the arm runs out: its last pose stays, then the walk takes over.
+        p->Play("Rear");
+        frames(40);
+        p->Play("Walk");
+        frames(5);
+        World::SetPhaseEnabled(World::Phase::Render, true);
+        frames(1);
+        const glm::quat leg = Child("Leg").LocalRotation();
+        trace.insert(trace.end(), {leg.w, leg.x, leg.y, leg.z});
+        return trace;
+    };
+    const std::vector<float> undrawn = run(false);
+    ASSERT_FALSE(undrawn.empty());
+    EXPECT_EQ(undrawn, run(true));
+}
+
 // A listener is called out of the clip it hears while the frames are not drawn, also on a player whose
 // pose is left out then.
 TEST_F(ClipPlayerTest, AListenerHearsAnUndrawnClipWhosePoseIsLeftOut) {

@@ -14,10 +14,10 @@ using json = nlohmann::json;
 
 namespace {
 
-// The clip player leaves out the pose of nodes that only draw while the frames are not drawn (the
-// bot's headless runs). That holds only while no other component of the template names one of those
-// nodes: a field that does (a muzzle, a centre, a weak spot's marker) reads the pose, and the runs
-// would play differently. This walks the shipped templates as their data stands.
+// The clip player leaves out the pose of the moved nodes that only draw while the frames are not drawn
+// (the bot's headless runs), whatever else the player moves. That holds only while no other component
+// of the template names one of those nodes: a field that does (a muzzle, a centre, a weak spot's
+// marker) reads the pose, and the runs would play differently. This walks the shipped templates as their data stands.
 
 // The list under `key`, or an empty one: data files hold other shapes too.
 const json& Items(const json& node, const char* key) {
@@ -80,30 +80,23 @@ void FieldStrings(const json& node, std::set<std::string>& out) {
     for (const json& child : Items(node, "children")) FieldStrings(child, out);
 }
 
-// Every player in `node` and below whose moved nodes only draw, with the names of those nodes.
+// Every player in `node` and below with a moved node that only draws, with the names of those nodes
+// and of all below them.
 void UndrawnPlayers(const json& node, std::vector<std::set<std::string>>& out) {
     for (const json& c : Items(node, "components")) {
         if (TextOf(c, "type") != "ClipPlayer") continue;
         std::vector<std::pair<std::string, const json*>> targets;
-        bool isUndrawn = true;
         for (const json& clip : Items(c, "clips"))
             for (const json& track : Items(clip, "tracks")) {
                 const std::string path = TextOf(track, "target");
-                const json* target = path.empty() ? nullptr : ChildAt(node, path);
-                if (!target) isUndrawn = false;
-                targets.emplace_back(path, target);
+                targets.emplace_back(path, path.empty() ? nullptr : ChildAt(node, path));
             }
         std::vector<const json*> movedNodes;
         for (const auto& [path, target] : targets) movedNodes.push_back(target);
         std::set<std::string> moved;
-        for (const auto& [path, target] : targets) {
-            if (!target || !OnlyDraws(*target, movedNodes)) {
-                isUndrawn = false;
-                break;
-            }
-            NamesBelow(*target, path, moved);
-        }
-        if (isUndrawn && !moved.empty()) out.push_back(moved);
+        for (const auto& [path, target] : targets)
+            if (target && OnlyDraws(*target, movedNodes)) NamesBelow(*target, path, moved);
+        if (!moved.empty()) out.push_back(moved);
     }
     for (const json& child : Items(node, "children")) UndrawnPlayers(child, out);
 }
