@@ -364,7 +364,7 @@ struct Collider {
     double roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
     double roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
     // A common move reads nothing below this line: with the record on a cache line of its own, it
-    // touches six lines, and one that stays in its room does not read the cell above.
+    // touches six lines, and one that stays in its room does not read the cell fields above.
 
     // The scale the shape was last built with.
     glm::vec3 shapeScale{1.f};
