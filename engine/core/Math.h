@@ -1,5 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -45,6 +49,19 @@ inline glm::quat KeptFromToRotation(glm::vec3 from, glm::vec3 to) {
     // The tilts of the units on the faces around them: a few hundred at a time.
     static KeptByBits<Pair, glm::quat, 10> kept;
     return kept.Get(Pair{from, to}, [](const Pair& p) { return FromToRotation(p.from, p.to); });
+}
+// A turn about the vertical alone: x and z are zeros, of either sign, and w and y are numbers. Such a
+// turn takes straight up to exactly (+0, 1, +0), as q * (0, 1, 0) works it out: each product with a
+// zero part is a zero, and a zero of either sign added to +0 or to 1 leaves it as it was.
+inline bool IsYawOnly(const glm::quat& q) {
+    if (((std::bit_cast<uint32_t>(q.x) | std::bit_cast<uint32_t>(q.z)) & 0x7fffffffu) != 0u) return false;
+    return std::isfinite(q.w) && std::isfinite(q.y);
+}
+// KeptFromToRotation((0, 1, 0), to), kept by the bits of `to` alone: the tilt onto a face of a unit
+// that looks along the level (IsYawOnly), as most walking units do.
+inline glm::quat KeptTiltFromUp(glm::vec3 to) {
+    static KeptByBits<glm::vec3, glm::quat, 10> kept;
+    return kept.Get(to, [](const glm::vec3& n) { return FromToRotation(glm::vec3(0.f, 1.f, 0.f), n); });
 }
 // Reaches `to` once the angle between them is at most maxDegrees.
 glm::quat RotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees);

@@ -71,13 +71,19 @@ inline ThirdPersonCamera* Camera() {
     return mgr ? mgr->thirdPersonCamera.Get() : nullptr;
 }
 
-// A shake at the player's own position: 100 / pow strong, decaying over `dim` seconds.
+// A shake at the player's own position: 100 / pow strong, decaying over `dim` seconds. The player's
+// distance from its own place is nought wherever it stands: the strength is asked for at once, and
+// only a place that is no point at all goes through the measure.
 inline void ShakeAtPlayer(int pow, int dim) {
     const Manager* mgr = Manager::m.Get();
     const Entity* user = mgr ? mgr->user.Get() : nullptr;
     ThirdPersonCamera* camera = Camera();
     if (!camera || !user || !user->t) return;
-    camera->SetSplashShake(user->t->Position(), pow, dim);
+    const glm::vec3 at = user->t->Position();
+    if (pow > 0 && std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+        camera->SetShake(100.f / static_cast<float>(pow), static_cast<float>(dim));
+    else
+        camera->SetSplashShake(at, pow, dim);
 }
 
 // The heavy thud some time after a giant's death.

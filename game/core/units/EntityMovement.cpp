@@ -289,7 +289,11 @@ void Entity::AlignOnGround(PivotPose& pose) {
     // A probe that found no ground has no normal to stand on.
     if (!rayInfo) return;
     const glm::quat from = pose.Rotation();
-    const glm::quat aligned = engine::math::KeptFromToRotation(pose.Up(), rayInfo.normal) * from;
+    // A unit that looks along the level stands straight up: its tilt is the face's alone.
+    const glm::quat tilt = engine::math::IsYawOnly(from)
+                               ? engine::math::KeptTiltFromUp(rayInfo.normal)
+                               : engine::math::KeptFromToRotation(pose.Up(), rayInfo.normal);
+    const glm::quat aligned = tilt * from;
     pose.SetRotation(smoothAlign ? engine::math::RotateTowards(from, aligned,
                                                                static_cast<float>(alignSpeed) *
                                                                    engine::Clock::DeltaTime())

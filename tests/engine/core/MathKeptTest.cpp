@@ -153,3 +153,59 @@ TEST(LevelLookTest, GivesTheBitsOfTheGeneralLookAlongWorldUp) {
 }
 
 } // namespace
+
+namespace {
+
+// A unit looking along the level takes its tilt from the face alone: that must be the tilt from its
+// up as worked out, to the bit, for every rotation taken to be about the vertical alone, and a
+// rotation that is not must not be taken for one.
+TEST(LevelTiltTest, ATurnAboutTheVerticalTiltsAsItsWorkedOutUpWould) {
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kTiny = std::numeric_limits<float>::denorm_min();
+    struct Turn {
+        const char* name;
+        glm::quat q;
+        bool isYawOnly;
+    };
+    std::vector<Turn> turns = {
+        {"none", {1.f, 0.f, 0.f, 0.f}, true},
+        {"none, minus zeros", {1.f, -0.f, 0.f, -0.f}, true},
+        {"a quarter", {0.70710677f, 0.f, 0.70710677f, -0.f}, true},
+        {"a quarter back", {0.70710677f, -0.f, -0.70710677f, 0.f}, true},
+        {"half round", {0.f, 0.f, 1.f, 0.f}, true},
+        {"half round, minus zeros", {-0.f, -0.f, -1.f, -0.f}, true},
+        {"not unit", {3.f, 0.f, -4.f, 0.f}, true},
+        {"the least lean on x", {1.f, kTiny, 0.f, 0.f}, false},
+        {"the least lean on z", {1.f, 0.f, 0.f, -kTiny}, false},
+        {"a lean", {0.99f, 0.1f, 0.f, 0.05f}, false},
+        {"no number in w", {kNaN, 0.f, 0.f, 0.f}, false},
+        {"endless y", {0.f, 0.f, kInf, 0.f}, false},
+    };
+    // And the looks along the level the units take, every degree round.
+    for (int i = 0; i < 360; ++i) {
+        const float a = static_cast<float>(i) * 0.017453292f;
+        const glm::vec3 f(std::sin(a) * 40.f, 0.f, std::cos(a) * 40.f);
+        turns.push_back({"look", glm::normalize(engine::math::LookRotationLevel(f, glm::length(f))), true});
+    }
+    const glm::vec3 faces[] = {{0.f, 1.f, 0.f},  {-0.f, 1.f, -0.f}, {0.3f, 0.95f, -0.1f},
+                               {0.f, -1.f, 0.f}, {0.f, 0.f, 0.f},   {kNaN, 1.f, 0.f}};
+    for (const Turn& t : turns) {
+        const bool yaw = engine::math::IsYawOnly(t.q);
+        EXPECT_EQ(yaw, t.isYawOnly) << t.name;
+        if (!yaw) continue;
+        const glm::vec3 up = t.q * glm::vec3(0.f, 1.f, 0.f);
+        const glm::vec3 straight(0.f, 1.f, 0.f);
+        EXPECT_EQ(std::memcmp(&up, &straight, sizeof up), 0)
+            << t.name << ": up (" << up.x << ", " << up.y << ", " << up.z << ")"
+            << (std::signbit(up.x) || std::signbit(up.z) ? " with a minus zero" : "");
+        for (const glm::vec3& n : faces) {
+            const glm::quat want = KeptFromToRotation(up, n);
+            const glm::quat got = engine::math::KeptTiltFromUp(n);
+            EXPECT_TRUE(SameBits(want, got) || (std::isnan(want.w) && std::isnan(got.w)))
+                << t.name << " onto (" << n.x << ", " << n.y << ", " << n.z << "): " << Bits(got)
+                << " instead of " << Bits(want);
+        }
+    }
+}
+
+} // namespace

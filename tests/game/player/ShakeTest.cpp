@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/platform/Services.h"
+#include "game/bugs/BugCommon.h"
 #include "game/core/settings/Option.h"
 #include "tests/game/player/TankFixture.h"
 
@@ -60,6 +62,46 @@ TEST_F(ShakeTest, AStrongerRequestReplacesTheShakeAWeakerOrEqualOneDoesNot) {
         camera->SetSplashShake(Player() + glm::vec3(c.distance, 0.f, 0.f), c.requestPow, c.requestDim);
         EXPECT_NEAR(camera->shakePow, c.expectPow, 1e-5f);
         EXPECT_EQ(camera->shakeDim, c.expectDim);
+    }
+}
+
+// The giants' and hosts' rumble is a shake at the player's own place, asked for without measuring the
+// distance from there to there: it must leave the camera as the measured splash does, to the bit.
+TEST_F(ShakeTest, ARumbleAtThePlayerIsTheSplashAtItsOwnPlace) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float pow, dim; // the shake going on
+        glm::vec3 player;
+        int requestPow, requestDim;
+    };
+    const std::vector<Case> cases = {
+        {"a giant's rumble at rest", 0.f, 0.f, {0.f, 0.f, 0.f}, 600, 10},
+        {"over a stronger shake", 1.f, 1.f, {12.5f, 3.f, -7.f}, 600, 10},
+        {"over a weaker one", 0.1f, 2.f, {-0.f, 0.f, -0.f}, 60, 10},
+        {"far out", 0.f, 0.f, {7.5e5f, -20.f, -1.25e6f}, 3, 7},
+        {"over an undefined strength", kNaN, 0.f, {1.f, 2.f, 3.f}, 600, 10},
+        {"no strength asked", 0.f, 0.f, {1.f, 2.f, 3.f}, 0, 10},
+        {"a strength below none", 0.f, 0.f, {1.f, 2.f, 3.f}, -5, 10},
+        {"a player at no place", 0.f, 0.f, {kNaN, 0.f, 0.f}, 600, 10},
+        {"a player endlessly far", 0.5f, 1.f, {0.f, -kInf, 0.f}, 600, 10},
+    };
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        ThirdPersonCamera* camera = Rig();
+        tank()->t->SetPosition(c.player);
+        camera->shakePow = c.pow;
+        camera->shakeDim = c.dim;
+        camera->SetSplashShake(Player(), c.requestPow, c.requestDim);
+        const float wantPow = camera->shakePow, wantDim = camera->shakeDim;
+        camera->shakePow = c.pow;
+        camera->shakeDim = c.dim;
+        game::bug::ShakeAtPlayer(c.requestPow, c.requestDim);
+        EXPECT_TRUE(same(camera->shakePow, wantPow)) << camera->shakePow << " instead of " << wantPow;
+        EXPECT_TRUE(same(camera->shakeDim, wantDim)) << camera->shakeDim << " instead of " << wantDim;
     }
 }
 
