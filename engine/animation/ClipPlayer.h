@@ -135,10 +135,12 @@ private:
         // What was last written is the rest pose, taken when no playing clip moved the node: while
         // none does, there is nothing to work out or write.
         bool isAppliedAtRest = false;
+        // The node and all below it only draw (see OnlyDraws): not posed while the frames are not drawn.
+        // Beside the other flags, in what was padding: the record keeps its size, and with it the
+        // list blocks the pools reserve for the joints.
+        bool onlyDraws = false;
         // The pose that last had a playing clip move this node.
         uint64_t movedInPose = 0;
-        // The node and all below it only draw (see OnlyDraws): not posed while the frames are not drawn.
-        bool onlyDraws = false;
     };
     struct Listener {
         std::string clip;
