@@ -373,7 +373,11 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
                         double ta = 0.0, tb = query.best;
                         if (ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb) &&
                             ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
-                            ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb))
+                            ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb) &&
+                            // A height field the ray passes over or under would record nothing in Cast
+                            // (IsFieldPassedBy, asked there the same way): the call is left out.
+                            !(c->kind == ShapeKind::HeightField && c->isUnrotated &&
+                              query.IsFieldPassedBy(*c, query.origin - glm::dvec3(c->position), query.direction)))
                             query.Cast(*c, ta, tb);
                     }
             }
