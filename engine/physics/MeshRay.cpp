@@ -507,6 +507,42 @@ void BuildPlainCells(MeshRayGrid& grid) {
     // In the tree's order, so that ties between triangles go the same way.
     for (size_t rank = 0; rank < made.size(); ++rank)
         forEachCell(made[rank], [&](size_t cell) { cells.ranks[fill[cell]++] = static_cast<uint32_t>(rank); });
+
+    // A column's cell keeps order (PlainCellOf), so each cell's floats run from one float to another.
+    auto cellFloats = [&](int count, btScalar origin, btScalar last, std::vector<btScalar>& low,
+                          std::vector<btScalar>& high) {
+        low.resize(static_cast<size_t>(count));
+        high.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            low[i] = FirstWhere([&](btScalar v) { return PlainCellOf(v, origin, cells.inverseWidth, last) >= i; });
+            high[i] = LastWhere([&](btScalar v) { return PlainCellOf(v, origin, cells.inverseWidth, last) <= i; });
+        }
+    };
+    std::vector<btScalar> lowX, highX, lowZ, highZ;
+    cellFloats(cells.countX, cells.x0, cells.lastX, lowX, highX);
+    cellFloats(cells.countZ, cells.z0, cells.lastZ, lowZ, highZ);
+    // The beyond test's sum, made as the rays make it, grows with x where beyond[0] is positive and falls
+    // where it is negative (each rounding keeps order), and likewise in z: so it turns the leaf away at
+    // every near column of the cell within the leaf's spans when it does at the corner of those columns
+    // where the sum is least. A cell no near column of which the spans let through lists the leaf not.
+    const btScalar limit = grid.rayLimitFloat;
+    auto isNearListed = [&](const MeshRayGrid::PlainCells::Entry& e, size_t cell) {
+        const size_t i = cell % static_cast<size_t>(cells.countX), k = cell / static_cast<size_t>(cells.countX);
+        const btScalar x0 = std::max({e.lowX, lowX[i], -limit}), x1 = std::min({e.highX, highX[i], limit});
+        const btScalar z0 = std::max({e.lowZ, lowZ[k], -limit}), z1 = std::min({e.highZ, highZ[k], limit});
+        if (!(x0 <= x1) || !(z0 <= z1)) return false;
+        const double* beyond = grid.triangles[e.triangle].beyond;
+        const double columnX = beyond[0] > 0 ? x0 : x1, columnZ = beyond[1] > 0 ? z0 : z1;
+        return !(columnX * beyond[0] + columnZ * beyond[1] > beyond[2]);
+    };
+    cells.nearStart.assign(cellCount + 1, 0);
+    cells.nearRanks.reserve(cells.ranks.size());
+    for (size_t cell = 0; cell < cellCount; ++cell) {
+        for (uint32_t n = cells.start[cell]; n < cells.start[cell + 1]; ++n)
+            if (isNearListed(made[cells.ranks[n]], cell)) cells.nearRanks.push_back(cells.ranks[n]);
+        cells.nearStart[cell + 1] = static_cast<uint32_t>(cells.nearRanks.size());
+    }
+    cells.nearRanks.shrink_to_fit();
     cells.leaves = std::move(made);
 }
 
@@ -515,15 +551,18 @@ void BuildPlainCells(MeshRayGrid& grid) {
 // BuildPlainCells). x and z turn most of a cell's entries away, and the ray's y mostly spans them all.
 // `isSpanning`: the ray's y is known to pass every entry's (a ray from at least every lowY down to at most
 // every highY: the grid's span).
-template <typename Visit>
+// `isNearList`: a near ray's, whose visit turns away what the beyond test does, takes the near lists.
+template <bool isNearList = false, typename Visit>
 [[gnu::always_inline]] inline void ForEachPlainLeaf(const MeshRayGrid::PlainCells& plain, btScalar x, btScalar z,
                                                     btScalar sy, btScalar ty, Visit&& visit, bool isSpanning = false) {
     const btScalar yLow = std::min(sy, ty), yHigh = std::max(sy, ty);
     const size_t cell = static_cast<size_t>(PlainCellOf(x, plain.x0, plain.inverseWidth, plain.lastX)) +
                         static_cast<size_t>(PlainCellOf(z, plain.z0, plain.inverseWidth, plain.lastZ)) *
                             static_cast<size_t>(plain.countX);
-    for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n) {
-        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[plain.ranks[n]];
+    const std::vector<uint32_t>& start = isNearList ? plain.nearStart : plain.start;
+    const std::vector<uint32_t>& ranks = isNearList ? plain.nearRanks : plain.ranks;
+    for (uint32_t n = start[cell], end = start[cell + 1]; n < end; ++n) {
+        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[ranks[n]];
         if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ ||
             (!isSpanning && (yHigh < e.lowY || yLow > e.highY)))
             continue;
@@ -534,10 +573,14 @@ template <typename Visit>
 } // namespace
 
 bool PlainLeaves(const MeshRayGrid& grid, btScalar x, btScalar z, btScalar sy, btScalar ty,
-                 std::vector<int>& triangles) {
+                 std::vector<int>& triangles, bool isNear) {
     triangles.clear();
     if (grid.plain.countX == 0) return false;
-    ForEachPlainLeaf(grid.plain, x, z, sy, ty, [&](int triangle) { triangles.push_back(triangle); });
+    auto visit = [&](int triangle) { triangles.push_back(triangle); };
+    if (isNear)
+        ForEachPlainLeaf<true>(grid.plain, x, z, sy, ty, visit);
+    else
+        ForEachPlainLeaf(grid.plain, x, z, sy, ty, visit);
     return true;
 }
 
@@ -1004,7 +1047,7 @@ template <bool isPlainOnly = false, typename Reporter>
         if (isNear) {
             // The ground's rays start above the mesh and end below it.
             const bool isSpanning = sign[1] != 0 && source.y() >= grid.spanAbove && target.y() <= grid.spanBelow;
-            ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
+            ForEachPlainLeaf<true>(plain, source.x(), source.z(), source.y(), target.y(),
                              [&](int triangleIndex) __attribute__((always_inline)) {
                                  test(triangleIndex, std::true_type{}, true, isSpanning);
                              },

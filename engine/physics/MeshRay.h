@@ -155,6 +155,10 @@ struct MeshRayGrid {
         std::vector<Entry> leaves;
         // Cell b (= i + k * countX) lists the leaves ranks[start[b]] up to ranks[start[b + 1]].
         std::vector<uint32_t> start, ranks;
+        // The same for near rays (see VerticalRay), less the leaves whose triangle the beyond test (see
+        // MakeBeyond in MeshRay.cpp) turns away at every near column of the cell that the leaf's x and z
+        // spans let through: nearRanks[nearStart[b]] up to nearRanks[nearStart[b + 1]].
+        std::vector<uint32_t> nearStart, nearRanks;
     } plain;
 
     // The normals the straight-down ground rays' answers hand out (three floats a triangle), kept once
@@ -250,9 +254,9 @@ struct MeshRayGrid {
 // The triangles whose leaves a plain vertical ray at (x, z) from sy to ty (in the mesh's unscaled frame,
 // every coordinate finite and not zero) meets past the quantized test, in the order the ray meets them:
 // those of every leaf in the tree's order whose quantized box the ray's overlaps. False, with none, when
-// the mesh has no plain cells. For tests.
+// the mesh has no plain cells. With `isNear`, for a near ray: those the near lists hold. For tests.
 bool PlainLeaves(const MeshRayGrid& grid, btScalar x, btScalar z, btScalar sy, btScalar ty,
-                 std::vector<int>& triangles);
+                 std::vector<int>& triangles, bool isNear = false);
 
 // A ray as Bullet's walk sets it up in a mesh's unscaled frame: its ends there, its direction's inverses
 // (BT_LARGE_FLOAT for a zero) and its length along that direction.

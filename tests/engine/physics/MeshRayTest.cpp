@@ -418,7 +418,9 @@ int ExpectStraightQueriesAnswerAsGeneralOnes(const PlacedMesh& m, const std::vec
 // The leaves a plain vertical ray meets in the plain cells against the walk's own quantized test over the
 // whole tree (Bullet's quantizeWithClamp of the ray's box and its overlap test, every leaf in the tree's
 // order): the same leaves in the same order, at the floats where a leaf's x, z or y test turns (as the
-// cells keep them) and a float either side, over the whole height and ending at a leaf's heights.
+// cells keep them) and a float either side, and at the cells' edges, over the whole height and ending at
+// a leaf's heights. A near ray's lists: those leaves less the ones the beyond test turns away at its
+// column, no more (a near list that left out a leaf the test lets through at some column would lose a hit).
 void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std::string& name) {
     const MeshRayGrid::PlainCells& plain = grid.plain;
     ASSERT_GT(plain.countX, 0) << name;
@@ -449,6 +451,21 @@ void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std
         }
         for (btScalar z : {e.lowZ, std::nextafter(e.lowZ, -inf), e.highZ, std::nextafter(e.highZ, inf)})
             columns.emplace_back(midX, z);
+        // The cells' edges within the leaf's spans, where a near list's corner is, and two floats either side.
+        auto cellEdges = [&](btScalar low, btScalar high, btScalar origin, int count, auto&& add) {
+            for (int i = 1; i < count; ++i) {
+                btScalar edge = origin + static_cast<btScalar>(i) / plain.inverseWidth;
+                if (!(edge >= low && edge <= high)) continue;
+                edge = std::nextafter(std::nextafter(edge, -inf), -inf);
+                for (int step = 0; step < 5; ++step, edge = std::nextafter(edge, inf)) add(edge);
+            }
+        };
+        cellEdges(e.lowX, e.highX, plain.x0, plain.countX, [&](btScalar x) {
+            for (btScalar z : {e.lowZ, midZ, e.highZ}) columns.emplace_back(x, z);
+        });
+        cellEdges(e.lowZ, e.highZ, plain.z0, plain.countZ, [&](btScalar z) {
+            for (btScalar x : {e.lowX, midX, e.highX}) columns.emplace_back(x, z);
+        });
         const std::pair<btScalar, btScalar> spans[] = {
             {top, bottom}, {bottom, top}, {top, e.highY}, {top, std::nextafter(e.highY, inf)},
             {bottom, e.lowY}, {std::nextafter(e.lowY, -inf), bottom}};
@@ -458,6 +475,29 @@ void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std
                 ASSERT_TRUE(PlainLeaves(grid, x, z, sy, ty, leaves)) << name;
                 const std::vector<int> expected = walk(x, z, sy, ty);
                 ASSERT_EQ(leaves, expected) << name << ": at (" << x << ", " << z << ") from " << sy << " to " << ty;
+                const btScalar limit = grid.rayLimitFloat;
+                if (std::abs(x) <= limit && std::abs(z) <= limit && std::abs(sy) <= limit && std::abs(ty) <= limit) {
+                    auto passing = [&](const std::vector<int>& from) {
+                        std::vector<int> kept;
+                        for (int t : from) {
+                            const double* beyond = grid.triangles[static_cast<size_t>(t)].beyond;
+                            if (!(double{x} * beyond[0] + double{z} * beyond[1] > beyond[2])) kept.push_back(t);
+                        }
+                        return kept;
+                    };
+                    ASSERT_TRUE(PlainLeaves(grid, x, z, sy, ty, leaves, true)) << name;
+                    // Some of the walk's leaves, in its order, and every one the beyond test lets through.
+                    size_t n = 0;
+                    bool isInOrder = true;
+                    for (int t : leaves) {
+                        while (n < expected.size() && expected[n] != t) ++n;
+                        if (n == expected.size()) isInOrder = false;
+                        else ++n;
+                    }
+                    ASSERT_TRUE(isInOrder) << name << ": near, at (" << x << ", " << z << ")";
+                    ASSERT_EQ(passing(leaves), passing(expected))
+                        << name << ": near, at (" << x << ", " << z << ") from " << sy << " to " << ty;
+                }
                 ++asked;
                 if (!expected.empty()) ++met;
             }
