@@ -375,10 +375,11 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
                             ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
                             ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb) &&
                             // A height field the ray passes over or under would record nothing in Cast
-                            // (IsFieldPassedBy, asked there the same way): the call is left out.
+                            // (IsFieldPassedBy, asked there the same way): the call is left out, and one that
+                            // is made need not ask again.
                             !(c->kind == ShapeKind::HeightField && c->isUnrotated &&
                               query.IsFieldPassedBy(*c, query.origin - glm::dvec3(c->position), query.direction)))
-                            query.Cast(*c, ta, tb);
+                            query.Cast<true>(*c, ta, tb);
                     }
             }
         }

@@ -428,6 +428,9 @@ struct ExactQuery {
         return CastMeshStraight(c, t0, t1);
     }
 
+    // `isFieldChecked` when the caller has found that an unturned height field is not passed over
+    // (IsFieldPassedBy, asked as CastField asks it).
+    template <bool isFieldChecked = false>
     [[gnu::noinline]] void Cast(const Collider& c, double t0, double t1) {
         switch (c.kind) {
         case ShapeKind::Box:
@@ -436,7 +439,10 @@ struct ExactQuery {
             CastConvex(c);
             break;
         case ShapeKind::HeightField:
-            CastField(c);
+            if (isFieldChecked && c.isUnrotated)
+                WalkField(c, origin - glm::dvec3(c.position), direction);
+            else
+                CastField(c);
             break;
         case ShapeKind::Mesh:
             CastMesh(c, t0, t1);
@@ -496,16 +502,19 @@ struct ExactQuery {
             a = toLocal * a;
             b = toLocal * b;
         }
-        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
-            CastFieldStraight(c, a, b);
-            return;
-        }
+        // (A ray passed over is far from vertical, so this check comes first without changing the answer.)
         if (!isFieldPassOff && IsFieldPassedBy(c, a, b)) return;
         WalkField(c, a, b);
     }
 
-    // CastField's walk of a slanted ray's cells (a call of its own, which the rays passed over skip).
+    // The rest of CastField once the pass-over check has failed (a call of its own, which the rays passed
+    // over skip; the slanted walk, having asked the check itself, comes here straight): a ray all but
+    // vertical reads its one cell, any other walks its cells.
     [[gnu::noinline]] void WalkField(const Collider& c, const glm::dvec3& a, const glm::dvec3& b) {
+        if (std::abs(b.x) <= 1e-9 && std::abs(b.z) <= 1e-9) {
+            CastFieldStraight(c, a, b);
+            return;
+        }
         // Back to the world: the field's normals, turned as the field is (the turn made where it is needed,
         // as most fields are unturned and most calls find no triangle).
         auto toWorld = [&](const glm::dvec3& n) { return c.isUnrotated ? n : glm::dquat(c.rotation) * n; };
