@@ -151,7 +151,6 @@ void ClipPlayer::OnCreate() {
         std::all_of(joints.begin(), joints.end(), [](const Joint& j) { return j.onlyDraws; });
     isPoseOnlyDrawn = !joints.empty() && isEveryJointDrawnOnly;
     isSilent = !hasClipEvents && listeners.empty();
-    isQuiet = isPoseOnlyDrawn && isSilent;
     // Nothing the game reads has been posed yet: only a player with none such holds its rest.
     SetRestQuiet(isSilent && isEveryJointDrawnOnly);
 }
@@ -271,7 +270,7 @@ float ClipPlayer::Length(std::string_view name) const {
 
 void ClipPlayer::AddEventListener(std::string_view clip, float time, std::function<void()> listener) {
     listeners.push_back({std::string(clip), time, std::move(listener)});
-    isQuiet = isSilent = false;
+    isSilent = false;
     SetRestQuiet(false);
 }
 
@@ -395,7 +394,7 @@ void ClipPlayer::Step(float dt, bool isDrawn) {
         EndSilentStep(c);
         return;
     }
-    if (isQuiet && !isDrawn) {
+    if (isPoseOnlyDrawn && isSilent && !isDrawn) {
         // No pose to take and no event to fire: nothing links one clip's step to another's, and one
         // pass over them does what the passes below do. Nothing reads whether a clip moved on
         // outside the passes below.

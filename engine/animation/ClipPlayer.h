@@ -99,9 +99,6 @@ private:
     bool hasClipEvents = false;
     // No clip events and no listeners: a step calls nothing out. Set on creation, cleared by a listener.
     bool isSilent = false;
-    // The pose only draws and nothing is called out (no clip events, no listeners): while the frames
-    // are not drawn a step is the clips' times alone. Set on creation, cleared by a listener.
-    bool isQuiet = false;
     // Nothing is called out, and every moved node that does not only draw holds its rest pose as last
     // written: while the frames are not drawn, a step of a sole clip that moves only drawn nodes is
     // its time alone. Kept by every pose; cleared by a listener.
