@@ -456,9 +456,11 @@ void BuildPlainCells(MeshRayGrid& grid) {
     double hi[2] = {-lo[0], -lo[1]};
     for (const btQuantizedBvhNode& leaf : grid.ranked) {
         const unsigned short *low = leaf.m_quantizedAabbMin, *high = leaf.m_quantizedAabbMax;
+        const uint32_t triangle = static_cast<uint32_t>(leaf.getTriangleIndex());
+        const double* beyond = grid.triangles[triangle].beyond;
         const MeshRayGrid::PlainCells::Entry entry{from(0, low[0]), upTo(0, high[0]), from(2, low[2]),
                                                    upTo(2, high[2]), from(1, low[1]), upTo(1, high[1]),
-                                                   static_cast<uint32_t>(leaf.getTriangleIndex())};
+                                                   triangle, {beyond[0], beyond[1], beyond[2]}};
         made.push_back(entry);
         // Where the leaves are, for the cells' size only (any size lists every leaf wherever it is met).
         const btVector3* bounds = grid.triangles[entry.triangle].bounds;
@@ -566,7 +568,7 @@ template <bool isNearList = false, typename Visit>
         if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ ||
             (!isSpanning && (yHigh < e.lowY || yLow > e.highY)))
             continue;
-        visit(static_cast<int>(e.triangle));
+        visit(static_cast<int>(e.triangle), e.beyond);
     }
 }
 
@@ -576,7 +578,7 @@ bool PlainLeaves(const MeshRayGrid& grid, btScalar x, btScalar z, btScalar sy, b
                  std::vector<int>& triangles, bool isNear) {
     triangles.clear();
     if (grid.plain.countX == 0) return false;
-    auto visit = [&](int triangle) { triangles.push_back(triangle); };
+    auto visit = [&](int triangle, const double*) { triangles.push_back(triangle); };
     if (isNear)
         ForEachPlainLeaf<true>(grid.plain, x, z, sy, ty, visit);
     else
@@ -1015,11 +1017,11 @@ template <bool isPlainOnly = false, typename Reporter>
     // first (the argument for leaving a triangle out is about one that passes the box test; one that does
     // not is left out anyway). `isNearPlain`: near, and plain. `isSpanning`: near, plain, and down from
     // spanAbove to spanBelow, so that the y slab passes (see MakeSpan).
-    auto test = [&](int triangleIndex, auto isNearPlain, bool isNearRay, bool isSpanning) __attribute__((always_inline)) {
+    // `beyond` is the triangle's own, or the plain entry's copy of it.
+    auto test = [&](int triangleIndex, const double* beyond, auto isNearPlain, bool isNearRay,
+                    bool isSpanning) __attribute__((always_inline)) {
+        if ((isNearPlain || isNearRay) && columnX * beyond[0] + columnZ * beyond[1] > beyond[2]) return;
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
-        if ((isNearPlain || isNearRay) &&
-            columnX * record.beyond[0] + columnZ * record.beyond[1] > record.beyond[2])
-            return;
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.
         const btScalar* inside = record.inside;
@@ -1048,14 +1050,14 @@ template <bool isPlainOnly = false, typename Reporter>
             // The ground's rays start above the mesh and end below it.
             const bool isSpanning = sign[1] != 0 && source.y() >= grid.spanAbove && target.y() <= grid.spanBelow;
             ForEachPlainLeaf<true>(plain, source.x(), source.z(), source.y(), target.y(),
-                             [&](int triangleIndex) __attribute__((always_inline)) {
-                                 test(triangleIndex, std::true_type{}, true, isSpanning);
+                             [&](int triangleIndex, const double* beyond) __attribute__((always_inline)) {
+                                 test(triangleIndex, beyond, std::true_type{}, true, isSpanning);
                              },
                              isSpanning);
         } else {
             ForEachPlainLeaf(plain, source.x(), source.z(), source.y(), target.y(),
-                             [&](int triangleIndex) __attribute__((always_inline)) {
-                                 test(triangleIndex, std::false_type{}, false, false);
+                             [&](int triangleIndex, const double* beyond) __attribute__((always_inline)) {
+                                 test(triangleIndex, beyond, std::false_type{}, false, false);
                              });
         }
         return true;
@@ -1081,7 +1083,8 @@ template <bool isPlainOnly = false, typename Reporter>
         if (queryMin[0] > high[0] || queryMax[0] < low[0] || queryMin[2] > high[2] || queryMax[2] < low[2] ||
             queryMin[1] > high[1] || queryMax[1] < low[1])
             continue;
-        test(leaf.getTriangleIndex(), false, isNear, false);
+        const int triangleIndex = leaf.getTriangleIndex();
+        test(triangleIndex, grid.triangles[static_cast<size_t>(triangleIndex)].beyond, false, isNear, false);
     }
     return true;
 }

@@ -84,7 +84,14 @@ struct MeshRayGrid {
     // unquantized, as the walk unquantizes it for each ray, and the corners as Bullet's node callback
     // hands them on (times the mesh interface's scaling, taken when the grid is built: the geometry
     // does not change after that), and what the triangle test makes of those corners alone.
-    struct Triangle {
+    // A ground ray that gets this far mostly reads the plane and `inside` alone: those come first, on a
+    // line's start, so that they take three lines of the table, not four.
+    struct alignas(64) Triangle {
+        TrianglePlane plane;
+        // A plain ray's column with x and z within these (low x, high x, low z, high z) lies so far inside
+        // the box in both that the box test comes down to its y slab (see MakeInside in MeshRay.cpp), for
+        // rays within rayLimit whose direction's inverse is at most 2 in y.
+        btScalar inside[4];
         btVector3 bounds[2];
         btVector3 corners[3];
         // For the edge longest in x and z (a relief quad's diagonal), a ray's column at (x, z) with
@@ -92,11 +99,6 @@ struct MeshRayGrid {
         // pass (see MakeBeyond in MeshRay.cpp), for rays within rayLimit; beyond[2] is +inf for a
         // triangle too steep or thin for the argument.
         double beyond[3];
-        // A plain ray's column with x and z within these (low x, high x, low z, high z) lies so far inside
-        // the box in both that the box test comes down to its y slab (see MakeInside in MeshRay.cpp), for
-        // rays within rayLimit whose direction's inverse is at most 2 in y.
-        btScalar inside[4];
-        TrianglePlane plane;
     };
     std::vector<Triangle> triangles;
     // The largest coordinate of any corner, doubled, plus one: the argument holds for rays whose ends
@@ -142,9 +144,13 @@ struct MeshRayGrid {
     // in the tree's order, the leaves whose x and z spans reach them. Unbuilt (countX 0) when the tree's
     // quantization would wrap.
     struct PlainCells {
-        struct Entry {
+        // With the triangle's beyond (a copy of its record's), which a near ray asks next of a leaf that
+        // x and z let through: one line of the table holds both, where the triangle's record would be
+        // another line to wait for, mostly for a triangle the test then turns away.
+        struct alignas(64) Entry {
             btScalar lowX, highX, lowZ, highZ, lowY, highY;
             uint32_t triangle;
+            double beyond[3];
         };
         // In float, as the rays' coordinates are: a ray's cell is one float subtraction and product an axis.
         btScalar x0 = 0, z0 = 0, inverseWidth = 1;

@@ -438,6 +438,12 @@ void ExpectPlainLeavesAsTheTreesQuantizedTest(const MeshRayGrid& grid, const std
     const float inf = std::numeric_limits<float>::infinity();
     const btScalar top = grid.treeMax.y() + 1, bottom = grid.treeMin.y() - 1;
     auto plainFloat = [](btScalar v) { return std::isfinite(v) && v != 0; };
+    // Near rays ask the entry's copy of its triangle's beyond test: a copy made before the test's terms, or
+    // from another triangle, would let triangles through that the test turns away (only slower) or turn
+    // away triangles the ray meets, where a ray's answer could still agree by chance.
+    for (const MeshRayGrid::PlainCells::Entry& e : plain.leaves)
+        ASSERT_EQ(std::memcmp(e.beyond, grid.triangles[e.triangle].beyond, sizeof e.beyond), 0)
+            << name << ": triangle " << e.triangle;
     const size_t stride = plain.leaves.size() / 60 + 1;
     int asked = 0, met = 0;
     std::vector<int> leaves;
