@@ -436,7 +436,7 @@ void BuildPlainCells(MeshRayGrid& grid) {
             !(QuantizedScaled(grid, a, kInfinity) + btScalar(1.) < btScalar(65536.)) ||
             !(QuantizedScaled(grid, a, -kInfinity) >= 0))
             return;
-    if (grid.ranked.empty()) return;
+    if (grid.ranked.empty() || grid.ranked.size() > std::numeric_limits<uint16_t>::max()) return;
     // By axis and quantized value, the floats found so far (NaN: not yet).
     constexpr btScalar kUnknown = std::numeric_limits<btScalar>::quiet_NaN();
     std::vector<btScalar> lastLow(3 * 65536, kUnknown), firstHigh(3 * 65536, kUnknown);
@@ -537,14 +537,28 @@ void BuildPlainCells(MeshRayGrid& grid) {
         const double columnX = beyond[0] > 0 ? x0 : x1, columnZ = beyond[1] > 0 ? z0 : z1;
         return !(columnX * beyond[0] + columnZ * beyond[1] > beyond[2]);
     };
-    cells.nearStart.assign(cellCount + 1, 0);
-    cells.nearRanks.reserve(cells.ranks.size());
+    cells.nearCells.assign(cellCount, {});
+    std::vector<uint16_t> list;
     for (size_t cell = 0; cell < cellCount; ++cell) {
+        list.clear();
         for (uint32_t n = cells.start[cell]; n < cells.start[cell + 1]; ++n)
-            if (isNearListed(made[cells.ranks[n]], cell)) cells.nearRanks.push_back(cells.ranks[n]);
-        cells.nearStart[cell + 1] = static_cast<uint32_t>(cells.nearRanks.size());
+            if (isNearListed(made[cells.ranks[n]], cell)) list.push_back(static_cast<uint16_t>(cells.ranks[n]));
+        MeshRayGrid::PlainCells::NearCell& near = cells.nearCells[cell];
+        near.count = static_cast<uint16_t>(list.size());
+        if (list.size() <= 3) {
+            std::copy(list.begin(), list.end(), near.ranks);
+            continue;
+        }
+        const size_t offset = cells.nearMore.size();
+        if (offset > std::numeric_limits<uint32_t>::max() - list.size()) {
+            cells = MeshRayGrid::PlainCells{};
+            return;
+        }
+        near.ranks[1] = static_cast<uint16_t>(offset & 0xFFFF);
+        near.ranks[2] = static_cast<uint16_t>(offset >> 16);
+        cells.nearMore.insert(cells.nearMore.end(), list.begin(), list.end());
     }
-    cells.nearRanks.shrink_to_fit();
+    cells.nearMore.shrink_to_fit();
     cells.leaves = std::move(made);
 }
 
@@ -561,14 +575,21 @@ template <bool isNearList = false, typename Visit>
     const size_t cell = static_cast<size_t>(PlainCellOf(x, plain.x0, plain.inverseWidth, plain.lastX)) +
                         static_cast<size_t>(PlainCellOf(z, plain.z0, plain.inverseWidth, plain.lastZ)) *
                             static_cast<size_t>(plain.countX);
-    const std::vector<uint32_t>& start = isNearList ? plain.nearStart : plain.start;
-    const std::vector<uint32_t>& ranks = isNearList ? plain.nearRanks : plain.ranks;
-    for (uint32_t n = start[cell], end = start[cell + 1]; n < end; ++n) {
-        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[ranks[n]];
+    auto each = [&](uint32_t rank) __attribute__((always_inline)) {
+        const MeshRayGrid::PlainCells::Entry& e = plain.leaves[rank];
         if (x < e.lowX || x > e.highX || z < e.lowZ || z > e.highZ ||
             (!isSpanning && (yHigh < e.lowY || yLow > e.highY)))
-            continue;
+            return;
         visit(static_cast<int>(e.triangle), e.beyond);
+    };
+    if constexpr (isNearList) {
+        const MeshRayGrid::PlainCells::NearCell& near = plain.nearCells[cell];
+        const uint16_t* ranks = near.List(plain.nearMore);
+        for (uint32_t n = 0, end = near.count; n < end; ++n)
+            each(ranks[n]);
+    } else {
+        for (uint32_t n = plain.start[cell], end = plain.start[cell + 1]; n < end; ++n)
+            each(plain.ranks[n]);
     }
 }
 

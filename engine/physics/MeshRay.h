@@ -163,8 +163,19 @@ struct MeshRayGrid {
         std::vector<uint32_t> start, ranks;
         // The same for near rays (see VerticalRay), less the leaves whose triangle the beyond test (see
         // MakeBeyond in MeshRay.cpp) turns away at every near column of the cell that the leaf's x and z
-        // spans let through: nearRanks[nearStart[b]] up to nearRanks[nearStart[b + 1]].
-        std::vector<uint32_t> nearStart, nearRanks;
+        // spans let through. Most cells list three leaves or fewer: cell b holds those itself, so that a
+        // near ray reads one line for its cell's list, not a start and then the ranks. Else its list is
+        // nearMore[offset] up to nearMore[offset + count], with the offset's halves in ranks[1] and ranks[2].
+        // Ranks are 16 bits: a mesh of more leaves gets no plain cells.
+        struct NearCell {
+            uint16_t count = 0;
+            uint16_t ranks[3] = {0, 0, 0};
+            const uint16_t* List(const std::vector<uint16_t>& more) const {
+                return count <= 3 ? ranks : more.data() + (ranks[1] | static_cast<uint32_t>(ranks[2]) << 16);
+            }
+        };
+        std::vector<NearCell> nearCells;
+        std::vector<uint16_t> nearMore;
     } plain;
 
     // The normals the straight-down ground rays' answers hand out (three floats a triangle), kept once
