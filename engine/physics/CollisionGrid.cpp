@@ -48,14 +48,15 @@ template <bool isPositive>
 // are the same, lane by lane. The floor goes through 32 bits, which gives FloorToInt's value wherever the
 // cells' numbers stay well inside them: so for a ray near the world's middle (coordinates below kNearby
 // twice over), on a level whose cells are at least kFinestCell wide and whose margin is at most one and a
-// half cells once the box has passed the width test.
-[[gnu::always_inline]] inline bool NearbyShortRayCells(__m128d lo, __m128d hi, double m, const GridLevel& lv,
+// half cells once the box has passed the width test. The level's numbers come as MarginFor kept them for
+// the query's mask, side by side already.
+[[gnu::always_inline]] inline bool NearbyShortRayCells(__m128d lo, __m128d hi, const GridLevel& lv,
                                                        int32_t& cx0, int32_t& cx1, int32_t& cz0,
                                                        int32_t& cz1) {
-    const __m128d margin = _mm_set1_pd(m);
-    const __m128d extent = _mm_add_pd(_mm_sub_pd(hi, lo), _mm_set1_pd(2.0 * m));
-    if (_mm_movemask_pd(_mm_cmple_pd(extent, _mm_set1_pd(3.0 * lv.cellSize))) != 3) return false;
-    const __m128d inverse = _mm_set1_pd(lv.inverseCell);
+    const __m128d margin = _mm_load_pd(lv.marginXZ);
+    const __m128d extent = _mm_add_pd(_mm_sub_pd(hi, lo), _mm_load_pd(lv.twiceMarginXZ));
+    if (_mm_movemask_pd(_mm_cmple_pd(extent, _mm_load_pd(lv.threeCellsXZ))) != 3) return false;
+    const __m128d inverse = _mm_load_pd(lv.inverseCellXZ);
     const __m128d first = _mm_mul_pd(_mm_sub_pd(lo, margin), inverse);
     const __m128d last = _mm_mul_pd(_mm_add_pd(hi, margin), inverse);
     // Towards zero, then one less where that came out above the value (all ones is -1 in each lane).
@@ -344,7 +345,7 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
                     lo = isPosX ? _mm_move_sd(end, originXZ) : _mm_move_sd(originXZ, end);
                     hi = isPosX ? _mm_move_sd(originXZ, end) : _mm_move_sd(end, originXZ);
                 }
-                isShort = NearbyShortRayCells(lo, hi, m, lv, cx0, cx1, cz0, cz1);
+                isShort = NearbyShortRayCells(lo, hi, lv, cx0, cx1, cz0, cz1);
     #else
                 const double x1 = ox + dx * query.best, z1 = oz + dz * query.best;
                 isShort = ShortRayCells(isPosX ? ox : x1, isPosX ? x1 : ox, isPosZ ? oz : z1, isPosZ ? z1 : oz,
