@@ -5,12 +5,16 @@ namespace engine {
 namespace {
 
 // A cell's hash in two parts: the row's (its z and level), which a walk along the row keeps, and the x.
+// A row's cells follow one another in the bucket table from a place the row's part spreads out, so that
+// the few cells of a short ray along a row mostly share a cache line of the table. (Which cells share a
+// bucket changes nothing a walk meets, nor in what order: it takes a cell's members from its bucket's list
+// in the order they were filed, and every other entry there fails the cell test.)
 [[gnu::always_inline]] inline uint32_t RowHashPart(int level, int32_t z) {
-    return static_cast<uint32_t>(z) * 0x85EBCA77u ^ static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+    const uint32_t h = static_cast<uint32_t>(z) * 0x85EBCA77u ^ static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+    return h ^ (h >> 15);
 }
 [[gnu::always_inline]] inline uint32_t CellHashIn(uint32_t rowPart, int32_t x) {
-    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ rowPart;
-    return h ^ (h >> 15);
+    return rowPart + static_cast<uint32_t>(x);
 }
 
 // One slab of ClipToBox for a ray component of known sign (never a zero), its two ends taken in the order
