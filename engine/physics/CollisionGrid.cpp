@@ -27,7 +27,9 @@ template <bool isPositive>
 [[gnu::always_inline]] inline bool ClipSlab(double o, double inverse, double lo, double hi, double& t0, double& t1) {
     const double ta = ((isPositive ? lo : hi) - o) * inverse;
     const double tb = ((isPositive ? hi : lo) - o) * inverse;
-    t0 = std::max(t0, ta);
+    // std::max's choice without a branch: from a start of 0 the compiler would branch on the sign of `ta`,
+    // which the rays give no pattern to.
+    t0 = Larger(t0, ta);
     t1 = std::min(t1, tb);
     return !(t0 > t1);
 }
