@@ -5,12 +5,16 @@ namespace engine {
 namespace {
 
 // A cell's hash in two parts: the row's (its z and level), which a walk along the row keeps, and the x.
+// A row's cells follow one another in the bucket table from a place the row's part spreads out, so that
+// the few cells of a short ray along a row mostly share a cache line of the table. (Which cells share a
+// bucket changes nothing a walk meets, nor in what order: it takes a cell's members from its bucket's list
+// in the order they were filed, and every other entry there fails the cell test.)
 [[gnu::always_inline]] inline uint32_t RowHashPart(int level, int32_t z) {
-    return static_cast<uint32_t>(z) * 0x85EBCA77u ^ static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+    const uint32_t h = static_cast<uint32_t>(z) * 0x85EBCA77u ^ static_cast<uint32_t>(level) * 0xC2B2AE3Du;
+    return h ^ (h >> 15);
 }
 [[gnu::always_inline]] inline uint32_t CellHashIn(uint32_t rowPart, int32_t x) {
-    const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ rowPart;
-    return h ^ (h >> 15);
+    return rowPart + static_cast<uint32_t>(x);
 }
 
 // One slab of ClipToBox for a ray component of known sign (never a zero), its two ends taken in the order
@@ -23,7 +27,9 @@ template <bool isPositive>
 [[gnu::always_inline]] inline bool ClipSlab(double o, double inverse, double lo, double hi, double& t0, double& t1) {
     const double ta = ((isPositive ? lo : hi) - o) * inverse;
     const double tb = ((isPositive ? hi : lo) - o) * inverse;
-    t0 = std::max(t0, ta);
+    // std::max's choice without a branch: from a start of 0 the compiler would branch on the sign of `ta`,
+    // which the rays give no pattern to.
+    t0 = Larger(t0, ta);
     t1 = std::min(t1, tb);
     return !(t0 > t1);
 }
@@ -48,14 +54,15 @@ template <bool isPositive>
 // are the same, lane by lane. The floor goes through 32 bits, which gives FloorToInt's value wherever the
 // cells' numbers stay well inside them: so for a ray near the world's middle (coordinates below kNearby
 // twice over), on a level whose cells are at least kFinestCell wide and whose margin is at most one and a
-// half cells once the box has passed the width test.
-[[gnu::always_inline]] inline bool NearbyShortRayCells(__m128d lo, __m128d hi, double m, const GridLevel& lv,
+// half cells once the box has passed the width test. The level's numbers come as MarginFor kept them for
+// the query's mask, side by side already.
+[[gnu::always_inline]] inline bool NearbyShortRayCells(__m128d lo, __m128d hi, const GridLevel& lv,
                                                        int32_t& cx0, int32_t& cx1, int32_t& cz0,
                                                        int32_t& cz1) {
-    const __m128d margin = _mm_set1_pd(m);
-    const __m128d extent = _mm_add_pd(_mm_sub_pd(hi, lo), _mm_set1_pd(2.0 * m));
-    if (_mm_movemask_pd(_mm_cmple_pd(extent, _mm_set1_pd(3.0 * lv.cellSize))) != 3) return false;
-    const __m128d inverse = _mm_set1_pd(lv.inverseCell);
+    const __m128d margin = _mm_load_pd(lv.marginXZ);
+    const __m128d extent = _mm_add_pd(_mm_sub_pd(hi, lo), _mm_load_pd(lv.twiceMarginXZ));
+    if (_mm_movemask_pd(_mm_cmple_pd(extent, _mm_load_pd(lv.threeCellsXZ))) != 3) return false;
+    const __m128d inverse = _mm_load_pd(lv.inverseCellXZ);
     const __m128d first = _mm_mul_pd(_mm_sub_pd(lo, margin), inverse);
     const __m128d last = _mm_mul_pd(_mm_add_pd(hi, margin), inverse);
     // Towards zero, then one less where that came out above the value (all ones is -1 in each lane).
@@ -344,7 +351,7 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
                     lo = isPosX ? _mm_move_sd(end, originXZ) : _mm_move_sd(originXZ, end);
                     hi = isPosX ? _mm_move_sd(originXZ, end) : _mm_move_sd(end, originXZ);
                 }
-                isShort = NearbyShortRayCells(lo, hi, m, lv, cx0, cx1, cz0, cz1);
+                isShort = NearbyShortRayCells(lo, hi, lv, cx0, cx1, cz0, cz1);
     #else
                 const double x1 = ox + dx * query.best, z1 = oz + dz * query.best;
                 isShort = ShortRayCells(isPosX ? ox : x1, isPosX ? x1 : ox, isPosZ ? oz : z1, isPosZ ? z1 : oz,

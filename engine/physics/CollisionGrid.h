@@ -47,6 +47,12 @@ struct GridLevel {
     // layers stay as they are; a mask of 0 keeps none.
     mutable uint32_t marginMask = 0;
     mutable double margin = 0.0;
+    // What a short ray's cells are found with (the walk's NearbyShortRayCells), made with the margin, each
+    // twice over for x and z side by side: the margin, twice the margin, three cells and one over the cell.
+    alignas(16) mutable double marginXZ[2] = {0.0, 0.0};
+    alignas(16) mutable double twiceMarginXZ[2] = {0.0, 0.0};
+    alignas(16) mutable double threeCellsXZ[2] = {0.0, 0.0};
+    alignas(16) mutable double inverseCellXZ[2] = {0.0, 0.0};
 
     [[gnu::always_inline]] void Grow(const Collider& c, double memberReach) {
         if (count == 0) {
@@ -83,6 +89,11 @@ struct GridLevel {
         if (mask != marginMask) {
             margin = ReachFor(mask) + 1e-9 * cellSize;
             marginMask = mask;
+            const double twice = 2.0 * margin, threeCells = 3.0 * cellSize;
+            marginXZ[0] = marginXZ[1] = margin;
+            twiceMarginXZ[0] = twiceMarginXZ[1] = twice;
+            threeCellsXZ[0] = threeCellsXZ[1] = threeCells;
+            inverseCellXZ[0] = inverseCellXZ[1] = inverseCell;
         }
         return margin;
     }
