@@ -611,7 +611,7 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
         spot.inverseZ = c.fieldInverseZ;
         spot.boundsMinY = c.boundsMin.y;
         spot.boundsMaxY = c.boundsMax.y;
-        spot.cells = c.fieldTable.data();
+        spot.cells = reinterpret_cast<const double*>(c.fieldTable.data());
         spot.rowCells = static_cast<size_t>(c.countX - 1);
         if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0)) continue;
         // Within the cells: the solve's u (and v) from its origin's bounds, where it is at least 0 and

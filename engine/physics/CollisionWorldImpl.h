@@ -743,12 +743,12 @@ struct CollisionWorld::Impl {
                 // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
                 const float* row = c.heights.data() + i + static_cast<size_t>(j) * c.countX;
                 const auto [lo, hi] = std::minmax({row[0], row[1], row[c.countX], row[c.countX + 1]});
-                cell[0] = sy * static_cast<double>(lo) - kFieldWalkSlack;
-                cell[1] = sy * static_cast<double>(hi) + kFieldWalkSlack;
-                cell[2] = scaled(i, j);
-                cell[3] = scaled(i + 1, j);
-                cell[4] = scaled(i, j + 1);
-                cell[5] = scaled(i + 1, j + 1);
+                Collider::SetFieldRange(cell, sy * static_cast<double>(lo) - kFieldWalkSlack,
+                                        sy * static_cast<double>(hi) + kFieldWalkSlack);
+                cell[0] = scaled(i, j);
+                cell[1] = scaled(i + 1, j);
+                cell[2] = scaled(i, j + 1);
+                cell[3] = scaled(i + 1, j + 1);
                 // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
                 for (const bool isUpper : {false, true}) {
                     double slopeX, slopeZ;
@@ -759,7 +759,8 @@ struct CollisionWorld::Impl {
                     std::memcpy(const_cast<unsigned char*>(Collider::FieldNormal(cell, isUpper)), kept, sizeof kept);
                 }
             }
-        // The ranges around each cell, where the field is small enough for them (see IsFieldPassedBy).
+        // The ranges around each cell, where the field is small enough for them (see IsFieldPassedBy). The
+        // cells' ends are floats already, so their extremes are kept as they are.
         const bool isWindowUsed = static_cast<double>(c.countX - 1) * c.fieldCellX <= kFieldBlockExtent &&
                                   static_cast<double>(c.countZ - 1) * c.fieldCellZ <= kFieldBlockExtent;
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -770,12 +771,12 @@ struct CollisionWorld::Impl {
                 for (int z = std::max(j - 1, 0); z <= std::min(j + kAhead, c.countZ - 2); ++z)
                     for (int x = std::max(i - 1, 0); x <= std::min(i + kAhead, c.countX - 2); ++x) {
                         const double* cell = c.FieldCell(x, z);
-                        lo = std::min(lo, cell[0]);
-                        hi = std::max(hi, cell[1]);
+                        lo = std::min(lo, Collider::FieldLow(cell));
+                        hi = std::max(hi, Collider::FieldHigh(cell));
                     }
-                double* window = c.FieldWindow(static_cast<size_t>(i), static_cast<size_t>(j));
-                window[0] = isWindowUsed ? lo : -kInfinity;
-                window[1] = isWindowUsed ? hi : kInfinity;
+                float* window = c.FieldWindow(static_cast<size_t>(i), static_cast<size_t>(j));
+                Collider::OutwardFloats(isWindowUsed ? lo : -kInfinity, isWindowUsed ? hi : kInfinity, window[0],
+                                        window[1]);
             }
     }
 
