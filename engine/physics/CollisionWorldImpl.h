@@ -241,8 +241,11 @@ struct CollisionWorld::Impl {
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
         double best = seg.length;
-        const ColumnIndex::FieldSpot* spot = ci.spotOf[column];
-        if (!spot) [[unlikely]] {
+        const ColumnIndex::FieldSpot* spot;
+        if (const uint16_t at = ci.spotOf[column]) [[likely]] {
+            spot = ci.SpotAt(at);
+        } else {
+            spot = nullptr;
             const uint32_t* seam = ci.seamStarts.data() + column;
             for (const ColumnIndex::SeamPart *part = ci.seamParts.data() + seam[0],
                                              *end = ci.seamParts.data() + seam[1];
@@ -251,23 +254,31 @@ struct CollisionWorld::Impl {
                     spot = part->spot;
                     break;
                 }
+            if (!spot) {
+                CastFieldEntries(column, ox, oy, oz, dy, best, hitCollider, hitT, hitNormal);
+                return true;
+            }
         }
-        if (spot) {
-            // The column's one field, its x and z tests known to pass (FieldSpot): the rest as below.
-            const double y1 = oy + dy * best;
-            if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
-            const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
-            const int i = static_cast<int>(u), j = static_cast<int>(v);
-            const double* cell =
-                spot->cells + Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
-            double t;
-            bool isUpper;
-            if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
-            hitCollider = spot->collider;
-            hitT = t;
-            hitNormal = Collider::FieldNormal(cell, isUpper);
-            return true;
-        }
+        // The column's one field, its x and z tests known to pass (FieldSpot): the rest as CastFieldEntries.
+        const double y1 = oy + dy * best;
+        if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
+        const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
+        const int i = static_cast<int>(u), j = static_cast<int>(v);
+        const double* cell =
+            spot->cells + Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
+        double t;
+        bool isUpper;
+        if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
+        hitCollider = spot->collider;
+        hitT = t;
+        hitNormal = Collider::FieldNormal(cell, isUpper);
+        return true;
+    }
+    // CastFieldColumn's way for a column's entries, in their order.
+    [[gnu::always_inline]] void CastFieldEntries(size_t column, double ox, double oy, double oz, double dy, double best,
+                                                 const Collider*& hitCollider, double& hitT,
+                                                 const unsigned char*& hitNormal) const {
+        const ColumnIndex& ci = columns;
         const Collider* const* entry;
         const Collider* const* last;
         ci.EntriesOf(column, entry, last);
@@ -287,7 +298,6 @@ struct CollisionWorld::Impl {
             hitNormal = normal;
             best = t;
         }
-        return true;
     }
     // The same for a query whose lists hold meshes alone, each entry handed to the mesh's own test
     // (TestStraight's way for a mesh, as it stands).
