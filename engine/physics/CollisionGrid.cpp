@@ -617,7 +617,8 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
         spot.rowCells = static_cast<size_t>(c.countX - 1);
         const size_t at = static_cast<size_t>(reinterpret_cast<const char*>(&spot) -
                                               reinterpret_cast<const char*>(ci.spots.data()));
-        if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0) || at > std::numeric_limits<uint16_t>::max()) continue;
+        if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0) || at > std::numeric_limits<uint16_t>::max())
+            continue;
         // Within the cells: the solve's u (and v) from its origin's bounds, where it is at least 0 and
         // below the last corner, truncates to the cell its clamp would give, and passes its edge tests.
         // The solve's arithmetic keeps order (a rounded difference or a product with a positive number

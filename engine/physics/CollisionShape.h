@@ -451,7 +451,9 @@ struct Collider {
         return reinterpret_cast<const float*>(fieldTable.data() + rowCells * static_cast<size_t>(countZ - 1)) +
                kFieldWindowSize * (i + j * rowCells);
     }
-    float* FieldWindow(size_t i, size_t j) { return const_cast<float*>(std::as_const(*this).FieldWindow(i, j)); }
+    float* FieldWindow(size_t i, size_t j) {
+        return const_cast<float*>(std::as_const(*this).FieldWindow(i, j));
+    }
 
     static const unsigned char* FieldNormal(const double* cell, bool isUpper) {
         return reinterpret_cast<const unsigned char*>(cell) + kFieldNormalAt + (isUpper ? 3 * sizeof(float) : 0);
@@ -460,15 +462,18 @@ struct Collider {
     static double FieldHigh(const double* cell) { return FieldRangeEnd(cell, 1); }
     static double FieldRangeEnd(const double* cell, size_t end) {
         float v;
-        std::memcpy(&v, reinterpret_cast<const unsigned char*>(cell) + kFieldRangeAt + end * sizeof(float), sizeof v);
+        const unsigned char* kept = reinterpret_cast<const unsigned char*>(cell) + kFieldRangeAt;
+        std::memcpy(&v, kept + end * sizeof(float), sizeof v);
         return static_cast<double>(v);
     }
-    // The float nearest lo at or below it, and hi at or above it (an end past the floats becomes an infinity).
+    // The float nearest lo at or below it, and the one nearest hi at or above it (a low end below the floats
+    // becomes minus infinity, a high end above them infinity).
     static void OutwardFloats(double lo, double hi, float& loOut, float& hiOut) {
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
         loOut = static_cast<float>(lo);
-        if (static_cast<double>(loOut) > lo) loOut = std::nextafter(loOut, -std::numeric_limits<float>::infinity());
+        if (static_cast<double>(loOut) > lo) loOut = std::nextafter(loOut, -kInfinity);
         hiOut = static_cast<float>(hi);
-        if (static_cast<double>(hiOut) < hi) hiOut = std::nextafter(hiOut, std::numeric_limits<float>::infinity());
+        if (static_cast<double>(hiOut) < hi) hiOut = std::nextafter(hiOut, kInfinity);
     }
     static void SetFieldRange(double* cell, double lo, double hi) {
         float kept[2];
@@ -477,8 +482,8 @@ struct Collider {
     }
 
     const double* FieldCell(int i, int j) const {
-        return reinterpret_cast<const double*>(
-            fieldTable.data() + (static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1)));
+        const size_t at = static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1);
+        return reinterpret_cast<const double*>(fieldTable.data() + at);
     }
     double* FieldCell(int i, int j) { return const_cast<double*>(std::as_const(*this).FieldCell(i, j)); }
     std::shared_ptr<const MeshGeometry> mesh;

@@ -265,7 +265,8 @@ struct CollisionWorld::Impl {
         const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
         const int i = static_cast<int>(u), j = static_cast<int>(v);
         const double* cell =
-            spot->cells + Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
+            spot->cells +
+            Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
         double t;
         bool isUpper;
         if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
@@ -275,8 +276,8 @@ struct CollisionWorld::Impl {
         return true;
     }
     // CastFieldColumn's way for a column's entries, in their order.
-    [[gnu::always_inline]] void CastFieldEntries(size_t column, double ox, double oy, double oz, double dy, double best,
-                                                 const Collider*& hitCollider, double& hitT,
+    [[gnu::always_inline]] void CastFieldEntries(size_t column, double ox, double oy, double oz, double dy,
+                                                 double best, const Collider*& hitCollider, double& hitT,
                                                  const unsigned char*& hitNormal) const {
         const ColumnIndex& ci = columns;
         const Collider* const* entry;

@@ -552,7 +552,8 @@ struct ExactQuery {
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
             // Its scaled range, slack included, and its scaled corners, as the table keeps them.
             const double* cell = c.FieldCell(i, j);
-            if (std::min(yEnter, yExit) <= Collider::FieldHigh(cell) && std::max(yEnter, yExit) >= Collider::FieldLow(cell)) {
+            if (std::min(yEnter, yExit) <= Collider::FieldHigh(cell) &&
+                std::max(yEnter, yExit) >= Collider::FieldLow(cell)) {
                 const double h00 = cell[0], h10 = cell[1], h01 = cell[2], h11 = cell[3];
                 const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
                 const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),

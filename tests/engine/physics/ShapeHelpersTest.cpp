@@ -229,10 +229,10 @@ TEST(ShapeHelpersTest, FieldRangesKeptAsFloatsAreTheNearestOutward) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr float kFloatInf = std::numeric_limits<float>::infinity();
     const double flt = std::numeric_limits<float>::max();
-    const double values[] = {0.0,    -0.0,    1.0,    -1.0,   0.1,    -0.1,       1.0 + 1e-12, -(1.0 + 1e-12),
-                             1e-7,   -1e-7,   1e-40,  -1e-40, 1e-50,  -1e-50,     flt,         -flt,
-                             1e39,   -1e39,   1e300,  -1e300, 123.456789012345, -98.7654321, kInf,        -kInf,
-                             3.0 * 1.0000001, 2.0 / 3.0};
+    // Floats themselves, numbers between two floats, below the smallest float, past the largest, infinities.
+    const double values[] = {0.0,   -0.0,  1.0,   -1.0,   0.1,    -0.1,   1.0 + 1e-12, -(1.0 + 1e-12), 1e-7,
+                             -1e-7, 1e-40, -1e-40, 1e-50, -1e-50, flt,    -flt,        1e39,           -1e39,
+                             1e300, -1e300, 123.456789012345, -98.7654321, 3.0 * 1.0000001, 2.0 / 3.0, kInf, -kInf};
     for (double lo : values)
         for (double hi : values) {
             if (lo > hi) continue;
