@@ -592,9 +592,11 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
     ColumnIndex& ci = columns;
     const size_t columns = ci.starts.size() - 1;
     if (ci.spotOf.capacity() < columns) ci.spotOf.reserve(2 * columns);
-    ci.spotOf.assign(columns, nullptr);
-    if (ci.spots.capacity() < ci.members.size()) ci.spots.reserve(2 * ci.members.size());
+    ci.spotOf.assign(columns, 0u);
+    // (Reserved in full: the seam parts point into it.)
+    if (ci.spots.capacity() < ci.members.size() + 1) ci.spots.reserve(2 * (ci.members.size() + 1));
     ci.spots.clear();
+    ci.spots.emplace_back();
     // A column's x in [x0 + i size, x0 + (i + 1) size), the first's from a column before (EntriesAt),
     // to within rounding far below the quarter column kept to spare.
     const double spare = 0.25 * size;
@@ -618,9 +620,12 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
         spot.inverseZ = c.fieldInverseZ;
         spot.boundsMinY = c.boundsMin.y;
         spot.boundsMaxY = c.boundsMax.y;
-        spot.cells = c.fieldTable.data();
+        spot.cells = reinterpret_cast<const double*>(c.fieldTable.data());
         spot.rowCells = static_cast<size_t>(c.countX - 1);
-        if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0)) continue;
+        const size_t at = static_cast<size_t>(reinterpret_cast<const char*>(&spot) -
+                                              reinterpret_cast<const char*>(ci.spots.data()));
+        if (!(spot.inverseX > 0.0 && spot.inverseZ > 0.0) || at > std::numeric_limits<uint16_t>::max())
+            continue;
         // Within the cells: the solve's u (and v) from its origin's bounds, where it is at least 0 and
         // below the last corner, truncates to the cell its clamp would give, and passes its edge tests.
         // The solve's arithmetic keeps order (a rounded difference or a product with a positive number
@@ -641,7 +646,7 @@ void CollisionWorld::Impl::ListFieldSpots(double size) const {
                     !isWithin(xLo, xHi, c.boundsMin.x, c.boundsMax.x, spot.x, spot.inverseX, lastU))
                     continue;
                 const size_t k = static_cast<size_t>(j) * ci.countX + i;
-                if (ci.starts[k + 1] - ci.starts[k] == 1) ci.spotOf[k] = &spot;
+                if (ci.starts[k + 1] - ci.starts[k] == 1) ci.spotOf[k] = static_cast<uint16_t>(at);
             }
         }
     }

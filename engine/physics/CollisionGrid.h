@@ -160,10 +160,15 @@ struct ColumnIndex {
         const double* cells = nullptr;
         size_t rowCells = 0;
     };
-    // One a listed field, and by column its spot or null (the column's entries answer its rays); made
-    // only for fields-only lists, and read only while they are the lists.
+    // One a listed field, after one that is no field's, and by column its spot, as its place in bytes in
+    // `spots`, or 0 (the column's entries answer its rays); made only for fields-only lists, and read only
+    // while they are the lists. Two bytes a column keep the table of a ground's columns small enough to
+    // stay near at hand between its rays; a spot past them is no column's (its columns' entries answer).
     std::vector<FieldSpot> spots;
-    std::vector<const FieldSpot*> spotOf;
+    std::vector<uint16_t> spotOf;
+    [[gnu::always_inline]] const FieldSpot* SpotAt(uint16_t at) const {
+        return reinterpret_cast<const FieldSpot*>(reinterpret_cast<const char*>(spots.data()) + at);
+    }
     // A column of several entries, on a seam of tiles, may still have parts where a ray meets one field
     // alone: open boxes in x and z that lie within that field's bounds and cells, as a spot's column does,
     // and outside every other entry's bounds in x or in z, so that each of those fails its bounds test.

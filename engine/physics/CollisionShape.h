@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -414,40 +415,75 @@ struct Collider {
     // Bullet's mesh and height-field shapes point into these, so they live exactly as long as the shapes
     // (members are destroyed bottom-up: the object first, the data last).
     std::vector<float> heights;
-    // What a field's rays read of a cell, a record a cell, row-major with x fastest (one block, so that the
-    // collider's record keeps its size): its lowest and highest sample at the current scale, less and plus
-    // kFieldWalkSlack (a slanted ray passes most cells well above or below them, and reads only these), its
-    // corners (x, z), (x+1, z), (x, z+1), (x+1, z+1) at the current scale (scale y times the sample), and
-    // its two triangles' normals, lower then upper, as a ray straight down is answered with them. The
-    // normals are kept as the floats they are answered with, three each in the room of the last three
-    // doubles, and are read and written by their bytes (FieldNormal).
-    static constexpr size_t kFieldCellSize = 9;
-    // After the cells, in the same block, a record a cell in the same order: the lowest of the low ends and
-    // the highest of the high ends of the cells around it, from one before it to kFieldWindowAhead after it
-    // in x and in z (those within the field). A short slanted ray that passes above or below all of them
-    // meets no cell's range, so the walk is not set up at all (ExactQuery::IsFieldPassedBy). A field too
-    // wide for that argument keeps the widest range there, which no ray passes.
+    // What a field's rays read of a cell, a record a cell on a cache line of its own, row-major with x
+    // fastest (one block, so that the collider's record keeps its size): its corners (x, z), (x+1, z),
+    // (x, z+1), (x+1, z+1) at the current scale (scale y times the sample), its two triangles' normals,
+    // lower then upper, as a ray straight down is answered with them, and its height range. A ray straight
+    // down reads the corners and one normal, so it touches the one line. The normals are kept as the floats
+    // they are answered with, three each, read and written by their bytes (FieldNormal). The range is the
+    // lowest and highest sample at the current scale, less and plus kFieldWalkSlack (a slanted ray passes
+    // most cells well above or below them, and reads only these); it only turns work away, so it is kept
+    // as floats rounded outward (FieldLow, FieldHigh), which turn away no cell the doubles let through.
+    struct alignas(64) FieldLine {
+        unsigned char bytes[64];
+    };
+    static constexpr size_t kFieldCellSize = sizeof(FieldLine) / sizeof(double);
+    static constexpr size_t kFieldNormalAt = 4 * sizeof(double);
+    static constexpr size_t kFieldRangeAt = kFieldNormalAt + 6 * sizeof(float);
+    static_assert(kFieldRangeAt + 2 * sizeof(float) == sizeof(FieldLine));
+    // After the cells, in the same block, a record a cell in the same order, as two floats rounded outward:
+    // the lowest of the low ends and the highest of the high ends of the cells around it, from one before
+    // it to kFieldWindowAhead after it in x and in z (those within the field). A short slanted ray that
+    // passes above or below all of them meets no cell's range, so the walk is not set up at all
+    // (ExactQuery::IsFieldPassedBy). A field too wide for that argument keeps the widest range there,
+    // which no ray passes.
     static constexpr int kFieldWindowAhead = 3;
     static constexpr size_t kFieldWindowSize = 2;
-    std::vector<double> fieldTable;
+    std::vector<FieldLine> fieldTable;
 
     static size_t FieldTableSize(int countX, int countZ) {
-        return (kFieldCellSize + kFieldWindowSize) * static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
+        const size_t cells = static_cast<size_t>(countX - 1) * static_cast<size_t>(countZ - 1);
+        constexpr size_t kWindowsALine = sizeof(FieldLine) / (kFieldWindowSize * sizeof(float));
+        return cells + (cells + kWindowsALine - 1) / kWindowsALine;
     }
-    const double* FieldWindow(size_t i, size_t j) const {
+    const float* FieldWindow(size_t i, size_t j) const {
         const auto rowCells = static_cast<size_t>(countX - 1);
-        return fieldTable.data() + kFieldCellSize * rowCells * static_cast<size_t>(countZ - 1) +
+        return reinterpret_cast<const float*>(fieldTable.data() + rowCells * static_cast<size_t>(countZ - 1)) +
                kFieldWindowSize * (i + j * rowCells);
     }
-    double* FieldWindow(size_t i, size_t j) { return const_cast<double*>(std::as_const(*this).FieldWindow(i, j)); }
+    float* FieldWindow(size_t i, size_t j) {
+        return const_cast<float*>(std::as_const(*this).FieldWindow(i, j));
+    }
 
     static const unsigned char* FieldNormal(const double* cell, bool isUpper) {
-        return reinterpret_cast<const unsigned char*>(cell + 6) + (isUpper ? 3 * sizeof(float) : 0);
+        return reinterpret_cast<const unsigned char*>(cell) + kFieldNormalAt + (isUpper ? 3 * sizeof(float) : 0);
+    }
+    static double FieldLow(const double* cell) { return FieldRangeEnd(cell, 0); }
+    static double FieldHigh(const double* cell) { return FieldRangeEnd(cell, 1); }
+    static double FieldRangeEnd(const double* cell, size_t end) {
+        float v;
+        const unsigned char* kept = reinterpret_cast<const unsigned char*>(cell) + kFieldRangeAt;
+        std::memcpy(&v, kept + end * sizeof(float), sizeof v);
+        return static_cast<double>(v);
+    }
+    // The float nearest lo at or below it, and the one nearest hi at or above it (a low end below the floats
+    // becomes minus infinity, a high end above them infinity).
+    static void OutwardFloats(double lo, double hi, float& loOut, float& hiOut) {
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        loOut = static_cast<float>(lo);
+        if (static_cast<double>(loOut) > lo) loOut = std::nextafter(loOut, -kInfinity);
+        hiOut = static_cast<float>(hi);
+        if (static_cast<double>(hiOut) < hi) hiOut = std::nextafter(hiOut, kInfinity);
+    }
+    static void SetFieldRange(double* cell, double lo, double hi) {
+        float kept[2];
+        OutwardFloats(lo, hi, kept[0], kept[1]);
+        std::memcpy(reinterpret_cast<unsigned char*>(cell) + kFieldRangeAt, kept, sizeof kept);
     }
 
     const double* FieldCell(int i, int j) const {
-        return fieldTable.data() +
-               kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1));
+        const size_t at = static_cast<size_t>(i) + static_cast<size_t>(j) * static_cast<size_t>(countX - 1);
+        return reinterpret_cast<const double*>(fieldTable.data() + at);
     }
     double* FieldCell(int i, int j) { return const_cast<double*>(std::as_const(*this).FieldCell(i, j)); }
     std::shared_ptr<const MeshGeometry> mesh;

@@ -113,7 +113,7 @@ uint32_t CollisionWorld::CreateHeightField(int countX, int countZ, std::span<con
     const float minHeight = *lo, maxHeight = *hi;
     c->countX = countX;
     c->countZ = countZ;
-    c->fieldTable.assign(Collider::FieldTableSize(countX, countZ), 0.0);
+    c->fieldTable.assign(Collider::FieldTableSize(countX, countZ), Collider::FieldLine{});
 
     auto field = std::make_unique<btHeightfieldTerrainShape>(countX, countZ, c->heights.data(), minHeight,
                                                              maxHeight, 1, false);

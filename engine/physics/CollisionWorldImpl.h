@@ -241,8 +241,11 @@ struct CollisionWorld::Impl {
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
         double best = seg.length;
-        const ColumnIndex::FieldSpot* spot = ci.spotOf[column];
-        if (!spot) [[unlikely]] {
+        const ColumnIndex::FieldSpot* spot;
+        if (const uint16_t at = ci.spotOf[column]) [[likely]] {
+            spot = ci.SpotAt(at);
+        } else {
+            spot = nullptr;
             const uint32_t* seam = ci.seamStarts.data() + column;
             for (const ColumnIndex::SeamPart *part = ci.seamParts.data() + seam[0],
                                              *end = ci.seamParts.data() + seam[1];
@@ -251,23 +254,32 @@ struct CollisionWorld::Impl {
                     spot = part->spot;
                     break;
                 }
+            if (!spot) {
+                CastFieldEntries(column, ox, oy, oz, dy, best, hitCollider, hitT, hitNormal);
+                return true;
+            }
         }
-        if (spot) {
-            // The column's one field, its x and z tests known to pass (FieldSpot): the rest as below.
-            const double y1 = oy + dy * best;
-            if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
-            const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
-            const int i = static_cast<int>(u), j = static_cast<int>(v);
-            const double* cell =
-                spot->cells + Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
-            double t;
-            bool isUpper;
-            if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
-            hitCollider = spot->collider;
-            hitT = t;
-            hitNormal = Collider::FieldNormal(cell, isUpper);
-            return true;
-        }
+        // The column's one field, its x and z tests known to pass (FieldSpot): the rest as CastFieldEntries.
+        const double y1 = oy + dy * best;
+        if (std::max(oy, y1) < spot->boundsMinY || std::min(oy, y1) > spot->boundsMaxY) return true;
+        const double u = (ox - spot->x) * spot->inverseX, v = (oz - spot->z) * spot->inverseZ;
+        const int i = static_cast<int>(u), j = static_cast<int>(v);
+        const double* cell =
+            spot->cells +
+            Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
+        double t;
+        bool isUpper;
+        if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
+        hitCollider = spot->collider;
+        hitT = t;
+        hitNormal = Collider::FieldNormal(cell, isUpper);
+        return true;
+    }
+    // CastFieldColumn's way for a column's entries, in their order.
+    [[gnu::always_inline]] void CastFieldEntries(size_t column, double ox, double oy, double oz, double dy,
+                                                 double best, const Collider*& hitCollider, double& hitT,
+                                                 const unsigned char*& hitNormal) const {
+        const ColumnIndex& ci = columns;
         const Collider* const* entry;
         const Collider* const* last;
         ci.EntriesOf(column, entry, last);
@@ -287,7 +299,6 @@ struct CollisionWorld::Impl {
             hitNormal = normal;
             best = t;
         }
-        return true;
     }
     // The same for a query whose lists hold meshes alone, each entry handed to the mesh's own test
     // (TestStraight's way for a mesh, as it stands).
@@ -743,12 +754,12 @@ struct CollisionWorld::Impl {
                 // The scale is above zero, so the scaled range is the range of the scaled samples, to the bit.
                 const float* row = c.heights.data() + i + static_cast<size_t>(j) * c.countX;
                 const auto [lo, hi] = std::minmax({row[0], row[1], row[c.countX], row[c.countX + 1]});
-                cell[0] = sy * static_cast<double>(lo) - kFieldWalkSlack;
-                cell[1] = sy * static_cast<double>(hi) + kFieldWalkSlack;
-                cell[2] = scaled(i, j);
-                cell[3] = scaled(i + 1, j);
-                cell[4] = scaled(i, j + 1);
-                cell[5] = scaled(i + 1, j + 1);
+                Collider::SetFieldRange(cell, sy * static_cast<double>(lo) - kFieldWalkSlack,
+                                        sy * static_cast<double>(hi) + kFieldWalkSlack);
+                cell[0] = scaled(i, j);
+                cell[1] = scaled(i + 1, j);
+                cell[2] = scaled(i, j + 1);
+                cell[3] = scaled(i + 1, j + 1);
                 // Each triangle's normal as a downward ray's answer has it (FaceTheRay, then float).
                 for (const bool isUpper : {false, true}) {
                     double slopeX, slopeZ;
@@ -759,7 +770,8 @@ struct CollisionWorld::Impl {
                     std::memcpy(const_cast<unsigned char*>(Collider::FieldNormal(cell, isUpper)), kept, sizeof kept);
                 }
             }
-        // The ranges around each cell, where the field is small enough for them (see IsFieldPassedBy).
+        // The ranges around each cell, where the field is small enough for them (see IsFieldPassedBy). The
+        // cells' ends are floats already, so their extremes are kept as they are.
         const bool isWindowUsed = static_cast<double>(c.countX - 1) * c.fieldCellX <= kFieldBlockExtent &&
                                   static_cast<double>(c.countZ - 1) * c.fieldCellZ <= kFieldBlockExtent;
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -770,12 +782,12 @@ struct CollisionWorld::Impl {
                 for (int z = std::max(j - 1, 0); z <= std::min(j + kAhead, c.countZ - 2); ++z)
                     for (int x = std::max(i - 1, 0); x <= std::min(i + kAhead, c.countX - 2); ++x) {
                         const double* cell = c.FieldCell(x, z);
-                        lo = std::min(lo, cell[0]);
-                        hi = std::max(hi, cell[1]);
+                        lo = std::min(lo, Collider::FieldLow(cell));
+                        hi = std::max(hi, Collider::FieldHigh(cell));
                     }
-                double* window = c.FieldWindow(static_cast<size_t>(i), static_cast<size_t>(j));
-                window[0] = isWindowUsed ? lo : -kInfinity;
-                window[1] = isWindowUsed ? hi : kInfinity;
+                float* window = c.FieldWindow(static_cast<size_t>(i), static_cast<size_t>(j));
+                Collider::OutwardFloats(isWindowUsed ? lo : -kInfinity, isWindowUsed ? hi : kInfinity, window[0],
+                                        window[1]);
             }
     }
 

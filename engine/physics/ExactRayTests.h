@@ -239,7 +239,7 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
 // (x, z+1)) or the upper one (corners (x+1, z+1), (x, z+1), (x+1, z)). Its normal is (-slopeX, 1, -slopeZ).
 [[gnu::always_inline]] inline void FieldSlopes(const Collider& c, const double* cell, bool isUpper, double& slopeX,
                                                double& slopeZ) {
-    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+    const double h00 = cell[0], h10 = cell[1], h01 = cell[2], h11 = cell[3];
     if (!isUpper) {
         slopeX = (h10 - h00) * c.fieldInverseX;
         slopeZ = (h01 - h00) * c.fieldInverseZ;
@@ -253,7 +253,7 @@ inline void SetFilter(BulletResult& result, uint32_t mask) {
 // the distance and which triangle it meets.
 [[gnu::always_inline]] inline bool SolveFieldCell(const double* cell, double fu, double fv, double ay, double by,
                                                   double best, double& t, bool& isUpper) {
-    const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+    const double h00 = cell[0], h10 = cell[1], h01 = cell[2], h11 = cell[3];
     isUpper = !(fu + fv <= 1.0);
     const double y = !isUpper ? h00 + (h10 - h00) * fu + (h01 - h00) * fv
                               : h11 + (h01 - h11) * (1.0 - fu) + (h10 - h11) * (1.0 - fv);
@@ -552,8 +552,9 @@ struct ExactQuery {
             const double yEnter = a.y + b.y * enter, yExit = a.y + b.y * exit;
             // Its scaled range, slack included, and its scaled corners, as the table keeps them.
             const double* cell = c.FieldCell(i, j);
-            if (std::min(yEnter, yExit) <= cell[1] && std::max(yEnter, yExit) >= cell[0]) {
-                const double h00 = cell[2], h10 = cell[3], h01 = cell[4], h11 = cell[5];
+            if (std::min(yEnter, yExit) <= Collider::FieldHigh(cell) &&
+                std::max(yEnter, yExit) >= Collider::FieldLow(cell)) {
+                const double h00 = cell[0], h10 = cell[1], h01 = cell[2], h11 = cell[3];
                 const glm::dvec3 p00(i * cellX, h00, j * cellZ), p10((i + 1) * cellX, h10, j * cellZ);
                 const glm::dvec3 p01(i * cellX, h01, (j + 1) * cellZ),
                     p11((i + 1) * cellX, h11, (j + 1) * cellZ);
@@ -609,7 +610,7 @@ struct ExactQuery {
         const auto i = static_cast<unsigned>(uLo), j = static_cast<unsigned>(vLo);
         constexpr unsigned kAhead = Collider::kFieldWindowAhead;
         if (static_cast<unsigned>(uHi) + 1 > i + kAhead || static_cast<unsigned>(vHi) + 1 > j + kAhead) return false;
-        const double* window = c.FieldWindow(i, j);
+        const float* window = c.FieldWindow(i, j);
         const double lo = window[0], hi = window[1];
         const double y0 = a.y, y1 = a.y + b.y * best;
         return std::min(y0, y1) - kFieldBlockMargin > hi || std::max(y0, y1) + kFieldBlockMargin < lo;

@@ -250,6 +250,22 @@ void LoneFieldCellLinesMarked(Ground& g) {
     g.step = 3.7f;
 }
 
+// More small fields, edge to edge, than the columns' table can name the spot of (it keeps them in two bytes a
+// column): the columns of the last fields go by their entries, and every other column must still name its own
+// field's spot.
+void MoreFieldsThanSpotsNamed(Ground& g) {
+    constexpr int kAcross = 30;
+    for (int j = 0; j < kAcross; ++j)
+        for (int i = 0; i < kAcross; ++i)
+            g.Field({10.f * static_cast<float>(i), 10.f * static_cast<float>(j)}, 10.f, 3, Waves,
+                    0.25f * static_cast<float>((i * 7 + j * 3) % 5));
+    g.isMarkingEdges = false;
+    g.edges.clear();
+    g.lo = -3.f;
+    g.hi = 303.f;
+    g.step = 0.83f;
+}
+
 // The game's own tiles: its reliefs as meshes, a vertex every 5 units on 200, laid edge to edge, one turned,
 // and a turned height field over part of them, or not.
 void ShippedReliefMeshes(Ground& g, bool isFieldAmongThem) {
@@ -361,6 +377,8 @@ TEST(ColumnListTest, VerticalRaysAnswerAsTheGridWalkBeforeAndAfterEachChange) {
          {{"moved by part of a cell", [](Ground& g) { Move(g, 0, {3.3f, -1.f, -6.1f}); }},
           {"rescaled", [](Ground& g) { g.world.SetPose(g.ids[0], g.at[0], kIdentity, {0.75f, 2.f, 1.5f}); }},
           {"scaled back and shrunk by its sign", [](Ground& g) { g.world.SetPose(g.ids[0], g.at[0], kIdentity, {-1.f, 1.f, -1.f}); }}}},
+        {"more fields than spots named", MoreFieldsThanSpotsNamed,
+         {{"the first field removed", [](Ground& g) { g.world.Destroy(g.ids[0]); }}}},
         {"shipped relief meshes", [](Ground& g) { ShippedReliefMeshes(g, true); },
          {{"the turned field turned further", [](Ground& g) { g.world.SetPose(g.ids[9], {150.f, -0.5f, 50.f}, TurnY(25.f), kOne); }}}},
         {"shipped relief meshes alone", [](Ground& g) { ShippedReliefMeshes(g, false); },

@@ -219,3 +219,33 @@ TEST(ShapeHelpersTest, KeptExtentIsTheTurnedSumsForEveryRotationItIsKeptFor) {
 }
 
 } // namespace
+
+// A height field keeps its cells' height ranges, and the extremes around each cell, as floats: a slanted ray
+// is turned away from a cell whose range it misses, so a kept end may lie outside the exact one but never
+// inside it, and lying further out than the nearest float only lets more work through. Each end must be the
+// nearest float on its own side: at or below the low end, at or above the high end, ends past the floats'
+// range, between two floats, below the smallest float and on a float exactly included.
+TEST(ShapeHelpersTest, FieldRangesKeptAsFloatsAreTheNearestOutward) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr float kFloatInf = std::numeric_limits<float>::infinity();
+    const double flt = std::numeric_limits<float>::max();
+    // Floats themselves, numbers between two floats, below the smallest float, past the largest, infinities.
+    const double values[] = {0.0,   -0.0,  1.0,   -1.0,   0.1,    -0.1,   1.0 + 1e-12, -(1.0 + 1e-12), 1e-7,
+                             -1e-7, 1e-40, -1e-40, 1e-50, -1e-50, flt,    -flt,        1e39,           -1e39,
+                             1e300, -1e300, 123.456789012345, -98.7654321, 3.0 * 1.0000001, 2.0 / 3.0, kInf, -kInf};
+    for (double lo : values)
+        for (double hi : values) {
+            if (lo > hi) continue;
+            float keptLo, keptHi;
+            Collider::OutwardFloats(lo, hi, keptLo, keptHi);
+            SCOPED_TRACE(::testing::Message() << "lo " << lo << ", hi " << hi);
+            EXPECT_LE(static_cast<double>(keptLo), lo);
+            if (keptLo != kFloatInf) {
+                EXPECT_GT(static_cast<double>(std::nextafter(keptLo, kFloatInf)), lo);
+            }
+            EXPECT_GE(static_cast<double>(keptHi), hi);
+            if (keptHi != -kFloatInf) {
+                EXPECT_LT(static_cast<double>(std::nextafter(keptHi, -kFloatInf)), hi);
+            }
+        }
+}
