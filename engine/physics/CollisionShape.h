@@ -27,6 +27,10 @@
 #include <emmintrin.h>
 #endif
 
+namespace engine {
+class CollisionWorld;
+} // namespace engine
+
 namespace engine::collision {
 
 // Below this a scale axis flattens the shape to nothing; Bullet would divide by it.
@@ -342,6 +346,9 @@ struct Collider {
     glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
     // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
     glm::vec3 shapeOffset{0.f};
+    // The object's layer as the collider's component last gave it to the world (none yet: -1). A sync
+    // compares it with its object's, and reaches the world through `world`, from the record's own lines.
+    int syncedLayer = -1;
     // Where a move's bounds may go while the grid's answer to them stays the one it gave last: the same
     // cell and level, and neither the level's bounds nor its reach grown. Lowest and highest, each as
     // boundsMin x and y, boundsMax x and y, and then boundsMin z and boundsMax z (a move reads them two at a
@@ -354,8 +361,7 @@ struct Collider {
     float solidRadius = 0.f;
     float solidHalfStraight = 0.f;
     int axis = 1;
-    // The one before it in its hash bucket's list, and the bucket.
-    Collider* gridPrev = nullptr;
+    CollisionWorld* world = nullptr;
     // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
     // extent last worked out by the general sums, and the unit rotation they were worked out for (all
     // zeros, which no unit rotation is, while there are none for the shape as it now stands).
@@ -364,7 +370,9 @@ struct Collider {
     glm::dvec3 turnedExtent{0.0};
     // The layer its group is made from; a move out of its room reads it for its level's reach.
     int layer = 0;
+    // The one before it in its hash bucket's list, and the bucket.
     uint32_t bucket = 0;
+    Collider* gridPrev = nullptr;
     // The cell the grid holds it in, as a move out of its room tells that it stays there (GridMove): the
     // widths its level takes (above the cells of the level below, up to its own), one over its cell size,
     // and the cell in cell units and in the world. Outside every cell the widths are ones no bounds have.
