@@ -112,7 +112,7 @@ template <uint8_t kMark> void Node::MarkSubtree() {
         if (o->transformWatchers > 0 && !o->transformQueued) World::QueueTransformChanged(o);
     };
     mark(*this);
-    if (children.empty() || belowMark >= kMark) {
+    if (belowMark >= kMark || children.empty()) {
         queue(owner);
         return;
     }
@@ -122,7 +122,7 @@ template <uint8_t kMark> void Node::MarkSubtree() {
         for (Node* c : n->children) {
             if (c->subtreeMark >= kMark) continue;
             mark(*c);
-            if (c->children.empty() || c->belowMark >= kMark) queue(c->owner);
+            if (c->belowMark >= kMark || c->children.empty()) queue(c->owner);
             else self(self, c);
         }
     };

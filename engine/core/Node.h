@@ -142,11 +142,17 @@ private:
     [[gnu::noinline]] void RebuildWholeMatrix() const;
     void DetachFromParent();
 
+    // With the node where its object holds it, a root's write (the local pose, its version, its marks) and
+    // a flush's read of the local pose touch the object's first two lines and no others: the parent, its
+    // owner and the owner's flags in the first, everything from the local position to the world position in
+    // the second.
     Object* owner;
     Node* parent = nullptr;
     glm::vec3 localPosition{0.f};
     glm::quat localRotation{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale{1.f};
+    // The change count when this node was last moved itself; a parent's move shows in the parent's.
+    uint64_t version = 1;
 
     // Which parts of the world pose are out of date: the position, the rotation with the scale, the
     // matrix and the forward axis. A node's matrix is built only when asked for: most moves are read back as position
@@ -163,15 +169,14 @@ private:
     mutable uint8_t subtreeMark = 0;
     // The same for everything under this node, itself left out: a node read or flushed since it was last
     // marked (a unit's root, each frame) is marked again without walking parts under it that are still
-    // marked. A part under it whose mark goes, or a new one, clears it.
-    mutable uint8_t belowMark = 0;
+    // marked. A part under it whose mark goes, or a new one, clears it. With nothing under it, it holds
+    // as far as it goes, so that a childless node's write need not look at its list of children.
+    mutable uint8_t belowMark = kMarkAll;
     mutable glm::vec3 worldPosition{0.f};
     mutable glm::quat worldRotation{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale{1.f};
     // The forward axis is asked for far more often than the rotation changes (aiming, cameras).
     mutable glm::vec3 worldForward{0.f, 0.f, 1.f};
-    // The change count when this node was last moved itself; a parent's move shows in the parent's.
-    uint64_t version = 1;
     static inline uint64_t changeCount = 1;
     ListVector<Node*> children;
     // The rotation and scale the columns of Trs(local pose) were last built from: units move far more

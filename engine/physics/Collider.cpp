@@ -2,6 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
+#include "engine/physics/CollisionShape.h"
 #include "engine/physics/Physics.h"
 
 namespace engine {
@@ -16,6 +17,7 @@ void Collider::Make() {
     shapes = &Physics::Shapes();
     record = shapes->RecordOf(id);
     if (!record) return;
+    record->world = shapes;
     Physics::Shapes().SetUser(id, this);
     OnTransformChanged();
     Refresh();
@@ -32,7 +34,6 @@ void Collider::Rebuild() {
     if (!id) return; // not created yet: OnCreate builds it with the new parameters
     Physics::Shapes().Destroy(id);
     record = nullptr;
-    layer = -1;
     Make();
 }
 
@@ -47,20 +48,21 @@ void Collider::OnTransformChanged() {
     const glm::quat rotation = n.Rotation();
     const glm::vec3 scale = n.LossyScale();
     const glm::vec3 position = n.Position();
-    Sync(position, rotation, scale);
+    Sync(*record, position, rotation, scale);
 }
 
 void Collider::SyncPose(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
                         const glm::vec3& scale) {
     Collider& self = static_cast<Collider&>(watcher);
-    if (self.record) self.Sync(position, rotation, scale);
+    if (collision::Collider* r = self.record) self.Sync(*r, position, rotation, scale);
 }
 
-void Collider::Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+void Collider::Sync(collision::Collider& r, const glm::vec3& position, const glm::quat& rotation,
+                    const glm::vec3& scale) {
     // The pose never changes the layer, so it is compared first: the common sync ends in the pose's own
     // call, with nothing kept across it.
-    if (layer == GetObject().Layer()) [[likely]] {
-        shapes->SetPose(*record, position, rotation, scale);
+    if (r.syncedLayer == GetObject().Layer()) [[likely]] {
+        r.world->SetPose(r, position, rotation, scale);
         return;
     }
     SyncToNewLayer(position, rotation, scale);
@@ -68,8 +70,8 @@ void Collider::Sync(const glm::vec3& position, const glm::quat& rotation, const 
 
 void Collider::SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
     shapes->SetPose(*record, position, rotation, scale);
-    layer = GetObject().Layer();
-    shapes->SetLayer(id, layer);
+    record->syncedLayer = GetObject().Layer();
+    shapes->SetLayer(id, record->syncedLayer);
 }
 
 } // namespace engine

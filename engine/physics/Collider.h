@@ -17,6 +17,10 @@ struct Collider;
 // A ray target on an object: its shape follows the node's pose and scale and takes the object's layer.
 // It is seen only while it is enabled and its object is active.
 class Collider : public Component {
+    // First, on the line of the component that a flush reads to find its pose sync: the sync reads
+    // nothing else of the component, and everything else it needs from the record.
+    collision::Collider* record = nullptr;
+
 public:
     void OnCreate() override;
     void OnActivate() override { Refresh(); }
@@ -41,13 +45,11 @@ private:
     // How a flush hands over the pose while the collider is its object's only watcher.
     static void SyncPose(Component& watcher, const glm::vec3& position, const glm::quat& rotation,
                          const glm::vec3& scale);
-    void Sync(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
+    void Sync(collision::Collider& r, const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     [[gnu::noinline]] void SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     uint32_t id = 0;
     // The world the record is in, taken with it.
     CollisionWorld* shapes = nullptr;
-    collision::Collider* record = nullptr;
-    int layer = -1;
 };
 
 } // namespace engine

@@ -28,6 +28,10 @@
 #include <emmintrin.h>
 #endif
 
+namespace engine {
+class CollisionWorld;
+} // namespace engine
+
 namespace engine::collision {
 
 // Below this a scale axis flattens the shape to nothing; Bullet would divide by it.
@@ -303,15 +307,17 @@ struct Collider {
     static void* operator new(std::size_t size) { return ComponentBlocks().Take(size); }
     static void operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
 
-    // What the grid walks and the exact tests read comes first, packed into a few cache lines.
+    // What a common move reads and writes (a solid moved at its scale, within its room) comes first, and
+    // with it what the grid's walks read of every member of a cell they pass: with the record on a cache
+    // line of its own, the move touches the first five lines, the walks the first two, and an exact test
+    // of a solid those two, the next and the fifth. Nothing a common move reads lies below the fifth line;
+    // a leaning one adds the sixth.
 
-    // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel), a cell, and its place in the
-    // list of the cell's hash bucket.
+    // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel) and a cell, and the next in the list
+    // of the cell's hash bucket.
     Collider* gridNext = nullptr;
-    Collider* gridPrev = nullptr;
     int32_t cellX = 0, cellZ = 0;
     int gridLevel = kNotInGrid;
-    uint32_t bucket = 0;
     // The group queries filter by: its layer bit, or 0 while it cannot be hit.
     uint32_t group = 0;
     ShapeKind kind = ShapeKind::Box;
@@ -322,59 +328,64 @@ struct Collider {
     // Bullet's copy of the pose (world transform and broadphase bounds) lags behind until a query that
     // goes through Bullet's broadphase needs it.
     bool isBulletStale = false;
+    // The zero parts of a rotation that turn the shape's offset from the node without the products
+    // (OriginTurnZeros).
+    uint32_t originTurnZeros = 0u;
     // The world bounds of the shape at its current pose, padded.
     glm::dvec3 boundsMin{0.0}, boundsMax{0.0};
-
-    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
-    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
-    glm::vec3 solidHalfExtents{0.f};
-    float solidRadius = 0.f;
-    float solidHalfStraight = 0.f;
-    int axis = 1;
-    glm::vec3 position{0.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-    // The last usable pose as it was given (the rotation before it is made unit, the scale with its
-    // sign), to tell a pose that did not change.
-    glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 poseScale{1.f};
     // Where the shape's own frame stands in the world.
     glm::vec3 shapeOrigin{0.f};
-    // From the node to the shape's own frame before the turn: the scaled centre (and field offset), and
-    // the zero parts of a rotation that turn it without the products (OriginTurnZeros).
-    glm::vec3 shapeOffset{0.f};
-    uint32_t originTurnZeros = 0u;
+    glm::vec3 position{0.f};
     // A solid's half sizes in the world's axes, padded, as they are for every rotation with the zero parts
     // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
     uint32_t extentTurnZeros = kNoTurnShortcut;
+    // The last usable pose as it was given (the rotation before it is made unit, the scale with its
+    // sign), to tell a pose that did not change.
+    glm::vec3 poseScale{1.f};
     glm::dvec3 keptExtent{0.0};
-    // The cell the grid holds it in, as a move tells that it stays there (GridMove): the widths its level
-    // takes (above the cells of the level below, up to its own), one over its cell size, and the cell in
-    // cell units and in the world. Outside every cell the widths are ones no bounds have.
-    double cellWidthAbove = 0.0;
-    double cellWidthUpTo = -std::numeric_limits<double>::infinity();
-    double cellInverse = 0.0;
-    // Each pair of u and v, and of x and z, side by side: a move reads them two at a time.
-    double cellU0 = 0.0, cellV0 = 0.0, cellU1 = 0.0, cellV1 = 0.0;
-    double cellX0 = 0.0, cellZ0 = 0.0, cellX1 = 0.0, cellZ1 = 0.0;
-    // The layer its group is made from; a move reads it for its level's reach.
-    int layer = 0;
+    glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
+    // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
+    glm::vec3 shapeOffset{0.f};
+    // The object's layer as the collider's component last gave it to the world (none yet: -1). A sync
+    // compares it with its object's, and reaches the world through `world`, from the record's own lines.
+    int syncedLayer = -1;
     // Where a move's bounds may go while the grid's answer to them stays the one it gave last: the same
     // cell and level, and neither the level's bounds nor its reach grown. Lowest and highest, each as
     // boundsMin x and y, boundsMax x and y, and then boundsMin z and boundsMax z (a move reads them two at a
     // time). As kept they hold no bounds at all (lowest above highest); KeepCell puts them back so.
     double roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
     double roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
-    // A common move reads nothing below this line: with the record on a cache line of its own, it
-    // touches six lines, and one that stays in its room does not read the cell fields above.
-
-    // The scale the shape was last built with.
-    glm::vec3 shapeScale{1.f};
+    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
+    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
+    glm::vec3 solidHalfExtents{0.f};
+    float solidRadius = 0.f;
+    float solidHalfStraight = 0.f;
+    int axis = 1;
+    CollisionWorld* world = nullptr;
     // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
     // extent last worked out by the general sums, and the unit rotation they were worked out for (all
     // zeros, which no unit rotation is, while there are none for the shape as it now stands).
     glm::quat turnedFor{0.f, 0.f, 0.f, 0.f};
     glm::vec3 turnedOffset{0.f};
     glm::dvec3 turnedExtent{0.0};
+    // The layer its group is made from; a move out of its room reads it for its level's reach.
+    int layer = 0;
+    // The one before it in its hash bucket's list, and the bucket.
+    uint32_t bucket = 0;
+    Collider* gridPrev = nullptr;
+    // The cell the grid holds it in, as a move out of its room tells that it stays there (GridMove): the
+    // widths its level takes (above the cells of the level below, up to its own), one over its cell size,
+    // and the cell in cell units and in the world. Outside every cell the widths are ones no bounds have.
+    double cellWidthAbove = 0.0;
+    double cellWidthUpTo = -std::numeric_limits<double>::infinity();
+    double cellInverse = 0.0;
+    // Each pair of u and v, and of x and z, side by side: a move reads them two at a time.
+    double cellU0 = 0.0, cellV0 = 0.0, cellU1 = 0.0, cellV1 = 0.0;
+    double cellX0 = 0.0, cellZ0 = 0.0, cellX1 = 0.0, cellZ1 = 0.0;
+
+    // The scale the shape was last built with.
+    glm::vec3 shapeScale{1.f};
 
     uint32_t id = 0;
     bool isEnabled = true;

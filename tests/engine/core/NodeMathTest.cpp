@@ -323,6 +323,87 @@ TEST_F(NodeTest, APartUnderARootReadBetweenItsWritesFollowsEachOne) {
     }
 }
 
+// A node written while nothing was under it, and a part that then joins it (made under it, moved under it
+// with or without its world pose, in place of a part that left): every later write of the node must reach
+// the newcomer, tell its watcher and leave it where a twin that had the part from the start has it.
+TEST_F(NodeTest, APartJoiningANodeWrittenWhileItHadNoneFollowsItsNextWrites) {
+    struct Watcher : engine::Component {
+        int heard = 0;
+        void OnCreate() override { WatchTransform(); }
+        void OnTransformChanged() override { ++heard; }
+    };
+    using Join = Object* (*)(Object& node);
+    const struct {
+        const char* name;
+        Join join;
+    } joins[] = {
+        {"made under it", [](Object& n) { return World::CreateObject("Part", &n.GetNode()); }},
+        {"moved under it",
+         [](Object& n) {
+             Object* part = World::CreateObject("Part");
+             part->GetNode().SetParent(&n.GetNode());
+             return part;
+         }},
+        {"moved under it as it stood",
+         [](Object& n) {
+             Object* part = World::CreateObject("Part");
+             part->GetNode().SetParent(&n.GetNode(), false);
+             return part;
+         }},
+        {"in place of a part that left",
+         [](Object& n) {
+             // Written where it stands: marked and walked, its pose left as the twin's.
+             Object* earlier = World::CreateObject("Earlier", &n.GetNode());
+             n.GetNode().SetPosition(n.GetNode().Position());
+             (void)earlier->GetNode().Position();
+             earlier->GetNode().SetParent(nullptr);
+             n.GetNode().SetPosition(n.GetNode().Position());
+             World::FlushTransformChanges();
+             return World::CreateObject("Part", &n.GetNode());
+         }},
+    };
+    using Write = void (*)(engine::Node& n, int step);
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"move", [](engine::Node& n, int step) { n.SetPosition({float(step), 1, 0}); }},
+        {"move and turn",
+         [](engine::Node& n, int step) { n.SetPositionAndRotation({0, 1, float(step)}, math::Euler(0, 20.f * step, 0)); }},
+        {"turn", [](engine::Node& n, int step) { n.SetRotation(math::Euler(10.f * step, 0, 0)); }},
+        {"local move", [](engine::Node& n, int step) { n.SetLocalPosition({2, float(step), 0}); }},
+    };
+    for (const auto& j : joins) {
+        for (const auto& w : writes) {
+            Object* node = World::CreateObject("Node");
+            Object* twin = World::CreateObject("Twin");
+            // Written, flushed and read while childless, as a unit's root is each frame.
+            for (Object* o : {node, twin}) {
+                w.write(o->GetNode(), 1);
+                World::FlushTransformChanges();
+                (void)o->GetNode().Position();
+            }
+            Object* part = j.join(*node);
+            Object* twinPart = World::CreateObject("Part", &twin->GetNode());
+            for (Object* p : {part, twinPart}) p->GetNode().SetLocalPositionAndRotation({0, 2, 1}, math::Euler(0, 0, 15));
+            Watcher* watcher = part->AddComponent<Watcher>();
+            World::FlushTransformChanges();
+            (void)part->GetNode().Position();
+            int heard = watcher->heard;
+            for (int step = 2; step < 6; ++step) {
+                w.write(node->GetNode(), step);
+                w.write(twin->GetNode(), step);
+                World::FlushTransformChanges();
+                EXPECT_EQ(watcher->heard, ++heard) << j.name << ", " << w.name << ", step " << step;
+                const engine::Node& a = part->GetNode();
+                const engine::Node& b = twinPart->GetNode();
+                EXPECT_TRUE(SameBits(a.Position(), b.Position())) << j.name << ", " << w.name << ", step " << step;
+                EXPECT_TRUE(SameBits(a.Rotation(), b.Rotation())) << j.name << ", " << w.name << ", step " << step;
+            }
+        }
+    }
+}
+
 // A node's matrix is its parent's times its own local one, the columns of its rotation scaled and its
 // position last, multiplied out as glm multiplies matrices; its position is that product's last column.
 // Poses with awkward bits: negative zeros, tiny and large values, uneven and zero scales, rotations

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
@@ -140,6 +141,58 @@ TEST_F(ColliderQueryTest, ResizedColliderFollowsLaterMoves) {
         RayHit hit = CastForward(Layers::Mask("Bug"));
         ASSERT_TRUE(hit) << "at z " << s.z;
         EXPECT_NEAR(hit.point.z, s.z - 0.5f * s.size.z, 0.02f) << "at z " << s.z;
+    }
+}
+
+TEST_F(ColliderQueryTest, AColliderIsHitInItsObjectsLayerThroughMovesRebuildsAndLayerChanges) {
+    // After each step the box must be hit where it stands by rays of its object's layer and by no other
+    // layer's: a layer change with or without a move, one taken back before any query, a new shape in
+    // either layer (its record starts without a layer of its own).
+    Object* o = MakeBox("Crate", {0, 0, 5});
+    auto* box = o->GetComponent<BoxCollider>();
+    using Act = void (*)(Object& o, BoxCollider& box);
+    const struct {
+        const char* what;
+        Act act;
+        const char* layer;
+        float z;
+        float size;
+    } steps[] = {
+        {"a move", [](Object& o, BoxCollider&) { o.GetNode().SetPosition({0, 0, 8}); }, "Bug", 8.f, 2.f},
+        {"a new layer", [](Object& o, BoxCollider&) { o.SetLayer(Layers::NameToLayer("Pirate")); }, "Pirate", 8.f, 2.f},
+        {"a move in it", [](Object& o, BoxCollider&) { o.GetNode().SetPosition({0, 0, 12}); }, "Pirate", 12.f, 2.f},
+        {"a new shape in it", [](Object&, BoxCollider& b) { b.SetSize(glm::vec3(4.f)); }, "Pirate", 12.f, 4.f},
+        {"the first layer again and a move",
+         [](Object& o, BoxCollider&) {
+             o.SetLayer(Layers::NameToLayer("Bug"));
+             o.GetNode().SetPosition({0, 0, 6});
+         },
+         "Bug", 6.f, 4.f},
+        {"a layer taken back before any query",
+         [](Object& o, BoxCollider&) {
+             o.SetLayer(Layers::NameToLayer("Ground"));
+             o.SetLayer(Layers::NameToLayer("Bug"));
+         },
+         "Bug", 6.f, 4.f},
+        {"a new shape and a new layer",
+         [](Object& o, BoxCollider& b) {
+             b.SetSize(glm::vec3(2.f));
+             o.SetLayer(Layers::NameToLayer("Ground"));
+         },
+         "Ground", 6.f, 2.f},
+    };
+    for (const auto& s : steps) {
+        s.act(*o, *box);
+        for (const char* layer : {"Bug", "Pirate", "Ground"}) {
+            const RayHit hit = CastForward(Layers::Mask(layer));
+            if (std::string_view(layer) != s.layer) {
+                EXPECT_FALSE(hit) << s.what << ": " << layer;
+                continue;
+            }
+            ASSERT_TRUE(hit) << s.what << ": " << layer;
+            EXPECT_EQ(Physics::ObjectOf(hit), o) << s.what;
+            EXPECT_NEAR(hit.point.z, s.z - 0.5f * s.size, 0.02f) << s.what;
+        }
     }
 }
 
