@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// What a component adds starts in the first cache line of its block, beside what the frame's pass reads.
+static_assert(sizeof(Component) == 48);
+
 void* Component::operator new(std::size_t size) { return ComponentBlocks().Take(size); }
 
 void Component::operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }

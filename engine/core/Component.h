@@ -104,14 +104,18 @@ private:
     Handle handle;
     // The passes run a component from the frame after its activation's stamp, and only once its first-frame
     // hook has run: until then the stamp carries the top bit, so that one compare tells both.
-    static constexpr uint64_t kNotStarted = uint64_t{1} << 63;
-    void Stamp(uint64_t activation) { activationStamp = started ? activation : activation | kNotStarted; }
+    static constexpr uint32_t kNotStarted = uint32_t{1} << 31;
+    void Stamp(uint32_t activation) { activationStamp = started ? activation : activation | kNotStarted; }
     void MarkStarted() {
         started = true;
         activationStamp &= ~kNotStarted;
     }
-    uint64_t serial = 0;
-    uint64_t activationStamp = kNotStarted;
+    // The serial and the stamp are 32 bits each, so that the record's own part is 48 bytes and what a
+    // component adds starts 8 bytes into its first cache line: a small component's fields (a unit's position)
+    // then lie in the line the frame's pass reads for its call anyway. A level makes some thousands of
+    // components and activations, a session far fewer than the 2^31 either could count to.
+    uint32_t serial = 0;
+    uint32_t activationStamp = kNotStarted;
     uint8_t hooks = 0;
     bool enabled = true;
     bool created = false;

@@ -38,7 +38,7 @@ void Remove(HookList& list, Component* c) {
 // the pass reaches its place, as a walk over every hooked component would see it. One hooked in during the
 // pass is reached with an activation after the pass's stamp, and left for the next pass.
 template <class Fn>
-void RunPhase(HookList& list, uint64_t stamp, Fn&& call) {
+void RunPhase(HookList& list, uint32_t stamp, Fn&& call) {
     list.next = 0;
     while (list.next < list.items.size()) {
         Component* c = list.items[list.next];
@@ -104,21 +104,21 @@ void World::Step(double realDelta) {
         if (!ran) break;
     }
 
-    const uint64_t updateStamp = s.activationCounter;
-    RunPhase(s.updates, updateStamp, [](Component* c, uint64_t stamp) {
+    const uint32_t updateStamp = s.activationCounter;
+    RunPhase(s.updates, updateStamp, [](Component* c, uint32_t stamp) {
         if (c->activationStamp > stamp) return;
         c->OnUpdate();
     });
     RunRoutinePhase(false);
     RunPhaseCallbacks(s, Phase::Animation);
-    const uint64_t lateStamp = s.activationCounter;
-    RunPhase(s.lates, lateStamp, [](Component* c, uint64_t stamp) {
+    const uint32_t lateStamp = s.activationCounter;
+    RunPhase(s.lates, lateStamp, [](Component* c, uint32_t stamp) {
         if (c->activationStamp > stamp) return;
         c->OnLateUpdate();
     });
     RunPhaseCallbacks(s, Phase::Render);
-    const uint64_t guiStamp = s.activationCounter;
-    RunPhase(s.guis, guiStamp, [&s](Component* c, uint64_t stamp) {
+    const uint32_t guiStamp = s.activationCounter;
+    RunPhase(s.guis, guiStamp, [&s](Component* c, uint32_t stamp) {
         if (c->activationStamp > stamp) return;
         if (s.beforeGui) s.beforeGui(*c);
         c->OnGui();

@@ -70,8 +70,8 @@ struct World::State {
     bool componentsDestroyed = false;
 
     uint64_t objectSerial = 0;
-    uint64_t componentSerial = 0;
-    uint64_t activationCounter = 0;
+    uint32_t componentSerial = 0;
+    uint32_t activationCounter = 0;
 };
 
 } // namespace engine

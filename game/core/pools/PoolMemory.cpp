@@ -77,10 +77,14 @@ void ReserveLists() {
 
 void ReservePoolMemory() {
     Reserve(engine::ObjectBlocks(), {{448, 3240}});
-    Reserve(engine::ComponentBlocks(), {{64, 256},
-                                        {128, 1792},
-                                        {192, 2125},
-                                        {256, 640},
+    // Peaks measured while the component's own part was 56 bytes. The kinds that take a size less at 48 are
+    // counted in both sizes: the canvases and the GUI's few singletons (fewer than 100 at once), the height
+    // fields (among the 144 colliders), the clip players (81 at once) and the asteroids (among the 102 of
+    // their former size).
+    Reserve(engine::ComponentBlocks(), {{64, 256 + 100},
+                                        {128, 1792 + 144},
+                                        {192, 2125 + 81},
+                                        {256, 640 + 102},
                                         {320, 102},
                                         {384, 42},
                                         {448, 36},
