@@ -308,10 +308,11 @@ struct Collider {
     static void operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
 
     // What a common move reads and writes (a solid moved at its scale, within its room) comes first, and
-    // with it what the grid's walks read of every member of a cell they pass: with the record on a cache
-    // line of its own, the move touches the first five lines, the walks the first two, and an exact test
-    // of a solid those two, the next and the fifth. Nothing a common move reads lies below the fifth line;
-    // a leaning one adds the sixth.
+    // with it what the grid's walks read of every member of a cell they pass. With the record on a cache
+    // line of its own, the move touches the first five lines. A walk's cell test and its x slab read the
+    // first line alone (the link, the cell, the level, the group, boundsMin and boundsMax.x), and its y and
+    // z slabs add the second. An exact test of a solid reads those two lines and the fifth (its sizes).
+    // Nothing a common move reads lies below the fifth line; a leaning one adds the sixth.
 
     // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel) and a cell, and the next in the list
     // of the cell's hash bucket.
