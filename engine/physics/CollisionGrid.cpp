@@ -378,14 +378,18 @@ void CollisionWorld::Impl::WalkObliqueSigned(const Impl& impl, ExactQuery& query
                             continue;
                         // The collider's bounds x first, as Test clips them.
                         double ta = 0.0, tb = query.best;
-                        if (ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb) &&
-                            ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
-                            ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb) &&
-                            // A height field the ray passes over or under would record nothing in Cast
-                            // (IsFieldPassedBy, asked there the same way): the call is left out, and one that
-                            // is made need not ask again.
-                            !(c->kind == ShapeKind::HeightField && c->isUnrotated &&
-                              query.IsFieldPassedBy(*c, query.origin - glm::dvec3(c->position), query.direction)))
+                        if (!ClipSlab<isPosX>(ox, ix, c->boundsMin.x, c->boundsMax.x, ta, tb)) continue;
+                        // A height field the ray passes over or under would record nothing in Cast
+                        // (IsFieldPassedBy, asked there the same way): the call is left out, and one that is
+                        // made need not ask again. The check reads neither the slabs' ends nor anything they
+                        // change, and the field's cast reads no ends either, so it may come before the y and z
+                        // slabs: a field it turns away is one Cast would record nothing for, and one it lets
+                        // through still meets those slabs, which turn away what they turned away before.
+                        if (c->kind == ShapeKind::HeightField && c->isUnrotated &&
+                            query.IsFieldPassedBy(*c, query.origin - glm::dvec3(c->position), query.direction))
+                            continue;
+                        if (ClipSlab<isPosY>(oy, iy, c->boundsMin.y, c->boundsMax.y, ta, tb) &&
+                            ClipSlab<isPosZ>(oz, iz, c->boundsMin.z, c->boundsMax.z, ta, tb))
                             query.Cast<true>(*c, ta, tb);
                     }
             }
