@@ -14,10 +14,10 @@ void Collider::OnCreate() {
 
 void Collider::Make() {
     id = CreateShape();
-    shapes = &Physics::Shapes();
-    record = shapes->RecordOf(id);
+    CollisionWorld& world = Physics::Shapes();
+    record = world.RecordOf(id);
     if (!record) return;
-    record->world = shapes;
+    record->world = &world;
     Physics::Shapes().SetUser(id, this);
     OnTransformChanged();
     Refresh();
@@ -27,7 +27,6 @@ void Collider::OnDestroy() {
     if (id) Physics::Shapes().Destroy(id);
     id = 0;
     record = nullptr;
-    shapes = nullptr;
 }
 
 void Collider::Rebuild() {
@@ -69,9 +68,9 @@ void Collider::Sync(collision::Collider& r, const glm::vec3& position, const glm
 }
 
 void Collider::SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
-    shapes->SetPose(*record, position, rotation, scale);
+    record->world->SetPose(*record, position, rotation, scale);
     record->syncedLayer = GetObject().Layer();
-    shapes->SetLayer(id, record->syncedLayer);
+    record->world->SetLayer(id, record->syncedLayer);
 }
 
 } // namespace engine

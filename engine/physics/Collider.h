@@ -48,8 +48,6 @@ private:
     void Sync(collision::Collider& r, const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     [[gnu::noinline]] void SyncToNewLayer(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
     uint32_t id = 0;
-    // The world the record is in, taken with it.
-    CollisionWorld* shapes = nullptr;
 };
 
 } // namespace engine

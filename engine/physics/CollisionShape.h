@@ -363,6 +363,7 @@ struct Collider {
     float solidRadius = 0.f;
     float solidHalfStraight = 0.f;
     int axis = 1;
+    // The world the record is in (its component keeps no copy): a sync goes to it from the record's own lines.
     CollisionWorld* world = nullptr;
     // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
     // extent last worked out by the general sums, and the unit rotation they were worked out for (all
