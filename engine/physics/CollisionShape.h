@@ -299,7 +299,7 @@ struct MeshGeometry {
 };
 
 // The lowest end of a room that holds no bounds.
-constexpr double kNoRoom = std::numeric_limits<double>::infinity();
+constexpr float kNoRoom = std::numeric_limits<float>::infinity();
 
 struct Collider {
     // Colliders come and go with the units that carry them all through play: their records are
@@ -308,11 +308,16 @@ struct Collider {
     static void operator delete(void* p, std::size_t size) noexcept { ComponentBlocks().Give(p, size); }
 
     // What a common move reads and writes (a solid moved at its scale, within its room) comes first, and
-    // with it what the grid's walks read of every member of a cell they pass. With the record on a cache
-    // line of its own, the move touches the first five lines. A walk's cell test and its x slab read the
-    // first line alone (the link, the cell, the level, the group, boundsMin and boundsMax.x), and its y and
-    // z slabs add the second. An exact test of a solid reads those two lines and the fifth (its sizes).
-    // Nothing a common move reads lies below the fifth line; a leaning one adds the sixth.
+    // with it what the grid's walks and the exact tests read of every member of a cell they pass. With the
+    // record on a cache line of its own, the move touches the first four lines and nothing below them:
+    // - the first: the link, the cell, the level, the group, the kind, the flags and the small fields, and
+    //   boundsMin and boundsMax.x. A walk's cell test and its x slab read this line alone.
+    // - the second: the rest of boundsMax, the rotation, the shape's origin and a solid's sizes. A walk's y
+    //   and z slabs add it, and an exact test of a solid reads these two lines and no other.
+    // - the third: what the sync reads first (the layer it last gave, the world), the pose as it was given,
+    //   the kept extent and the offset's y.
+    // - the fourth: the room and the rotation as given.
+    // A leaning unit adds the fifth (its turned parts).
 
     // Where the grid holds it: a level (or kNotInGrid, kOversizeLevel) and a cell, and the next in the list
     // of the cell's hash bucket.
@@ -330,41 +335,51 @@ struct Collider {
     // goes through Bullet's broadphase needs it.
     bool isBulletStale = false;
     // The zero parts of a rotation that turn the shape's offset from the node without the products
-    // (OriginTurnZeros).
-    uint32_t originTurnZeros = 0u;
+    // (OriginTurnZeros), and those for which a solid's half sizes in the world's axes are `keptExtent`.
+    uint8_t originTurnZeros = 0u;
+    uint8_t extentTurnZeros = kNoTurnShortcut;
+    // A capsule's straight part runs from -solidHalfStraight to +solidHalfStraight along this axis.
+    int8_t axis = 1;
     // The world bounds of the shape at its current pose, padded.
     glm::dvec3 boundsMin{0.0}, boundsMax{0.0};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
     // Where the shape's own frame stands in the world.
     glm::vec3 shapeOrigin{0.f};
-    glm::vec3 position{0.f};
-    // A solid's half sizes in the world's axes, padded, as they are for every rotation with the zero parts
-    // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
-    uint32_t extentTurnZeros = kNoTurnShortcut;
-    // The last usable pose as it was given (the rotation before it is made unit, the scale with its
-    // sign), to tell a pose that did not change.
-    glm::vec3 poseScale{1.f};
-    glm::dvec3 keptExtent{0.0};
-    glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
-    // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
-    glm::vec3 shapeOffset{0.f};
-    // The object's layer as the collider's component last gave it to the world (none yet: -1). A sync
-    // compares it with its object's, and reaches the world through `world`, from the record's own lines.
-    int syncedLayer = -1;
-    // Where a move's bounds may go while the grid's answer to them stays the one it gave last: the same
-    // cell and level, and neither the level's bounds nor its reach grown. Lowest and highest, each as
-    // boundsMin x and y, boundsMax x and y, and then boundsMin z and boundsMax z (a move reads them two at a
-    // time). As kept they hold no bounds at all (lowest above highest); KeepCell puts them back so.
-    double roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
-    double roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
-    // Box, sphere and capsule after the node's scale, as the rays see them. The capsule's straight part
-    // runs from -solidHalfStraight to +solidHalfStraight along `axis`.
+    // Box, sphere and capsule after the node's scale, as the rays see them.
     glm::vec3 solidHalfExtents{0.f};
     float solidRadius = 0.f;
     float solidHalfStraight = 0.f;
-    int axis = 1;
+
+    // The object's layer as the collider's component last gave it to the world (none yet: -1). A sync
+    // compares it with its object's, and reaches the world through `world`, from the record's own lines.
+    int syncedLayer = -1;
+    // The y of shapeOffset, which is all a move turned about the upright reads of it (ShapeOrigin's
+    // shortcut); the whole offset lies below, with the turned parts.
+    float shapeOffsetY = 0.f;
     // The world the record is in (its component keeps no copy): a sync goes to it from the record's own lines.
     CollisionWorld* world = nullptr;
+    // A solid's half sizes in the world's axes, padded, as they are for every rotation with the zero parts
+    // `extentTurnZeros`: a sphere's for any, a capsule's turned about its own axis, a box's unturned.
+    glm::dvec3 keptExtent{0.0};
+    // The last usable pose as it was given (the rotation before it is made unit, the scale with its
+    // sign), to tell a pose that did not change.
+    glm::vec3 position{0.f};
+    glm::vec3 poseScale{1.f};
+    // Where a move's bounds may go while the grid's answer to them stays the one it gave last: the same
+    // cell and level, and neither the level's bounds nor its reach grown. Lowest and highest, each as
+    // boundsMin x and y, boundsMax x and y, and then boundsMin z and boundsMax z (a move reads them two at a
+    // time). They are kept as floats rounded inward (InwardFloats): a bound the floats let through, the
+    // doubles they were made from let through too, and one between the two goes the general way, which
+    // answers as the room would. As kept they hold no bounds at all (lowest above highest); KeepCell puts
+    // them back so.
+    float roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
+    float roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
+    // The pose's rotation as it was given, after the room on its line: a move's test of the room reads
+    // four floats at a time, and the last two of its last four are these.
+    glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
+
+    // From the node to the shape's own frame before the turn: the scaled centre (and field offset).
+    glm::vec3 shapeOffset{0.f};
     // A leaning unit often keeps its rotation from one move to the next: the turned offset and the padded
     // extent last worked out by the general sums, and the unit rotation they were worked out for (all
     // zeros, which no unit rotation is, while there are none for the shape as it now stands).

@@ -191,17 +191,56 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
     return width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3;
 }
 
+// Two of the room's floats, widened to doubles (exactly: every float is a double). The widening reads the
+// two alone, from memory, in the one instruction; as a load of four (the record keeps the room's last two
+// floats before other members of the same line) the compiler need not split it into a load and a widening.
+[[gnu::always_inline]] inline __m128d RoomPair(const float* kept) {
+    return _mm_cvtps_pd(_mm_loadu_ps(kept));
+}
+
 // Whether bounds lie in the collider's room (all of roomLo at or below them and all of roomHi at or above).
 [[gnu::always_inline]] inline bool IsInRoom(const Collider& c, __m128d minXY, __m128d minZ, __m128d maxXY,
                                             __m128d maxZ) {
     const __m128d z = _mm_unpacklo_pd(minZ, maxZ);
-    const __m128d isAbove = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(c.roomLo), minXY),
-                                                  _mm_cmple_pd(_mm_loadu_pd(c.roomLo + 2), maxXY)),
-                                       _mm_cmple_pd(_mm_loadu_pd(c.roomLo + 4), z));
-    const __m128d isBelow = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(minXY, _mm_loadu_pd(c.roomHi)),
-                                                  _mm_cmple_pd(maxXY, _mm_loadu_pd(c.roomHi + 2))),
-                                       _mm_cmple_pd(z, _mm_loadu_pd(c.roomHi + 4)));
+    const __m128d isAbove = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(RoomPair(c.roomLo), minXY),
+                                                  _mm_cmple_pd(RoomPair(c.roomLo + 2), maxXY)),
+                                       _mm_cmple_pd(RoomPair(c.roomLo + 4), z));
+    const __m128d isBelow = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(minXY, RoomPair(c.roomHi)),
+                                                  _mm_cmple_pd(maxXY, RoomPair(c.roomHi + 2))),
+                                       _mm_cmple_pd(z, RoomPair(c.roomHi + 4)));
     return _mm_movemask_pd(_mm_and_pd(isAbove, isBelow)) == 3;
+}
+
+// Four ends of a room, two doubles in each of `a` and `b`, kept as the floats nearest them inward: for a
+// low end the least float at or above it, for a high end the greatest at or below it. The float nearest
+// an end is one step outward when its double lies beyond the end, and then the next float inward is
+// inward of it: its bits one up when the float's sign is clear and one down when it is set, for a low end
+// (a zero there is +0, as a number above the end rounds to), the other way for a high end (a zero there is
+// -0). Neither steps from an infinity that it may keep, nor from a NaN, which compares false.
+// Why the floats serve as the doubles did: a float widens to its double exactly, so a bound the float low
+// end lets through (end <= float <= bound) the double let through, and a bound the float high end lets
+// through the double let through; the floats' room lies within the doubles' and answers as they did for
+// every bound it holds. A bound within the doubles' room but not the floats' is one of the bounds in the
+// one float step at an end: it goes the general way (MoveInGrid), which finds the cell and level kept and
+// the level's bounds and reach as they are, and leaves the grid as the room would have.
+template <bool isLow> [[gnu::always_inline]] inline __m128i InwardFloats(__m128d a, __m128d b) {
+    const __m128 nearest = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
+    const __m128d backA = _mm_cvtps_pd(nearest), backB = _mm_cvtps_pd(_mm_movehl_ps(nearest, nearest));
+    const __m128d outA = isLow ? _mm_cmplt_pd(backA, a) : _mm_cmpgt_pd(backA, a);
+    const __m128d outB = isLow ? _mm_cmplt_pd(backB, b) : _mm_cmpgt_pd(backB, b);
+    const __m128i isOut =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(outA), _mm_castpd_ps(outB), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i bits = _mm_castps_si128(nearest);
+    // All ones (one down) where the sign is set, else one up; for a high end the other way.
+    const __m128i sign = _mm_srai_epi32(bits, 31);
+    const __m128i step = _mm_or_si128(isLow ? sign : _mm_xor_si128(sign, _mm_set1_epi32(-1)), _mm_set1_epi32(1));
+    return _mm_add_epi32(bits, _mm_and_si128(step, isOut));
+}
+// One end of a room, lowest or highest: boundsMin x and y, boundsMax x and y (`minXY`, `maxXY`), and then
+// boundsMin z and boundsMax z (`z`).
+template <bool isLow> [[gnu::always_inline]] inline void KeepRoomEnd(float* kept, __m128d minXY, __m128d maxXY, __m128d z) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept), InwardFloats<isLow>(minXY, maxXY));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(kept + 4), InwardFloats<isLow>(z, z));
 }
 
 // The collider's room, for the cell and level it is in. Every test a move makes of its bounds (StaysInCell's,
@@ -267,12 +306,10 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
     }
     // y only keeps within the level's bounds.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    _mm_storeu_pd(c.roomLo, _mm_unpacklo_pd(lowMin, _mm_set_sd(level.lo.y)));
-    _mm_storeu_pd(c.roomLo + 2, _mm_unpacklo_pd(lowMax, _mm_set_sd(-kInfinity)));
-    _mm_storeu_pd(c.roomLo + 4, _mm_unpackhi_pd(lowMin, lowMax));
-    _mm_storeu_pd(c.roomHi, _mm_unpacklo_pd(highMin, _mm_set_sd(kInfinity)));
-    _mm_storeu_pd(c.roomHi + 2, _mm_unpacklo_pd(highMax, _mm_set_sd(level.hi.y)));
-    _mm_storeu_pd(c.roomHi + 4, _mm_unpackhi_pd(highMin, highMax));
+    KeepRoomEnd<true>(c.roomLo, _mm_unpacklo_pd(lowMin, _mm_set_sd(level.lo.y)),
+                      _mm_unpacklo_pd(lowMax, _mm_set_sd(-kInfinity)), _mm_unpackhi_pd(lowMin, lowMax));
+    KeepRoomEnd<false>(c.roomHi, _mm_unpacklo_pd(highMin, _mm_set_sd(kInfinity)),
+                       _mm_unpacklo_pd(highMax, _mm_set_sd(level.hi.y)), _mm_unpackhi_pd(highMin, highMax));
 }
 
 template <class World> [[gnu::noinline]] void PlaceSolid(World& world, Collider& c) {
@@ -388,7 +425,7 @@ void CollisionWorld::SetPose(Collider& c, const glm::vec3& position, const glm::
                 return MoveTurnedSolid(*impl, c, zeroParts);
             // Neither the origin nor the extent turns (a capsule about its own axis, a sphere, a box not
             // turned): the offset is (+0, y, +0), and the origin ShapeOrigin's shortcut.
-            c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffset.y, position.z + 0.f};
+            c.shapeOrigin = {position.x + 0.f, position.y + c.shapeOffsetY, position.z + 0.f};
             return FileSolid(*impl, c, c.shapeOrigin, _mm_loadu_pd(&c.keptExtent.x), _mm_load_sd(&c.keptExtent.z));
         }
 #else

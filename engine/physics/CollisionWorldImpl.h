@@ -793,6 +793,7 @@ struct CollisionWorld::Impl {
 
     static void SetShapeOffset(Collider& c) {
         c.shapeOffset = c.shapeScale * (c.center + c.fieldOffset);
+        c.shapeOffsetY = c.shapeOffset.y;
         c.originTurnZeros = OriginTurnZeros(c.shapeOffset);
         ForgetTurnedParts(c);
     }

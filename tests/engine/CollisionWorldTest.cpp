@@ -1191,6 +1191,106 @@ TEST_F(CollisionWorldTest, ASolidCreepingOutOfItsCellIsFoundWhereItReaches) {
     }
 }
 
+// A move's room is kept in floats, rounded inward from the doubles it is worked out in. Far out, where a
+// float steps by a quarter unit, that rounding is as coarse as the room: a bound put at one end of it, and
+// then one float step of the position past that end, must be filed and found as one placed afresh there,
+// at every end of the room (each of boundsMin and boundsMax, low and high, in x and in z).
+TEST_F(CollisionWorldTest, ASolidMovedToTheEdgeOfItsRoomFarOutIsFoundWhereItIs) {
+    using Make = uint32_t (*)(CollisionWorld&);
+    const std::pair<const char*, Make> kinds[] = {
+        {"box", [](CollisionWorld& w) { return w.CreateBox({}, {1.f, 1.f, 1.5f}); }},
+        {"sphere", [](CollisionWorld& w) { return w.CreateSphere({}, 2.3f); }},
+        {"capsule along y", [](CollisionWorld& w) { return w.CreateCapsule({0.f, 4.f, 0.f}, 1.7f, 8.f, 1); }},
+        // Off their nodes by less than a float step, so that a cell's side lies between two of their
+        // centres' places.
+        {"box off its node", [](CollisionWorld& w) { return w.CreateBox({0.1f, 0.f, 0.3f}, {1.f, 1.f, 1.5f}); }},
+        {"sphere off its node", [](CollisionWorld& w) { return w.CreateSphere({0.15f, 0.f, -0.05f}, 2.3f); }},
+        {"capsule off its node",
+         [](CollisionWorld& w) { return w.CreateCapsule({0.2f, 4.f, 0.07f}, 1.7f, 8.f, 1); }},
+    };
+    // A cell's middle on either side of the origin (the cells there are 16 wide, and a float steps by 0.25).
+    const glm::vec3 middle(3e6f + 24.f, 1.f, -3e6f - 24.f);
+    const glm::vec3 nudge(0.75f, 0.f, -0.5f);
+    struct End {
+        const char* name;
+        int axis;
+        bool isMax, isHigh;
+    };
+    const End ends[] = {{"min x low", 0, false, false}, {"min x high", 0, false, true}, {"max x low", 0, true, false},
+                        {"max x high", 0, true, true},  {"min z low", 2, false, false}, {"min z high", 2, false, true},
+                        {"max z low", 2, true, false},  {"max z high", 2, true, true}};
+    int roomsTaken = 0;
+    for (const auto& [name, make] : kinds) {
+        for (const glm::quat rotation : {kIdentity, TurnY(30.f)}) {
+            for (const End& end : ends) {
+                SCOPED_TRACE(std::string(name) + ", " + end.name + (rotation == kIdentity ? "" : ", turned"));
+                // Spheres two cells away each way and far below keep the level's bounds wide; the solid is
+                // filed in the middle of its cell and then moved a little, which takes its room.
+                CollisionWorld moved;
+                for (const glm::vec3 side : {glm::vec3(32.f, -100.f, 0.f), glm::vec3(-32.f, -100.f, 0.f),
+                                             glm::vec3(0.f, -100.f, 32.f), glm::vec3(0.f, -100.f, -32.f)})
+                    moved.SetPose(moved.CreateSphere({}, 1.f), middle + side, kIdentity, kOne);
+                const uint32_t id = make(moved);
+                const collision::Collider& c = *moved.RecordOf(id);
+                moved.SetPose(id, middle, rotation, kOne);
+                glm::vec3 p = middle + nudge;
+                moved.SetPose(id, p, rotation, kOne);
+                const float* room = end.isHigh ? c.roomHi : c.roomLo;
+                const float edge = room[end.axis == 0 ? (end.isMax ? 2 : 0) : (end.isMax ? 5 : 4)];
+                if (!std::isfinite(edge)) continue;
+                ++roomsTaken;
+                // The position that puts the bound at the end, within it, and then the next one past it.
+                const double from = end.isMax ? c.boundsMax[end.axis] : c.boundsMin[end.axis];
+                const double offset = from - static_cast<double>(c.shapeOrigin[end.axis]);
+                const float outward = end.isHigh ? std::numeric_limits<float>::infinity()
+                                                 : -std::numeric_limits<float>::infinity();
+                float at = static_cast<float>(static_cast<double>(edge) - offset);
+                auto isWithin = [&](float v) {
+                    const double bound = static_cast<double>(v) + offset;
+                    return end.isHigh ? bound <= static_cast<double>(edge) : bound >= static_cast<double>(edge);
+                };
+                while (!isWithin(at))
+                    at = std::nextafter(at, -outward);
+                while (isWithin(std::nextafter(at, outward)))
+                    at = std::nextafter(at, outward);
+                for (const float to : {at, std::nextafter(at, outward)}) {
+                    p[end.axis] = to;
+                    moved.SetPose(id, p, rotation, kOne);
+                    CollisionWorld fresh;
+                    const uint32_t freshId = make(fresh);
+                    fresh.SetPose(freshId, p, rotation, kOne);
+                    const collision::Collider& f = *fresh.RecordOf(freshId);
+                    ASSERT_EQ(c.gridLevel, f.gridLevel);
+                    ASSERT_EQ(c.cellX, f.cellX);
+                    ASSERT_EQ(c.cellZ, f.cellZ);
+                    ExpectFoundAsPlacedAfresh(moved, fresh, f);
+                    // Down onto it, straight and leaning outward, from every float across its side there: a
+                    // bound out of its cell by less than a float step is met only by such rays.
+                    const double bound = end.isMax ? f.boundsMax[end.axis] : f.boundsMin[end.axis];
+                    const float ahead = end.isMax ? std::numeric_limits<float>::infinity()
+                                                  : -std::numeric_limits<float>::infinity();
+                    glm::vec3 from(0.5 * (f.boundsMin + f.boundsMax));
+                    from.y = static_cast<float>(f.boundsMax.y) + 5.f;
+                    from[end.axis] = static_cast<float>(bound);
+                    for (int back = 0; back < 6; ++back)
+                        from[end.axis] = std::nextafter(from[end.axis], -ahead);
+                    glm::vec3 leaning(0.f, -1.f, 0.f);
+                    leaning[end.axis] = end.isMax ? 0.002f : -0.002f;
+                    leaning = glm::normalize(leaning);
+                    for (int step = 0; step < 8; ++step) {
+                        for (const glm::vec3 direction : {kDown, leaning})
+                            ExpectSameAnswer(moved.Raycast(from, direction, 20.f, kAll),
+                                             fresh.Raycast(from, direction, 20.f, kAll));
+                        from[end.axis] = std::nextafter(from[end.axis], ahead);
+                    }
+                }
+            }
+        }
+    }
+    // Most moves took a room to probe.
+    EXPECT_GE(roomsTaken, 48);
+}
+
 TEST_F(CollisionWorldTest, MovedSolidIsFiledAndBoundedAsOnePlacedAfresh) {
     struct Pose {
         glm::vec3 position;
