@@ -211,36 +211,32 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
     return _mm_movemask_pd(_mm_and_pd(isAbove, isBelow)) == 3;
 }
 
-// Four ends of a room, two doubles in each of `a` and `b`, kept as the floats nearest them inward: for a
-// low end the least float at or above it, for a high end the greatest at or below it. The float nearest
-// an end is one step outward when its double lies beyond the end, and then the next float inward is
-// inward of it: its bits one up when the float's sign is clear and one down when it is set, for a low end
-// (a zero there is +0, as a number above the end rounds to), the other way for a high end (a zero there is
-// -0). Neither steps from an infinity that it may keep, nor from a NaN, which compares false.
+// Four ends of a room, two doubles in each of `a` and `b` (low ends where `isLowA`, `isLowB`), as the floats
+// nearest them inward: for a low end the least float at or above it, for a high end the greatest at or
+// below it. The conversion gives one of the two floats around the end (or the end itself); where its double
+// lies outward of the end, the float one step inward is the one: its bits one up where its sign is clear
+// and one down where it is set for a low end, the other way for a high end. (Such a float is never the zero the step would leave wrongly: a
+// low end's float below it is 0 only as +0, for an end above zero, and a high end's above it only as -0.)
+// An infinity outward of its end (one beyond every float) steps to the greatest float of its sign; one that
+// is its end does not, nor does a NaN, which compares false.
 // Why the floats serve as the doubles did: a float widens to its double exactly, so a bound the float low
-// end lets through (end <= float <= bound) the double let through, and a bound the float high end lets
-// through the double let through; the floats' room lies within the doubles' and answers as they did for
-// every bound it holds. A bound within the doubles' room but not the floats' is one of the bounds in the
-// one float step at an end: it goes the general way (MoveInGrid), which finds the cell and level kept and
-// the level's bounds and reach as they are, and leaves the grid as the room would have.
-template <bool isLow> [[gnu::always_inline]] inline __m128i InwardFloats(__m128d a, __m128d b) {
+// end lets through (end <= float <= bound) the double let through too, and so for a high end; the floats'
+// room lies within the doubles', and a move within it meets every test the doubles' room stood for. A
+// bound within the doubles' room but not the floats' (within one float step of an end) goes the general
+// way (MoveInGrid), which finds the cell and level kept and the level's bounds and reach as they are,
+// leaves the grid as the room would have, and takes a room afresh.
+template <bool isLowA, bool isLowB> [[gnu::always_inline]] inline __m128i InwardFloats(__m128d a, __m128d b) {
     const __m128 nearest = _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b));
     const __m128d backA = _mm_cvtps_pd(nearest), backB = _mm_cvtps_pd(_mm_movehl_ps(nearest, nearest));
-    const __m128d outA = isLow ? _mm_cmplt_pd(backA, a) : _mm_cmpgt_pd(backA, a);
-    const __m128d outB = isLow ? _mm_cmplt_pd(backB, b) : _mm_cmpgt_pd(backB, b);
+    const __m128d outA = isLowA ? _mm_cmplt_pd(backA, a) : _mm_cmpgt_pd(backA, a);
+    const __m128d outB = isLowB ? _mm_cmplt_pd(backB, b) : _mm_cmpgt_pd(backB, b);
     const __m128i isOut =
         _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(outA), _mm_castpd_ps(outB), _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i bits = _mm_castps_si128(nearest);
     // All ones (one down) where the sign is set, else one up; for a high end the other way.
-    const __m128i sign = _mm_srai_epi32(bits, 31);
-    const __m128i step = _mm_or_si128(isLow ? sign : _mm_xor_si128(sign, _mm_set1_epi32(-1)), _mm_set1_epi32(1));
+    const __m128i isHigh = _mm_setr_epi32(isLowA ? 0 : -1, isLowA ? 0 : -1, isLowB ? 0 : -1, isLowB ? 0 : -1);
+    const __m128i step = _mm_or_si128(_mm_xor_si128(_mm_srai_epi32(bits, 31), isHigh), _mm_set1_epi32(1));
     return _mm_add_epi32(bits, _mm_and_si128(step, isOut));
-}
-// One end of a room, lowest or highest: boundsMin x and y, boundsMax x and y (`minXY`, `maxXY`), and then
-// boundsMin z and boundsMax z (`z`).
-template <bool isLow> [[gnu::always_inline]] inline void KeepRoomEnd(float* kept, __m128d minXY, __m128d maxXY, __m128d z) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(kept), InwardFloats<isLow>(minXY, maxXY));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(kept + 4), InwardFloats<isLow>(z, z));
 }
 
 // The collider's room, for the cell and level it is in. Every test a move makes of its bounds (StaysInCell's,
@@ -306,10 +302,15 @@ template <bool isLow> [[gnu::always_inline]] inline void KeepRoomEnd(float* kept
     }
     // y only keeps within the level's bounds.
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    KeepRoomEnd<true>(c.roomLo, _mm_unpacklo_pd(lowMin, _mm_set_sd(level.lo.y)),
-                      _mm_unpacklo_pd(lowMax, _mm_set_sd(-kInfinity)), _mm_unpackhi_pd(lowMin, lowMax));
-    KeepRoomEnd<false>(c.roomHi, _mm_unpacklo_pd(highMin, _mm_set_sd(kInfinity)),
-                       _mm_unpacklo_pd(highMax, _mm_set_sd(level.hi.y)), _mm_unpackhi_pd(highMin, highMax));
+    const __m128i xyLow = InwardFloats<true, true>(_mm_unpacklo_pd(lowMin, _mm_set_sd(level.lo.y)),
+                                                   _mm_unpacklo_pd(lowMax, _mm_set_sd(-kInfinity)));
+    const __m128i xyHigh = InwardFloats<false, false>(_mm_unpacklo_pd(highMin, _mm_set_sd(kInfinity)),
+                                                      _mm_unpacklo_pd(highMax, _mm_set_sd(level.hi.y)));
+    const __m128i z = InwardFloats<true, false>(_mm_unpackhi_pd(lowMin, lowMax), _mm_unpackhi_pd(highMin, highMax));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.roomLo), xyLow);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(c.roomLo + 4), z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c.roomHi), xyHigh);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(c.roomHi + 4), _mm_unpackhi_epi64(z, z));
 }
 
 template <class World> [[gnu::noinline]] void PlaceSolid(World& world, Collider& c) {
