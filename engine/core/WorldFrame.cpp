@@ -15,6 +15,9 @@ namespace engine {
 
 namespace {
 constexpr uint8_t kPassHooks = Component::kHookUpdate | Component::kHookLate | Component::kHookGui;
+constexpr size_t kCacheLine = 64;
+// How many entries ahead of the one it calls a pass asks for a component's lines (see RunPhase).
+constexpr size_t kAskAhead = 4;
 
 bool SerialBefore(const Component* a, uint64_t serial) { return a->Serial() < serial; }
 
@@ -41,6 +44,17 @@ template <class Fn>
 void RunPhase(HookList& list, uint32_t stamp, Fn&& call) {
     list.next = 0;
     while (list.next < list.items.size()) {
+        // The components lie apart, one block each, and the pass is the first to touch them in a frame:
+        // each call would wait for its component's first line (its table, its stamp) and then for its
+        // second (a unit's own fields run on into it). Their addresses are in the list, so they are asked
+        // for a few calls ahead, a unit's step each, which covers the wait. On the peak frame two ahead
+        // came too late to gain anything, and eight no longer gained either. A hint only: the list is read
+        // within its size, and nothing waits on what is asked for or changes with it.
+        if (const size_t ahead = list.next + kAskAhead; ahead < list.items.size()) {
+            const char* lines = reinterpret_cast<const char*>(list.items[ahead]);
+            __builtin_prefetch(lines);
+            __builtin_prefetch(lines + kCacheLine);
+        }
         Component* c = list.items[list.next];
         ++list.next;
         list.passed = c->Serial();
