@@ -374,8 +374,8 @@ struct Collider {
     // them back so.
     float roomLo[6] = {kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom, kNoRoom};
     float roomHi[6] = {-kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom, -kNoRoom};
-    // The pose's rotation as it was given, after the room on its line: a move's test of the room reads
-    // four floats at a time, and the last two of its last four are these.
+    // The pose's rotation as it was given, after the room on its line: a move's test of the room is
+    // written as loads of four floats (RoomPair), and the last two of its last four are these.
     glm::quat poseRotation{1.f, 0.f, 0.f, 0.f};
 
     // From the node to the shape's own frame before the turn: the scaled centre (and field offset).

@@ -191,9 +191,10 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
     return width > c.cellWidthAbove && width <= c.cellWidthUpTo && _mm_movemask_pd(isInCell) == 3;
 }
 
-// Two of the room's floats, widened to doubles (exactly: every float is a double). The widening reads the
-// two alone, from memory, in the one instruction; as a load of four (the record keeps the room's last two
-// floats before other members of the same line) the compiler need not split it into a load and a widening.
+// Two of the room's floats, widened to doubles (exactly: every float is a double). Written as a load of four,
+// which the compiler folds into the one widening instruction reading just the two from memory; a load of two
+// it splits into a load and a widening. The four lie within the record: after roomHi's last two come the
+// first two of poseRotation.
 [[gnu::always_inline]] inline __m128d RoomPair(const float* kept) {
     return _mm_cvtps_pd(_mm_loadu_ps(kept));
 }
@@ -215,8 +216,9 @@ template <class World> [[gnu::noinline]] void GrowFirst(World& world, Collider& 
 // nearest them inward: for a low end the least float at or above it, for a high end the greatest at or
 // below it. The conversion gives one of the two floats around the end (or the end itself); where its double
 // lies outward of the end, the float one step inward is the one: its bits one up where its sign is clear
-// and one down where it is set for a low end, the other way for a high end. (Such a float is never the zero the step would leave wrongly: a
-// low end's float below it is 0 only as +0, for an end above zero, and a high end's above it only as -0.)
+// and one down where it is set for a low end, the other way for a high end. (Such a float is never the
+// zero the step would leave wrongly: a low end's float below it is 0 only as +0, for an end above zero,
+// and a high end's above it only as -0.)
 // An infinity outward of its end (one beyond every float) steps to the greatest float of its sign; one that
 // is its end does not, nor does a NaN, which compares false.
 // Why the floats serve as the doubles did: a float widens to its double exactly, so a bound the float low

@@ -1269,19 +1269,19 @@ TEST_F(CollisionWorldTest, ASolidMovedToTheEdgeOfItsRoomFarOutIsFoundWhereItIs) 
                     const double bound = end.isMax ? f.boundsMax[end.axis] : f.boundsMin[end.axis];
                     const float ahead = end.isMax ? std::numeric_limits<float>::infinity()
                                                   : -std::numeric_limits<float>::infinity();
-                    glm::vec3 from(0.5 * (f.boundsMin + f.boundsMax));
-                    from.y = static_cast<float>(f.boundsMax.y) + 5.f;
-                    from[end.axis] = static_cast<float>(bound);
+                    glm::vec3 origin(0.5 * (f.boundsMin + f.boundsMax));
+                    origin.y = static_cast<float>(f.boundsMax.y) + 5.f;
+                    origin[end.axis] = static_cast<float>(bound);
                     for (int back = 0; back < 6; ++back)
-                        from[end.axis] = std::nextafter(from[end.axis], -ahead);
+                        origin[end.axis] = std::nextafter(origin[end.axis], -ahead);
                     glm::vec3 leaning(0.f, -1.f, 0.f);
                     leaning[end.axis] = end.isMax ? 0.002f : -0.002f;
                     leaning = glm::normalize(leaning);
                     for (int step = 0; step < 8; ++step) {
                         for (const glm::vec3 direction : {kDown, leaning})
-                            ExpectSameAnswer(moved.Raycast(from, direction, 20.f, kAll),
-                                             fresh.Raycast(from, direction, 20.f, kAll));
-                        from[end.axis] = std::nextafter(from[end.axis], ahead);
+                            ExpectSameAnswer(moved.Raycast(origin, direction, 20.f, kAll),
+                                             fresh.Raycast(origin, direction, 20.f, kAll));
+                        origin[end.axis] = std::nextafter(origin[end.axis], ahead);
                     }
                 }
             }
