@@ -3,6 +3,7 @@
 // The collision world's state, shared by its sources: CollisionWorld.cpp (colliders, poses, Bullet's
 // side) and CollisionGrid.cpp (the grid and the exact queries' walk). Internal to the collision world.
 
+#include "engine/core/FrameTrail.h"
 #include "engine/core/Log.h"
 #include "engine/physics/CollisionGrid.h"
 #include "engine/physics/CollisionShape.h"
@@ -213,6 +214,11 @@ struct CollisionWorld::Impl {
     // (ColumnIndex, CollisionGrid.cpp). Queries make the lists, hence mutable; every grid change that can
     // reorder or change what a mask's walk meets drops them (GridInsert, GridRemove, GridMove, Rehash).
     mutable ColumnIndex columns;
+    // The ground rays onto fields, by their order in the frame: the column's spot entry and the cell each
+    // read. A unit's ray lands on last frame's cell nearly always, and the cells lie far apart in a large
+    // table, so asking for them two rays ahead takes the wait on them off the ray's path.
+    using FieldRayTrail = FrameTrail<2, 1024, 2>;
+    mutable FieldRayTrail fieldRayTrail;
     // Answers the query from the lists when they hold its mask and its point; false leaves it to the walk.
     [[gnu::always_inline]] bool CastColumn(ExactQuery& query) const {
         const ColumnIndex& ci = columns;
@@ -240,6 +246,8 @@ struct CollisionWorld::Impl {
         const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
+        FieldRayTrail::Slot* const trailed = fieldRayTrail.Next();
+        if (trailed) trailed->lines[0] = &ci.spotOf[column];
         double best = seg.length;
         const ColumnIndex::FieldSpot* spot;
         if (const uint16_t at = ci.spotOf[column]) [[likely]] {
@@ -267,6 +275,7 @@ struct CollisionWorld::Impl {
         const double* cell =
             spot->cells +
             Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
+        if (trailed) trailed->lines[1] = cell;
         double t;
         bool isUpper;
         if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
