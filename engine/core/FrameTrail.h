@@ -17,28 +17,28 @@ namespace engine {
 // same place in the order read last frame, lets those loads overlap the work in between.
 //
 // Only a hint: a stale or wrong address costs a wasted fetch and changes no answer (a prefetch never
-// faults, whatever the address). Past `kCapacity` calls in a frame, the rest go without.
+// faults, whatever the address). The slots are a ring: a frame of more than `kCapacity` calls wraps round
+// and its later calls ask for the wrong lines, which costs no more than the fetches.
 template <int kWays, uint32_t kCapacity, uint32_t kAhead>
 class FrameTrail {
+    static_assert((kCapacity & (kCapacity - 1)) == 0 && kAhead < kCapacity);
+
 public:
     struct Slot {
         std::array<const void*, kWays> lines{};
     };
 
-    // The slot where this call records what it reads, or null past the capacity. First asks for what
-    // the call `kAhead` places on read last frame.
-    [[gnu::always_inline]] Slot* Next() {
+    // The slot where this call records what it reads. First asks for what the call `kAhead` places on
+    // read last frame.
+    [[gnu::always_inline]] Slot& Next() {
         const uint64_t frame = Clock::FrameCount();
         if (frame != this->frame) [[unlikely]] {
             this->frame = frame;
             next = 0;
         }
         const uint32_t k = next++;
-        if (k + kAhead < kCapacity) [[likely]] {
-            for (const void* line : slots[k + kAhead].lines) __builtin_prefetch(line);
-            return &slots[k];
-        }
-        return k < kCapacity ? &slots[k] : nullptr;
+        for (const void* line : slots[(k + kAhead) & (kCapacity - 1)].lines) __builtin_prefetch(line);
+        return slots[k & (kCapacity - 1)];
     }
 
 private:

@@ -246,8 +246,8 @@ struct CollisionWorld::Impl {
         const double ox = seg.origin.x, oy = seg.origin.y, oz = seg.origin.z, dy = seg.direction.y;
         size_t column;
         if (!ci.ColumnAt(ox, oz, column)) return false;
-        FieldRayTrail::Slot* const trailed = fieldRayTrail.Next();
-        if (trailed) trailed->lines[0] = &ci.spotOf[column];
+        FieldRayTrail::Slot& trailed = fieldRayTrail.Next();
+        trailed.lines[0] = &ci.spotOf[column];
         double best = seg.length;
         const ColumnIndex::FieldSpot* spot;
         if (const uint16_t at = ci.spotOf[column]) [[likely]] {
@@ -275,7 +275,7 @@ struct CollisionWorld::Impl {
         const double* cell =
             spot->cells +
             Collider::kFieldCellSize * (static_cast<size_t>(i) + static_cast<size_t>(j) * spot->rowCells);
-        if (trailed) trailed->lines[1] = cell;
+        trailed.lines[1] = cell;
         double t;
         bool isUpper;
         if (!SolveFieldCell(cell, u - i, v - j, oy - spot->y, dy, best, t, isUpper)) return true;
