@@ -485,31 +485,6 @@ void BuildPlainCells(MeshRayGrid& grid) {
         cells = MeshRayGrid::PlainCells{};
         return;
     }
-    // A ray's cell is PlainCellOf its x and z, which keeps order: an entry whose spans hold them lies in the
-    // cells from PlainCellOf its low ends to PlainCellOf its high ones. An entry no x or no z passes is left
-    // out.
-    auto forEachCell = [&](const MeshRayGrid::PlainCells::Entry& e, auto&& visit) {
-        if (!(e.lowX <= e.highX) || !(e.lowZ <= e.highZ)) return;
-        const int i0 = PlainCellOf(e.lowX, cells.x0, cells.inverseWidth, cells.lastX),
-                  i1 = PlainCellOf(e.highX, cells.x0, cells.inverseWidth, cells.lastX);
-        const int k0 = PlainCellOf(e.lowZ, cells.z0, cells.inverseWidth, cells.lastZ),
-                  k1 = PlainCellOf(e.highZ, cells.z0, cells.inverseWidth, cells.lastZ);
-        for (int k = k0; k <= k1; ++k)
-            for (int i = i0; i <= i1; ++i)
-                visit(static_cast<size_t>(i) + static_cast<size_t>(k) * cells.countX);
-    };
-    const size_t cellCount = static_cast<size_t>(cells.countX) * cells.countZ;
-    cells.start.assign(cellCount + 1, 0);
-    for (const auto& e : made)
-        forEachCell(e, [&](size_t cell) { ++cells.start[cell + 1]; });
-    for (size_t cell = 1; cell < cells.start.size(); ++cell)
-        cells.start[cell] += cells.start[cell - 1];
-    cells.ranks.resize(cells.start.back());
-    std::vector<uint32_t> fill(cells.start.begin(), cells.start.end() - 1);
-    // In the tree's order, so that ties between triangles go the same way.
-    for (size_t rank = 0; rank < made.size(); ++rank)
-        forEachCell(made[rank], [&](size_t cell) { cells.ranks[fill[cell]++] = static_cast<uint32_t>(rank); });
-
     // A column's cell keeps order (PlainCellOf), so each cell's floats run from one float to another.
     auto cellFloats = [&](int count, btScalar origin, btScalar last, std::vector<btScalar>& low,
                           std::vector<btScalar>& high) {
@@ -523,42 +498,88 @@ void BuildPlainCells(MeshRayGrid& grid) {
     std::vector<btScalar> lowX, highX, lowZ, highZ;
     cellFloats(cells.countX, cells.x0, cells.lastX, lowX, highX);
     cellFloats(cells.countZ, cells.z0, cells.lastZ, lowZ, highZ);
-    // The beyond test's sum, made as the rays make it, grows with x where beyond[0] is positive and falls
-    // where it is negative (each rounding keeps order), and likewise in z: so it turns the leaf away at
-    // every near column of the cell within the leaf's spans when it does at the corner of those columns
-    // where the sum is least. A cell no near column of which the spans let through lists the leaf not.
+    // A ray's cell is PlainCellOf its x and z, which keeps order: an entry whose spans hold them lies in the
+    // cells from PlainCellOf its low ends to PlainCellOf its high ones. An entry no x or no z passes is left
+    // out.
+    //
+    // Each such cell is visited with whether its near list holds the entry too. The beyond test's sum,
+    // made as the rays make it, grows with x where beyond[0] is positive and falls where it is negative
+    // (each rounding keeps order), and likewise in z: so it turns the leaf away at every near column of
+    // the cell within the leaf's spans when it does at the corner of those columns where the sum is least.
+    // A cell no near column of which the spans let through lists the leaf not. That corner's x depends on
+    // the cell's column alone and its z on its row, so each is found once for the entry; the sum is made
+    // from them as the rays make it.
     const btScalar limit = grid.rayLimitFloat;
-    auto isNearListed = [&](const MeshRayGrid::PlainCells::Entry& e, size_t cell) {
-        const size_t i = cell % static_cast<size_t>(cells.countX), k = cell / static_cast<size_t>(cells.countX);
-        const btScalar x0 = std::max({e.lowX, lowX[i], -limit}), x1 = std::min({e.highX, highX[i], limit});
-        const btScalar z0 = std::max({e.lowZ, lowZ[k], -limit}), z1 = std::min({e.highZ, highZ[k], limit});
-        if (!(x0 <= x1) || !(z0 <= z1)) return false;
-        const double* beyond = grid.triangles[e.triangle].beyond;
-        const double columnX = beyond[0] > 0 ? x0 : x1, columnZ = beyond[1] > 0 ? z0 : z1;
-        return !(columnX * beyond[0] + columnZ * beyond[1] > beyond[2]);
+    std::vector<btScalar> cornerX, cornerZ;
+    std::vector<char> isColumnNear, isRowNear;
+    auto forEachCell = [&](const MeshRayGrid::PlainCells::Entry& e, auto&& visit) {
+        if (!(e.lowX <= e.highX) || !(e.lowZ <= e.highZ)) return;
+        const int i0 = PlainCellOf(e.lowX, cells.x0, cells.inverseWidth, cells.lastX),
+                  i1 = PlainCellOf(e.highX, cells.x0, cells.inverseWidth, cells.lastX);
+        const int k0 = PlainCellOf(e.lowZ, cells.z0, cells.inverseWidth, cells.lastZ),
+                  k1 = PlainCellOf(e.highZ, cells.z0, cells.inverseWidth, cells.lastZ);
+        const double* beyond = e.beyond;
+        auto corners = [&](int first, int last, btScalar low, btScalar high,
+                           const std::vector<btScalar>& cellLow, const std::vector<btScalar>& cellHigh,
+                           bool isLowEnd, std::vector<btScalar>& corner, std::vector<char>& isNear) {
+            corner.resize(static_cast<size_t>(last - first + 1));
+            isNear.resize(corner.size());
+            for (int n = first; n <= last; ++n) {
+                const btScalar from = std::max({low, cellLow[n], -limit}),
+                               to = std::min({high, cellHigh[n], limit});
+                isNear[n - first] = from <= to;
+                corner[n - first] = isLowEnd ? from : to;
+            }
+        };
+        corners(i0, i1, e.lowX, e.highX, lowX, highX, beyond[0] > 0, cornerX, isColumnNear);
+        corners(k0, k1, e.lowZ, e.highZ, lowZ, highZ, beyond[1] > 0, cornerZ, isRowNear);
+        for (int k = k0; k <= k1; ++k)
+            for (int i = i0; i <= i1; ++i) {
+                const btScalar columnX = cornerX[i - i0], columnZ = cornerZ[k - k0];
+                visit(static_cast<size_t>(i) + static_cast<size_t>(k) * cells.countX,
+                      isColumnNear[i - i0] && isRowNear[k - k0] &&
+                          !(columnX * beyond[0] + columnZ * beyond[1] > beyond[2]));
+            }
     };
+    const size_t cellCount = static_cast<size_t>(cells.countX) * cells.countZ;
+    cells.start.assign(cellCount + 1, 0);
     cells.nearCells.assign(cellCount, {});
-    std::vector<uint16_t> list;
+    for (const auto& e : made)
+        forEachCell(e, [&](size_t cell, bool isNear) {
+            ++cells.start[cell + 1];
+            cells.nearCells[cell].count += isNear;
+        });
+    for (size_t cell = 1; cell < cells.start.size(); ++cell)
+        cells.start[cell] += cells.start[cell - 1];
+    cells.ranks.resize(cells.start.back());
+    // Near lists of more than three go one after another in the cells' order.
+    std::vector<uint32_t> nearFill(cellCount);
+    size_t nearTotal = 0;
     for (size_t cell = 0; cell < cellCount; ++cell) {
-        list.clear();
-        for (uint32_t n = cells.start[cell]; n < cells.start[cell + 1]; ++n)
-            if (isNearListed(made[cells.ranks[n]], cell)) list.push_back(static_cast<uint16_t>(cells.ranks[n]));
         MeshRayGrid::PlainCells::NearCell& near = cells.nearCells[cell];
-        near.count = static_cast<uint16_t>(list.size());
-        if (list.size() <= 3) {
-            std::copy(list.begin(), list.end(), near.ranks);
-            continue;
-        }
-        const size_t offset = cells.nearMore.size();
-        if (offset > std::numeric_limits<uint32_t>::max() - list.size()) {
+        if (near.count <= 3) continue;
+        if (nearTotal > std::numeric_limits<uint32_t>::max() - near.count) {
             cells = MeshRayGrid::PlainCells{};
             return;
         }
-        near.ranks[1] = static_cast<uint16_t>(offset & 0xFFFF);
-        near.ranks[2] = static_cast<uint16_t>(offset >> 16);
-        cells.nearMore.insert(cells.nearMore.end(), list.begin(), list.end());
+        nearFill[cell] = static_cast<uint32_t>(nearTotal);
+        near.ranks[1] = static_cast<uint16_t>(nearTotal & 0xFFFF);
+        near.ranks[2] = static_cast<uint16_t>(nearTotal >> 16);
+        nearTotal += near.count;
     }
-    cells.nearMore.shrink_to_fit();
+    cells.nearMore.resize(nearTotal);
+    std::vector<uint32_t> fill(cells.start.begin(), cells.start.end() - 1);
+    // In the tree's order, so that ties between triangles go the same way.
+    for (size_t rank = 0; rank < made.size(); ++rank)
+        forEachCell(made[rank], [&](size_t cell, bool isNear) {
+            cells.ranks[fill[cell]++] = static_cast<uint32_t>(rank);
+            if (!isNear) return;
+            MeshRayGrid::PlainCells::NearCell& near = cells.nearCells[cell];
+            if (near.count <= 3)
+                near.ranks[nearFill[cell]++] = static_cast<uint16_t>(rank);
+            else
+                cells.nearMore[nearFill[cell]++] = static_cast<uint16_t>(rank);
+        });
     cells.leaves = std::move(made);
 }
 
