@@ -147,6 +147,12 @@ struct Axis {
 // parts in 1e16) is thus outside it by over 80 times 1e-4 H + 6e-4 H, plus over 500 times 32u S: its
 // triangle cannot report a hit, whatever the rounding.
 //
+// Whether the column at (x, z) lies beyond the test (MakeBeyond's `beyond`), so that the triangle cannot
+// be hit there. The near lists are built on this very sum, so a ray and the build round it alike.
+[[gnu::always_inline]] inline bool IsBeyond(double x, double z, const double* beyond) {
+    return x * beyond[0] + z * beyond[1] > beyond[2];
+}
+
 // The edge longest in x and z is the one a column within the triangle's box is outside of, if any, for a
 // relief's half-quads; the others are not checked (leaving fewer out is never wrong).
 void MakeBeyond(MeshRayGrid::Triangle& t, double rayLimit) {
@@ -507,8 +513,8 @@ void BuildPlainCells(MeshRayGrid& grid) {
     // (each rounding keeps order), and likewise in z: so it turns the leaf away at every near column of
     // the cell within the leaf's spans when it does at the corner of those columns where the sum is least.
     // A cell no near column of which the spans let through lists the leaf not. That corner's x depends on
-    // the cell's column alone and its z on its row, so each is found once for the entry; the sum is made
-    // from them as the rays make it.
+    // the cell's column alone and its z on its row, so each is found once for the entry (once in each pass
+    // below: keeping the pass's answers for the next cost more than finding them again).
     const btScalar limit = grid.rayLimitFloat;
     std::vector<btScalar> cornerX, cornerZ;
     std::vector<char> isColumnNear, isRowNear;
@@ -538,7 +544,7 @@ void BuildPlainCells(MeshRayGrid& grid) {
                 const btScalar columnX = cornerX[i - i0], columnZ = cornerZ[k - k0];
                 visit(static_cast<size_t>(i) + static_cast<size_t>(k) * cells.countX,
                       isColumnNear[i - i0] && isRowNear[k - k0] &&
-                          !(columnX * beyond[0] + columnZ * beyond[1] > beyond[2]));
+                          !IsBeyond(columnX, columnZ, beyond));
             }
     };
     const size_t cellCount = static_cast<size_t>(cells.countX) * cells.countZ;
@@ -552,7 +558,8 @@ void BuildPlainCells(MeshRayGrid& grid) {
     for (size_t cell = 1; cell < cells.start.size(); ++cell)
         cells.start[cell] += cells.start[cell - 1];
     cells.ranks.resize(cells.start.back());
-    // Near lists of more than three go one after another in the cells' order.
+    // Near lists of more than three go one after another in the cells' order. `nearFill` is where a cell's
+    // next near entry goes: into nearMore from the list's start for those, into the cell's own ranks else.
     std::vector<uint32_t> nearFill(cellCount);
     size_t nearTotal = 0;
     for (size_t cell = 0; cell < cellCount; ++cell) {
@@ -1062,7 +1069,7 @@ template <bool isPlainOnly = false, typename Reporter>
     // `beyond` is the triangle's own, or the plain entry's copy of it.
     auto test = [&](int triangleIndex, const double* beyond, auto isNearPlain, bool isNearRay,
                     bool isSpanning) __attribute__((always_inline)) {
-        if ((isNearPlain || isNearRay) && columnX * beyond[0] + columnZ * beyond[1] > beyond[2]) return;
+        if ((isNearPlain || isNearRay) && IsBeyond(columnX, columnZ, beyond)) return;
         const MeshRayGrid::Triangle& record = grid.triangles[static_cast<size_t>(triangleIndex)];
         // The walk takes castMax and castMin off the bounds first; they are +0 here, and x - (+0) is x
         // for every float x, -0 included.
